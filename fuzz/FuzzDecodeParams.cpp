@@ -1,3 +1,50 @@
+// Random reply data into the parameter decoder: no crash, no read past the data, and whatever it marks present
+// obeys the decoder's own rules.
+#include "ParamIdLists.h"
+#include "paramDUT.h"
+
 #include <cstddef>
 #include <cstdint>
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }
+#include <vector>
+
+namespace {
+
+bool Within(std::uint32_t value, std::uint32_t low, std::uint32_t high) { return value >= low && value <= high; }
+
+void Require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // An exact-size copy, so the sanitizer sees any read past the reply.
+  std::vector<std::uint8_t> reply(data, data + size);
+  paramDUT params;
+  TLevelPoints points;
+  Require(DecodeParams(reply.data(), reply.size(), params, &points));
+
+  for (unsigned id = 0; id < 64; ++id)
+    if (params.Has(id)) Require(id < ParamIdCount && ParamRecordLength(static_cast<std::uint8_t>(id)) != 0);
+  if (params.Has(13)) Require(params.BootMode == ((params.Status & StatusBootLoader) != 0));
+  if (params.Has(1)) Require(params.Protocol <= 1);
+  if (params.Has(2)) Require(Within(params.BaudRate, 1, 115200));
+  if (params.Has(5)) Require(Within(params.AverageTime, 1, 199));
+  if (params.Has(14)) Require(params.AverageType <= 1);
+  if (params.Has(16)) Require(Within(params.FreqFull, 100, 3000));
+  if (params.Has(17)) Require(Within(params.FreqEmpty, 100, 3000));
+  if (params.Has(35)) Require(params.OutputRange <= 1);
+  if (params.Has(39)) Require(params.AnalogFull <= 10000);
+  if (params.Has(40)) Require(params.AnalogEmpty <= 10000);
+  if (params.Has(41)) Require(params.AutoIssueInterval <= 0x00FFFFFFu);
+  Require(points.FullPoint == params.FullTank && points.EmptyPoint == params.EmptyTank);
+
+  // The firmware text is outside input too.
+  (void)FirmwareLevelFromText(params.FirmwareText, DefaultFirmwareLevel);
+
+  // Decoding from a prefix never marks more than the whole reply did.
+  paramDUT prefix;
+  DecodeParams(reply.data(), reply.size() / 2, prefix);
+  Require((prefix.Present & ~params.Present) == 0);
+  return 0;
+}

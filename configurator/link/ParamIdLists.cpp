@@ -1,0 +1,69 @@
+#include "ParamIdLists.h"
+
+#include "paramDUT.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// One decimal integer the way "%d" reads it: leading white space, an optional sign, at least one digit.
+// Values beyond a firmware number's sane size do not scan (they would only overflow the level).
+std::optional<int> ScanInt(std::string_view text, std::size_t& pos) {
+  constexpr std::int64_t LimitValue = 1000000;
+  while (pos < text.size() && IsSpace(text[pos])) ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  const std::size_t digitsStart = pos;
+  std::int64_t value = 0;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+    value = value * 10 + (text[pos++] - '0');
+    if (value > LimitValue) return std::nullopt;
+  }
+  if (pos == digitsStart) return std::nullopt;
+  return static_cast<int>(negative ? -value : value);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> BuildPollIdList(std::uint32_t capabilities) {
+  std::vector<std::uint8_t> ids = {8, 9, 13, 32, 22};
+  if (!(capabilities & CapNoInclinometer)) {
+    ids.insert(ids.end(), {7, 31, 30});
+  } else if (capabilities & CapTemperature) {
+    ids.push_back(7);
+  }
+  if (capabilities & CapDryWet) ids.push_back(45);
+  return ids;
+}
+
+std::vector<std::uint8_t> BuildSettingsReadIdList(int firmwareLevel, std::uint32_t capabilities) {
+  std::vector<std::uint8_t> ids = {0, 1, 2, 3, 4, 5, 6, 14};
+  if (capabilities & CapAnalogOutputMask) {
+    ids.insert(ids.end(), {39, 40});
+  } else {
+    ids.insert(ids.end(), {16, 17});
+  }
+  ids.insert(ids.end(), {26, 34, 18});
+  if (capabilities & CapBluetooth) ids.push_back(23);
+  if (firmwareLevel >= 136 && firmwareLevel < 155) ids.push_back(35);
+  if (firmwareLevel >= 150) ids.push_back(41);
+  if (firmwareLevel >= 152 && (capabilities & CapDryWet)) ids.insert(ids.end(), {42, 43});
+  if (firmwareLevel >= 152 && (capabilities & CapBluetooth)) ids.push_back(44);
+  if (firmwareLevel >= 155) ids.insert(ids.end(), {46, 47, 48});
+  return ids;
+}
+
+int FirmwareLevelFromText(std::string_view text, int previousLevel) {
+  constexpr std::string_view Prefix = "PEMU-";
+  if (!text.starts_with(Prefix)) return previousLevel;
+  std::size_t pos = Prefix.size();
+  const std::optional<int> major = ScanInt(text, pos);
+  if (!major || pos >= text.size() || text[pos] != '.') return previousLevel;
+  ++pos;
+  const std::optional<int> minor = ScanInt(text, pos);
+  if (!minor) return previousLevel;
+  return *major * 100 + *minor;
+}
