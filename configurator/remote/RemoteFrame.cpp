@@ -1,0 +1,283 @@
+#include "RemoteFrame.h"
+
+#include "Cp1251.h"
+#include "FrameCodec.h"
+#include "paramDUT.h"
+
+#include <algorithm>
+#include <charconv>
+
+const std::array<std::uint8_t, 18> RemoteReadSettingsIds = {12, 13, 21, 11, 1,  3,  4, 5, 6,
+                                                            14, 16, 17, 26, 34, 35, 8, 9, 23};
+
+namespace {
+
+// The remote device waits for this many reply bytes; the numbers are the protocol's, not computed. Most equal the
+// echo size (8 bytes of header and checksum plus the records), the frequency commands ask for 13 instead of 11.
+constexpr int ByteReplyBytes = 10;
+constexpr int WordReplyBytes = 13;
+constexpr int PasswordReplyBytes = 17;
+constexpr int ReadSettingsReplyBytes = 84;
+
+constexpr std::int32_t CalibrationMax = 750000;
+constexpr std::int32_t BaudRateMax = 115200;
+constexpr std::int32_t AverageTimeMaxS = 200;
+constexpr std::int32_t FreqMinHz = 100;
+constexpr std::int32_t FreqMaxHz = 3000;
+constexpr std::int32_t AddressMax = 254;
+
+void PutU16(std::uint8_t* at, std::uint16_t value) {
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void PutU32(std::uint8_t* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Appends the records of `mask` from `settings`, in the write list's own order.
+void AppendRecords(std::vector<std::uint8_t>& data, const ParamDUTWrite& settings, std::uint64_t mask) {
+  ParamDUTWrite part = settings;
+  part.Mask = mask;
+  std::array<std::uint8_t, MaxWriteListBytes> list{};
+  const std::size_t count = BuildWriteList(part, list);
+  data.insert(data.end(), list.begin(), list.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+// The whole text as a signed 32-bit decimal integer.
+bool ParseInt32(std::string_view text, std::int32_t& value) {
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') {
+    ++first;
+    if (first != last && *first == '-') return false;
+  }
+  const auto [end, error] = std::from_chars(first, last, value);
+  return error == std::errc{} && end == last && first != last;
+}
+
+// An integer in [low, high], or false.
+bool ParseInRange(std::string_view text, std::int32_t low, std::int32_t high, std::int32_t& value) {
+  return ParseInt32(text, value) && value >= low && value <= high;
+}
+
+TRemoteCommand Refused(std::string message) {
+  TRemoteCommand command;
+  command.Error = std::move(message);
+  return command;
+}
+
+TRemoteCommand Write(std::uint64_t mask, int replyLength, std::string description) {
+  TRemoteCommand command;
+  command.Composed = true;
+  command.SubCommand = CMD_WRITE_PARAMS;
+  command.Settings.Mask = mask;
+  command.ReplyLength = replyLength;
+  command.Description = std::move(description);
+  return command;
+}
+
+const char* const OutputFormatTexts[] = {
+    "Изменение формата выдываемых показаний на условные единицы",
+    "Изменение формата выдываемых показаний на объём в литрах",
+    "Изменение формата выдываемых показаний на объём в процентах",
+};
+
+const char* const FreqModeTexts[] = {
+    "Изменение режима дискретного выхода на частотный",
+    "Изменение режима дискретного выхода на ШИМ",
+    "Изменение режима дискретного выхода на периодический счётчик",
+    "Изменение режима дискретного выхода на автотарировка",
+};
+
+// Texts 0 .. count-1 by index; any other index has no description.
+template <std::size_t N>
+std::string TextByIndex(const char* const (&texts)[N], int index) {
+  return index >= 0 && static_cast<std::size_t>(index) < N ? texts[index] : "";
+}
+
+TRemoteCommand ComposeCalibration(const TRemoteInput& input, std::uint8_t id, const char* description) {
+  std::int32_t value = 0;
+  if (!ParseInRange(input.Text, 0, CalibrationMax, value)) return Refused("Недопустимое значение калибровки");
+  TRemoteCommand command = Write(ParamBit(id), WordReplyBytes, description + std::to_string(value));
+  if (id == 3)
+    command.Settings.FullTank = static_cast<std::uint32_t>(value);
+  else
+    command.Settings.EmptyTank = static_cast<std::uint32_t>(value);
+  AppendRecords(command.Data, command.Settings, command.Settings.Mask);
+  return command;
+}
+
+TRemoteCommand ComposeFrequency(const TRemoteInput& input, std::uint8_t id, const char* description) {
+  std::int32_t value = 0;
+  if (!ParseInRange(input.Text, FreqMinHz, FreqMaxHz, value))
+    return Refused("Недопустимое значение частотного выхода");
+  TRemoteCommand command = Write(ParamBit(id), WordReplyBytes, description + std::to_string(value));
+  if (id == 16)
+    command.Settings.FreqFull = static_cast<std::uint16_t>(value);
+  else
+    command.Settings.FreqEmpty = static_cast<std::uint16_t>(value);
+  AppendRecords(command.Data, command.Settings, command.Settings.Mask);
+  return command;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> BuildRemoteRequest(std::uint8_t address, std::uint8_t subCommand, std::string_view password,
+                                             std::span<const std::uint8_t> data, std::uint32_t timestamp) {
+  const std::size_t length = RemoteRequestOverhead + data.size();
+  if (length > 0xFFFF) return {};
+  std::vector<std::uint8_t> frame(length, 0);
+  frame[0] = RequestStart;
+  frame[1] = address;
+  frame[2] = RemoteRequestType;
+  PutU16(frame.data() + 3, static_cast<std::uint16_t>(length));
+  PutU32(frame.data() + 5, timestamp);
+  frame[9] = subCommand;
+  const std::string passwordBytes = ToCp1251(password);
+  std::copy_n(passwordBytes.begin(), std::min(passwordBytes.size(), PasswordBytes), frame.begin() + 10);
+  std::copy(data.begin(), data.end(), frame.begin() + 18);
+  frame[length - 1] = Crc8(frame.data(), length - 1);
+  return frame;
+}
+
+std::string EncodeHex(std::span<const std::uint8_t> bytes) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const std::uint8_t byte : bytes) {
+    text.push_back(Digits[byte >> 4]);
+    text.push_back(Digits[byte & 0x0F]);
+  }
+  return text;
+}
+
+std::string FormatRemoteCommandLine(std::size_t frameLength, int replyLength, std::string_view speedText,
+                                    std::string_view frameHex) {
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (speedText.empty() || !std::all_of(speedText.begin(), speedText.end(), isDigit)) return {};
+  return "S485=" + std::to_string(frameLength) + ":" + std::to_string(replyLength) + ":300:" + std::string(speedText) +
+         ":" + std::string(frameHex) + ";";
+}
+
+std::string BuildRemoteFrame(std::uint8_t address, std::string_view speedText, int replyLength, std::uint8_t subCommand,
+                             std::string_view password, std::span<const std::uint8_t> data, std::uint32_t timestamp) {
+  const std::vector<std::uint8_t> frame = BuildRemoteRequest(address, subCommand, password, data, timestamp);
+  if (frame.empty()) return {};
+  return FormatRemoteCommandLine(frame.size(), replyLength, speedText, EncodeHex(frame));
+}
+
+std::string BuildRemoteFrame(std::uint8_t address, std::string_view speedText, int replyLength, std::uint8_t subCommand,
+                             std::string_view password, std::span<const std::uint8_t> data) {
+  return BuildRemoteFrame(address, speedText, replyLength, subCommand, password, data, FrameTimestampNow());
+}
+
+TRemoteTarget CheckRemoteTarget(std::string_view addressText, std::string_view passwordText) {
+  TRemoteTarget target;
+  std::int32_t address = 0;
+  if (addressText.empty()) {
+    target.Field = RemoteTargetAddress;
+    target.Message = "Не задан адрес датчика";
+  } else if (!ParseInRange(addressText, 0, AddressMax, address)) {
+    target.Field = RemoteTargetAddress;
+    target.Message = "Некорректный адрес датчика";
+  } else if (passwordText.empty()) {
+    target.Field = RemoteTargetPassword;
+    target.Message = "Не задан пароль";
+  } else if (ToCp1251(passwordText).size() != PasswordBytes) {
+    target.Field = RemoteTargetPassword;
+    target.Message = "Пароль должен быть 8 символов";
+  } else {
+    target.Address = static_cast<std::uint8_t>(address);
+  }
+  return target;
+}
+
+TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& input,
+                                    std::string_view defaultPassword) {
+  std::int32_t value = 0;
+  switch (setting) {
+    case RemoteProtocol: {
+      if (input.Index != 0 && input.Index != 1) return Refused("Протокол не выбран");
+      TRemoteCommand command = Write(ParamBit(1), ByteReplyBytes,
+                                     input.Index == 0 ? "Изменение протокола на LLS" : "Изменение протокола на ModBUS");
+      command.Settings.Protocol = static_cast<std::uint8_t>(input.Index);
+      AppendRecords(command.Data, command.Settings, command.Settings.Mask);
+      return command;
+    }
+    case RemoteBaudRate: {
+      if (!ParseInt32(input.Text, value)) return Refused("Некорректное значение скорости");
+      if (value < 0 || value > BaudRateMax) return Refused("Скорость не выбрана");
+      TRemoteCommand command = Write(ParamBit(2), WordReplyBytes, "Изменение скорости на " + std::to_string(value));
+      command.Settings.BaudRate = static_cast<std::uint32_t>(value);
+      AppendRecords(command.Data, command.Settings, command.Settings.Mask);
+      return command;
+    }
+    case RemoteEmptyTank: return ComposeCalibration(input, 4, "Изменение калибровки \"Пустой Бак\" на ");
+    case RemoteOutputFormat: {
+      TRemoteCommand command = Write(ParamBit(26), ByteReplyBytes, TextByIndex(OutputFormatTexts, input.Index));
+      command.Settings.OutputFormat = static_cast<std::uint8_t>(input.Index);
+      AppendRecords(command.Data, command.Settings, command.Settings.Mask);
+      return command;
+    }
+    case RemoteBtPassword: {
+      if (input.Text == defaultPassword) return Refused("Недопустимый пароль");
+      const std::string password = ToCp1251(input.Text);
+      if (password.size() != PasswordBytes) return Refused("Пароль должен быть 8 символов");
+      TRemoteCommand command = Write(ParamBit(18), PasswordReplyBytes, "Пароль изменён на " + input.Text);
+      FillTextField(command.Settings.NewPassword, input.Text);
+      AppendRecords(command.Data, command.Settings, command.Settings.Mask);
+      return command;
+    }
+    case RemoteBluetooth: {
+      const bool ticked = input.Index != 0;
+      TRemoteCommand command =
+          Write(ParamBit(23), ByteReplyBytes, ticked ? "Включение bluetooth" : "Отключение bluetooth");
+      command.Settings.Bluetooth = ticked ? 1 : 0;
+      AppendRecords(command.Data, command.Settings, command.Settings.Mask);
+      return command;
+    }
+    case RemoteFreqMode: {
+      if (input.Index < 0) return {};
+      TRemoteCommand command = Write(ParamBit(34), ByteReplyBytes, TextByIndex(FreqModeTexts, input.Index));
+      command.Settings.FreqMode = static_cast<std::uint8_t>(input.Index);
+      AppendRecords(command.Data, command.Settings, command.Settings.Mask);
+      return command;
+    }
+    case RemoteFullTank: return ComposeCalibration(input, 3, "Изменение калибровки \"Полный Бак\" на ");
+    case RemoteAveraging: {
+      if (!ParseInt32(input.Text, value)) return Refused("Недопустимое значение интервала");
+      if (value < 0 || value > AverageTimeMaxS) return Refused("Недопустимое значение интервала усреднения");
+      TRemoteCommand command =
+          Write(ParamBit(14) | ParamBit(5), WordReplyBytes,
+                "Изменение типа усреднения на скользящее среднее с интервалом " + std::to_string(value) + " с.");
+      command.Settings.AverageType = 0;
+      command.Settings.AverageTime = static_cast<std::uint16_t>(value);
+      // Type first, then interval: this command keeps its own record order, not the write list's.
+      AppendRecords(command.Data, command.Settings, ParamBit(14));
+      AppendRecords(command.Data, command.Settings, ParamBit(5));
+      return command;
+    }
+    case RemoteFreqFull: return ComposeFrequency(input, 16, "Изменение частоты \"Полный Бак\" на ");
+    case RemoteFreqEmpty: return ComposeFrequency(input, 17, "Изменение частоты \"Пустой Бак\" на ");
+    case RemoteAddress: {
+      if (!ParseInt32(input.Text, value)) return Refused("Некорректное значение адреса");
+      if (value < 0 || value > AddressMax) return Refused("Адрес должен быть в диапазоне от 0 до 254");
+      TRemoteCommand command = Write(ParamBit(0), ByteReplyBytes, "Изменение адреса на " + std::to_string(value));
+      command.Settings.Address = static_cast<std::uint8_t>(value);
+      AppendRecords(command.Data, command.Settings, command.Settings.Mask);
+      return command;
+    }
+    case RemoteReadSettings: {
+      TRemoteCommand command;
+      command.Composed = true;
+      command.SubCommand = CMD_READ_PARAMS;
+      command.Data.assign(RemoteReadSettingsIds.begin(), RemoteReadSettingsIds.end());
+      command.ReplyLength = ReadSettingsReplyBytes;
+      command.UsesDefaultPassword = true;
+      command.Description = "Чтение настроек";
+      return command;
+    }
+  }
+  return {};
+}
