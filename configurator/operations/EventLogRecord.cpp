@@ -1,0 +1,210 @@
+#include "EventLogRecord.h"
+
+#include "Cp1251.h"
+#include "FrameCodec.h"
+
+#include <cstdio>
+#include <initializer_list>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t FirmwareTextBytesInLog = 16;
+constexpr std::size_t BtIdentBytesInLog = 7;
+
+std::uint32_t GetU32(const std::uint8_t* at) {
+  return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
+         (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
+}
+
+unsigned GetU16(const std::uint8_t* at) { return static_cast<unsigned>(at[0] | (at[1] << 8)); }
+
+void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Text in the sensor's code page, ending at the first zero byte or at the end of its field.
+std::string FieldText(const std::uint8_t* at, std::size_t bytes) {
+  std::size_t length = 0;
+  while (length < bytes && at[length] != 0) ++length;
+  return FromCp1251(std::string_view(reinterpret_cast<const char*>(at), length));
+}
+
+std::string Decimal(long long value) { return std::to_string(value); }
+
+// Entry length in the log, id byte included; 0 for an id the log does not know, which ends the walk.
+// Ids 18, 33 and 47 are shorter than their parameter records: the log keeps no password, PIN or angles.
+std::size_t ChangeEntryLength(std::uint8_t id) {
+  switch (id) {
+    case 18: case 47: return 1;
+    case 0: case 1: case 14: case 23: case 24: case 26: case 34: case 35: case 48: return 2;
+    case 5: case 16: case 17: return 3;
+    case 2: case 3: case 4: case 6: case 41: case 42: case 43: case 46: return 5;
+    case 33: return 7;
+    case 44: return 8;
+    default: return 0;
+  }
+}
+
+// The row's description for one entry; `value` points past the id byte and holds the entry's whole value.
+// Empty for a value the log has no text for: such an entry gives no row.
+std::string ChangeEntryText(std::uint8_t id, const std::uint8_t* value) {
+  const auto pick = [&](std::initializer_list<const char*> texts) -> std::string {
+    return value[0] < texts.size() ? texts.begin()[value[0]] : "";
+  };
+  const auto signed32 = [&] { return Decimal(static_cast<std::int32_t>(GetU32(value))); };
+  switch (id) {
+    case 0: return "Изменение адреса на " + Decimal(value[0]);
+    case 1: return pick({"Изменение протокола на LLS", "Изменение протокола на ModBUS"});
+    case 2: return "Изменение скорости на " + signed32();
+    case 3: return "Изменение калибровки полный бак на " + signed32();
+    case 4: return "Изменение калибровки пустой бак на " + signed32();
+    case 5: return "Изменение время усреднения на " + Decimal(GetU16(value));
+    case 6: return "Изменение флагов на " + signed32();
+    case 14:
+      return pick({"Изменение типа усреднения на скользящее среднее", "Изменение типа усреднения на экспоненциальное"});
+    case 16: return "Изменение выходной частоты полного бака на " + Decimal(GetU16(value));
+    case 17: return "Изменение выходной частоты пустого бака на " + Decimal(GetU16(value));
+    case 18: return "Изменение пароля";
+    case 23: return pick({"Отключение bluetooth", "Включение bluetooth"});
+    case 24: return pick({"Отключение термокомпенсации", "Включение термокомпенсации"});
+    case 26: {
+      const std::string format = value[0] < 3 ? pick({"попугаи", "литры", "проценты"}) : "неизвестный";
+      return "Изменение выходного формата на " + format;
+    }
+    case 33: return "Изменение калибровки иклинометра";
+    case 34:
+      return pick({"Изменение режима частотного выхода на частоту", "Изменение режима частотного выхода на ШИМ",
+                   "Изменение режима частотного выхода на периодический счётчик",
+                   "Изменение режима частотного выхода на автотарировка"});
+    case 35: return pick({"Изменение формата выдачи на 0-4095", "Изменение формата выдачи на 0-1023"});
+    case 41: {
+      const std::uint32_t interval = value[1] | (value[2] << 8) | (value[3] << 16);
+      switch (value[0]) {
+        case 0: return "Режим автовыдачи выключен";
+        case 1: return "Режим автовыдачи включен в режиме HEX с интервалом " + Decimal(interval);
+        case 2: return "Режим автовыдачи включен в режиме ASCII с интервалом" + Decimal(interval);
+        default: return "";
+      }
+    }
+    case 42: return "Изменение калибровки сухой бак на " + signed32();
+    case 43: return "Изменение калибровки мокрый бак на " + signed32();
+    case 44: return "Изменение BT идентификатора на " + FieldText(value, BtIdentBytesInLog);
+    case 46: return "Изменение диапазона на " + Decimal(GetU16(value)) + " - " + Decimal(GetU16(value + 2));
+    case 47: return "Изменение PIN bluetooth";
+    case 48: return "Изменение настроек PEMU Monitor";
+    default: return "";
+  }
+}
+
+// The entries of a settings change. The walk stays inside the event data: an entry that would reach the check
+// byte or beyond ends it, as an unknown id or 0xFF does.
+void WalkChangeEntries(const std::uint8_t* record, const std::string& date, std::vector<TLogRow>& rows) {
+  std::size_t consumed = 0;
+  while (consumed < LogEventDataBytes) {
+    const std::uint8_t* entry = record + LogEventDataOffset + consumed;
+    const std::size_t length = ChangeEntryLength(entry[0]);
+    if (entry[0] == 0xFF || length == 0 || consumed + length > LogEventDataBytes) break;
+    std::string description = ChangeEntryText(entry[0], entry + 1);
+    consumed += length;
+    if (!description.empty()) rows.push_back({date, "Изменение настроек", std::move(description)});
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> BuildReadLogCountRequest() { return {0}; }
+
+std::vector<std::uint8_t> BuildReadLogPageRequest(std::uint32_t firstIndex) {
+  std::vector<std::uint8_t> data = {1};
+  AppendU32(data, firstIndex);
+  return data;
+}
+
+std::vector<std::uint8_t> BuildClearLogRequest(std::uint32_t serialNumber) {
+  std::vector<std::uint8_t> data;
+  AppendU32(data, serialNumber);
+  return data;
+}
+
+TLogReplyResult ParseReadLogCountReply(const std::uint8_t* data, std::size_t length, std::uint32_t& count) {
+  if (length < 1) return LogReplyShort;
+  if (data[0] != StatusDone) return LogReplyRejected;
+  if (length < 5) return LogReplyShort;
+  count = GetU32(data + 1);
+  return LogReplyOk;
+}
+
+TLogReplyResult ParseReadLogPageReply(const std::uint8_t* data, std::size_t length, std::vector<TLogRow>& rows,
+                                      std::size_t& recordCount) {
+  if (length < 1) return LogReplyShort;
+  if (data[0] != StatusDone) return LogReplyRejected;
+  const std::size_t records = (length - 1) / LogRecordBytes;
+  if (records == 0) return LogReplyNoRecords;
+  if (records > LogPageMaxRecords) return LogReplyTooManyRecords;
+  std::vector<TLogRow> decoded;
+  for (std::size_t i = 0; i < records; ++i) DecodeLogRecord(data + 1 + i * LogRecordBytes, LogRecordBytes, decoded);
+  rows = std::move(decoded);
+  recordCount = records;
+  return LogReplyOk;
+}
+
+TLogReplyResult ParseClearLogReply(const std::uint8_t* data, std::size_t length) {
+  if (length < 1) return LogReplyShort;
+  return data[0] == StatusDone ? LogReplyOk : LogReplyRejected;
+}
+
+TLogRecordResult DecodeLogRecord(const std::uint8_t* record, std::size_t length, std::vector<TLogRow>& rows) {
+  if (length < LogRecordBytes) return LogRecordShort;
+  if (Crc8(record, LogRecordBytes - 1) != record[LogRecordBytes - 1]) return LogRecordBadCrc;
+  const std::string date = FormatLogTime(GetU32(record));
+  const std::uint8_t code = record[4];
+  switch (code) {
+    case 2:
+      rows.push_back({date, "Обновление FW", "Релиз " + FieldText(record + 6, FirmwareTextBytesInLog)});
+      break;
+    case 3:
+      rows.push_back({date, "Обновление FW", "Бета " + FieldText(record + 6, FirmwareTextBytesInLog)});
+      break;
+    case 22:
+      rows.push_back({date, "Обновление FW", "Альфа " + FieldText(record + 6, FirmwareTextBytesInLog)});
+      break;
+    case 242:
+    case 249:
+      rows.push_back({date, "Стирание", "Стирание лога"});
+      break;
+    case 243:
+    case 247:
+      rows.push_back({date, "Изменение настроек", "Изменение тарировочной таблицы"});
+      break;
+    case 244:
+    case 252:
+      WalkChangeEntries(record, date, rows);
+      break;
+    default:
+      rows.push_back({date, "Неизвестная команда", ""});
+      break;
+  }
+  return LogRecordOk;
+}
+
+std::string FormatLogTime(std::uint32_t seconds) {
+  const std::int64_t unixTime = LogEpochUnixSeconds + seconds;
+  const std::int64_t days = unixTime / 86400;
+  const std::int64_t secondOfDay = unixTime % 86400;
+  // Civil date from days since 1970-01-01 (proleptic Gregorian), so no C library time zone gets involved.
+  const std::int64_t shifted = days + 719468;
+  const std::int64_t era = shifted / 146097;
+  const std::int64_t dayOfEra = shifted - era * 146097;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+  const int day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+  const int month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+  const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d %02d.%02d.%04d", static_cast<int>(secondOfDay / 3600),
+                static_cast<int>(secondOfDay / 60 % 60), static_cast<int>(secondOfDay % 60), day, month, year);
+  return text;
+}
