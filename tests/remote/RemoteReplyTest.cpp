@@ -18,10 +18,12 @@ using Bytes = std::vector<std::uint8_t>;
 // A sensor reply frame with a correct length and checksum, as the remote device passes it on.
 Bytes ReplyFrame(std::uint8_t subCommand, const Bytes& data, std::uint8_t start = ReplyStart) {
   const std::size_t length = SerialReplyOverhead + data.size();
-  Bytes frame = {start, 5, ReplyType, static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8), 0,
-                 subCommand};
-  frame.insert(frame.end(), data.begin(), data.end());
-  frame.push_back(Crc8(frame.data(), frame.size()));
+  Bytes frame(length);
+  const std::uint8_t header[] = {start, 5, ReplyType, static_cast<std::uint8_t>(length),
+                                 static_cast<std::uint8_t>(length >> 8), 0, subCommand};
+  std::copy(std::begin(header), std::end(header), frame.begin());
+  std::copy(data.begin(), data.end(), frame.begin() + 7);
+  frame[length - 1] = Crc8(frame.data(), length - 1);
   return frame;
 }
 
@@ -41,7 +43,7 @@ const Bytes StatusAndTemperature = {0x0D, 0x01, 0x00, 0x00, 0x00, 0x07, 0xE8};
 TEST_F(InterpretReplyTest, MalformedLinesAndFramesGiveTheEmptyTextAndChangeNothing) {
   const Bytes read = ReplyFrame(CMD_READ_PARAMS, StatusAndTemperature);
   Bytes badCrc = read;
-  badCrc.back() ^= 0x01;
+  badCrc[SerialReplyOverhead + StatusAndTemperature.size() - 1] ^= 0x01;  // the checksum byte
   Bytes longLength = read;  // announces one byte more than the line carries
   longLength[3] = static_cast<std::uint8_t>(read.size() + 1);
   Bytes shortLength = ReplyFrame(CMD_READ_PARAMS, {});
