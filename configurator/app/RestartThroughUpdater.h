@@ -1,0 +1,9 @@
+#pragma once
+// The configurator's side of a restart: ZRUpdate, in the program folder, waits for this program to end and
+// starts it again. The caller closes the main window right after asking.
+
+#include <QString>
+
+// Starts ZRUpdate from programFolder in restart mode for programPath (the running program's file), with the
+// program folder as its working folder. False when ZRUpdate is missing or does not start; nothing is shown.
+bool RestartThroughUpdater(const QString& programFolder, const QString& programPath);

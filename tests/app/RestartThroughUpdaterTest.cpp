@@ -1,0 +1,85 @@
+#include "RestartThroughUpdater.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto StartBound = std::chrono::seconds(15);
+constexpr auto FilePollStep = std::chrono::milliseconds(10);
+
+QString ToQString(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return QString::fromUtf8(reinterpret_cast<const char*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+fs::path WithSuffix(fs::path path, const char* suffix) {
+  path += suffix;
+  return path;
+}
+
+bool WaitForFile(const fs::path& file, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!fs::exists(file)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(FilePollStep);
+  }
+  return true;
+}
+
+std::string UniqueName() { return QUuid::createUuid().toString(QUuid::Id128).left(16).toStdString(); }
+
+// A program folder of its own with blanks in its name, as under "Program Files"; removed at the end.
+class RestartThroughUpdaterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(programFolder); }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  fs::path root = fs::temp_directory_path() / ("pemu_app_restart_" + UniqueName());
+  fs::path programFolder = root / "Program Files (x86)" / "PEMU Rida";
+};
+
+TEST_F(RestartThroughUpdaterTest, MissingUpdaterMakesTheRequestFailQuietly) {
+  EXPECT_FALSE(RestartThroughUpdater(ToQString(programFolder), ToQString(programFolder / "PEMURida")));
+}
+
+TEST_F(RestartThroughUpdaterTest, RunningProgramIsStartedAgainInItsFolderAfterItEnded) {
+  fs::copy_file(ZRUPDATE_PATH, programFolder / ZRUPDATE_FILE_NAME);
+  // The stand-in plays the configurator: it runs a little while after asking, as the window closes.
+  const fs::path program = programFolder / ("PEMURida_" + UniqueName() + fs::path(STANDIN_PATH).extension().string());
+  fs::copy_file(STANDIN_PATH, program);
+  ASSERT_TRUE(QProcess::startDetached(ToQString(program), {QStringLiteral("hold-ms"), QStringLiteral("700")}));
+
+  // A trailing separator, as a caller may pass the folder, must not matter.
+  EXPECT_TRUE(RestartThroughUpdater(ToQString(programFolder) + QStringLiteral("/"), ToQString(program)));
+
+  const fs::path report = WithSuffix(program, ".started");
+  ASSERT_TRUE(WaitForFile(report, StartBound)) << "the program was not started again";
+  std::ifstream lines(report);
+  std::string workingFolder;
+  std::string state;
+  std::getline(lines, workingFolder);
+  std::getline(lines, state);
+  EXPECT_TRUE(fs::equivalent(fs::path(std::u8string(workingFolder.begin(), workingFolder.end())), programFolder))
+      << workingFolder;
+  EXPECT_EQ(state, "ended-before");
+  // Restart mode logs only trouble.
+  EXPECT_FALSE(fs::exists(programFolder / "UpdateLog.log"));
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// A program the tests start directly (no shell) and wait for with a bound. TTestProcessLinux.cpp and
+// TTestProcessWindows.cpp implement it.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TTestProcess {
+ public:
+  // Its standard input is a pipe held open by this object until CloseInput or destruction.
+  TTestProcess(const std::filesystem::path& program, const std::vector<std::filesystem::path>& arguments);
+  // A process still running is killed and collected, so no test leaves one behind.
+  ~TTestProcess();
+  TTestProcess(const TTestProcess&) = delete;
+  TTestProcess& operator=(const TTestProcess&) = delete;
+
+  bool IsStarted() const;
+  void CloseInput();
+  // The exit code, read so that an exit with -1 gives -1 on every system; nullopt while it runs past the bound.
+  std::optional<int> WaitForExit(std::chrono::milliseconds bound);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state;
+};

@@ -1,0 +1,232 @@
+// ZRUpdate as a whole: the built program, copied into a program folder of its own, against stand-in programs.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "TTestProcess.h"
+#include "UpdaterTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string BadArguments = "Неверные параметры запуска.";
+const std::string UpdateStarted = "Начало обновления.";
+const std::string NoUpdateFiles = "Не найдены файлы для обновления.";
+const std::string StillRunning = "Обновляемое приложение не завершилось за отведенное время.";
+const std::string UpdateSucceeded = "Обновление успешно завершено.";
+const std::string UpdateFailed = "Обновление завершено с ошибками.";
+
+// Generous: only the case where the program never ends takes the updater's 10 s.
+constexpr auto UpdaterRunBound = std::chrono::seconds(40);
+constexpr auto StartBound = std::chrono::seconds(10);
+constexpr auto HolderEndBound = std::chrono::seconds(10);
+
+std::string Copied(const fs::path& source) { return "Скопирован файл из \"" + PathUtf8(source) + "\""; }
+
+class UpdaterMain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    updater = CopyUpdater(programFolder);
+    program = CopyStandIn(programFolder);
+    fs::create_directories(updateFolder);
+  }
+
+  int RunUpdater(const std::vector<fs::path>& arguments) {
+    TTestProcess run(updater, arguments);
+    EXPECT_TRUE(run.IsStarted());
+    const auto exitCode = run.WaitForExit(UpdaterRunBound);
+    EXPECT_TRUE(exitCode.has_value()) << "ZRUpdate is still running";
+    return exitCode.value_or(-999);
+  }
+
+  // The restarted stand-in's report, removed so that a later start in the same test reports afresh.
+  std::optional<TStartReport> TakeStartReport() {
+    auto report = WaitForStart(program, StartBound);
+    fs::path file = program;
+    file += ".started";
+    fs::remove(file);
+    return report;
+  }
+
+  void ExpectRestartedInProgramFolder(bool endedBefore) {
+    const auto report = TakeStartReport();
+    ASSERT_TRUE(report.has_value()) << "the program was not started again";
+    EXPECT_TRUE(fs::equivalent(report->workingFolder, programFolder)) << PathUtf8(report->workingFolder);
+    EXPECT_EQ(report->endedBefore, endedBefore);
+  }
+
+  TLogContent Log() const { return ReadUpdateLog(programFolder); }
+
+  TTempFolder temp;
+  fs::path programFolder = temp.Path() / "program";
+  fs::path updateFolder = temp.Path() / "update";
+  fs::path updater;
+  fs::path program;
+};
+
+TEST_F(UpdaterMain, FewerThanTwoArgumentsLogsOnceExitsMinusOneAndStartsNothing) {
+  const std::vector<std::vector<fs::path>> argumentLists = {{}, {updateFolder}};
+  for (const auto& arguments : argumentLists) {
+    SCOPED_TRACE(arguments.size());
+    fs::remove(programFolder / "UpdateLog.log");
+
+    EXPECT_EQ(RunUpdater(arguments), -1);
+
+    EXPECT_EQ(Log().messages, std::vector<std::string>{BadArguments});
+    EXPECT_FALSE(WasStarted(program));
+  }
+}
+
+TEST_F(UpdaterMain, SecondRunAppendsToTheLogWithoutASecondBom) {
+  EXPECT_EQ(RunUpdater({updateFolder}), -1);
+  EXPECT_EQ(RunUpdater({updateFolder}), -1);
+
+  const TLogContent log = Log();
+  EXPECT_TRUE(log.startsWithBom);
+  EXPECT_EQ(log.bomCount, 1);
+  EXPECT_TRUE(log.linesWellFormed);
+  EXPECT_EQ(log.messages, (std::vector<std::string>{BadArguments, BadArguments}));
+}
+
+TEST_F(UpdaterMain, RestartModeWordInAnyLetterCaseRestartsInProgramFolderWithoutLogging) {
+  // The update folder is missing: update mode would log and end with -1 without a restart.
+  const fs::path missingFolder = temp.Path() / "no-update";
+  for (const char* mode : {"justrestart", "JUSTRESTART", "JustRestart", " \tjustRestart  "}) {
+    SCOPED_TRACE(mode);
+
+    EXPECT_EQ(RunUpdater({missingFolder, program, mode}), 0);
+
+    ExpectRestartedInProgramFolder(false);
+    EXPECT_FALSE(Log().exists);
+  }
+}
+
+TEST_F(UpdaterMain, RestartModeWithMissingProgramExitsZeroWithoutLogging) {
+  EXPECT_EQ(RunUpdater({programFolder, programFolder / "PEMURida-missing", "justrestart"}), 0);
+  EXPECT_FALSE(Log().exists);
+}
+
+TEST_F(UpdaterMain, RestartModeStartsTheProgramOnlyAfterTheRunningOneEnded) {
+  TTestProcess running(program, {"hold-ms", "1000"});
+  ASSERT_TRUE(running.IsStarted());
+
+  EXPECT_EQ(RunUpdater({programFolder, program, "justrestart"}), 0);
+
+  ExpectRestartedInProgramFolder(true);
+  EXPECT_EQ(running.WaitForExit(HolderEndBound), 0);
+  EXPECT_FALSE(Log().exists);
+}
+
+TEST_F(UpdaterMain, UpdateModeMovesTheFolderInAfterTheProgramEndedAndRestartsIt) {
+  WriteTextFile(updateFolder / "PEMURida.ini", "new");
+  WriteTextFile(updateFolder / "help" / "ru" / "index.html", "<html/>");
+  WriteTextFile(programFolder / "PEMURida.ini", "old");
+  TTestProcess running(program, {"hold-ms", "700"});
+  ASSERT_TRUE(running.IsStarted());
+
+  EXPECT_EQ(RunUpdater({updateFolder, program}), 0);
+
+  ExpectRestartedInProgramFolder(true);
+  EXPECT_EQ(ReadTextFile(programFolder / "PEMURida.ini"), "new");
+  EXPECT_EQ(ReadTextFile(programFolder / "help" / "ru" / "index.html"), "<html/>");
+  EXPECT_FALSE(fs::exists(updateFolder / "PEMURida.ini"));
+  EXPECT_TRUE(fs::is_directory(updateFolder / "help" / "ru"));
+
+  TLogContent log = Log();
+  EXPECT_TRUE(log.linesWellFormed);
+  ASSERT_EQ(log.messages.size(), 4u);
+  EXPECT_EQ(log.messages.front(), UpdateStarted);
+  EXPECT_EQ(log.messages.back(), UpdateSucceeded);
+  std::vector<std::string> copies(log.messages.begin() + 1, log.messages.end() - 1);
+  std::sort(copies.begin(), copies.end());
+  std::vector<std::string> expected = {Copied(updateFolder / "PEMURida.ini"),
+                                       Copied(updateFolder / "help" / "ru" / "index.html")};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(copies, expected);
+  EXPECT_EQ(running.WaitForExit(HolderEndBound), 0);
+}
+
+TEST_F(UpdaterMain, UpdateFolderArgumentLosesTrailingQuoteBackslashAndBlanks) {
+  struct TCase {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const TCase cases[] = {
+      {"backslash and quote, as a quoted folder ending in a backslash arrives", "", "\\\""},
+      {"quote alone", "", "\""},
+      {"backslash alone", "", "\\"},
+      {"surrounding blanks", "  \t", " "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(programFolder / "UpdateLog.log");
+    WriteTextFile(updateFolder / "new.txt", c.name);
+    const fs::path argument = Utf8Path(c.before + PathUtf8(updateFolder) + c.after);
+
+    EXPECT_EQ(RunUpdater({argument, program}), 0);
+
+    EXPECT_EQ(Log().messages, (std::vector<std::string>{UpdateStarted, Copied(updateFolder / "new.txt"), UpdateSucceeded}));
+    EXPECT_EQ(ReadTextFile(programFolder / "new.txt"), c.name);
+    ExpectRestartedInProgramFolder(false);
+  }
+}
+
+TEST_F(UpdaterMain, MissingUpdateFolderLogsMessageAndPathExitsMinusOneWithoutRestart) {
+  const fs::path missingFolder = temp.Path() / "no-update";
+
+  EXPECT_EQ(RunUpdater({missingFolder, program}), -1);
+
+  EXPECT_EQ(Log().messages, (std::vector<std::string>{UpdateStarted, NoUpdateFiles, PathUtf8(missingFolder)}));
+  EXPECT_FALSE(WasStarted(program));
+}
+
+TEST_F(UpdaterMain, FolderTwelveLevelsDeepEndsWithErrorsAndStillRestarts) {
+  fs::path folder = updateFolder;
+  for (int level = 1; level <= 12; ++level) folder /= "d" + std::to_string(level);
+  WriteTextFile(folder / "deep.txt", "deep");
+
+  EXPECT_EQ(RunUpdater({updateFolder, program}), 0);
+
+  EXPECT_EQ(Log().messages, (std::vector<std::string>{UpdateStarted, UpdateFailed}));
+  EXPECT_TRUE(fs::exists(folder / "deep.txt"));
+  ExpectRestartedInProgramFolder(false);
+}
+
+TEST_F(UpdaterMain, FailedCopyKeepsSourceEndsWithErrorsAndStillRestarts) {
+  WriteTextFile(updateFolder / "PEMURida.ini", "new");
+  fs::create_directories(programFolder / "PEMURida.ini");
+
+  EXPECT_EQ(RunUpdater({updateFolder, program}), 0);
+
+  EXPECT_EQ(Log().messages,
+            (std::vector<std::string>{UpdateStarted,
+                                      "Не удалось скопировать файл из \"" + PathUtf8(updateFolder / "PEMURida.ini") +
+                                          "\" в \"" + PathUtf8(programFolder / "PEMURida.ini") + "\"",
+                                      UpdateFailed}));
+  EXPECT_EQ(ReadTextFile(updateFolder / "PEMURida.ini"), "new");
+  ExpectRestartedInProgramFolder(false);
+}
+
+// Takes the updater's whole 10 s wait.
+TEST_F(UpdaterMain, ProgramThatDoesNotEndInTimeGetsNothingCopiedButIsStartedAnyway) {
+  WriteTextFile(updateFolder / "PEMURida.ini", "new");
+  WriteTextFile(programFolder / "PEMURida.ini", "old");
+  TTestProcess running(program, {"hold-input"});
+  ASSERT_TRUE(running.IsStarted());
+
+  EXPECT_EQ(RunUpdater({updateFolder, program}), 0);
+
+  EXPECT_EQ(Log().messages, (std::vector<std::string>{UpdateStarted, StillRunning, UpdateFailed}));
+  EXPECT_EQ(ReadTextFile(programFolder / "PEMURida.ini"), "old");
+  EXPECT_EQ(ReadTextFile(updateFolder / "PEMURida.ini"), "new");
+  ExpectRestartedInProgramFolder(false);
+  running.CloseInput();
+  EXPECT_EQ(running.WaitForExit(HolderEndBound), 0);
+}
+
+}  // namespace

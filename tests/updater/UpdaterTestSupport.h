@@ -1,0 +1,58 @@
+#pragma once
+// Folders, files, logs and stand-in programs for the updater tests. Every test works in a folder of its own
+// and gives its stand-in program a name of its own, since the updater looks for running programs by name.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TTempFolder {
+ public:
+  TTempFolder();
+  ~TTempFolder();
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return folder; }
+
+ private:
+  std::filesystem::path folder;
+};
+
+// Random enough that parallel test processes never pick the same name.
+std::string UniqueSuffix();
+
+void WriteTextFile(const std::filesystem::path& file, const std::string& content);
+// Empty when the file cannot be read.
+std::string ReadTextFile(const std::filesystem::path& file);
+// UTF-8 text of a path, as the log shows it, and back.
+std::string PathUtf8(const std::filesystem::path& path);
+std::filesystem::path Utf8Path(const std::string& text);
+
+struct TLogContent {
+  bool exists = false;
+  bool startsWithBom = false;
+  int bomCount = 0;              // byte-order marks anywhere in the file
+  bool linesWellFormed = true;   // every line stamped "[dd.mm.yyyy hh:mm:ss.zzz]\t" and ended by CR LF
+  std::vector<std::string> messages;  // UTF-8, stamps removed
+};
+TLogContent ReadUpdateLog(const std::filesystem::path& programFolder);
+
+// Polls for a file that another process is about to create; false when it is still missing after the bound.
+bool WaitForFile(const std::filesystem::path& file, std::chrono::milliseconds bound);
+
+// The stand-in program copied into a folder under a unique name; see StandInProgram.cpp.
+std::filesystem::path CopyStandIn(const std::filesystem::path& folder, const std::string& namePrefix = "PEMURida");
+// ZRUpdate copied into a program folder under its real name.
+std::filesystem::path CopyUpdater(const std::filesystem::path& programFolder);
+
+struct TStartReport {
+  std::filesystem::path workingFolder;
+  bool endedBefore = false;  // the earlier instance had ended before this one started
+};
+// Waits for the report of a stand-in started by the updater.
+std::optional<TStartReport> WaitForStart(const std::filesystem::path& standIn, std::chrono::milliseconds bound);
+bool WasStarted(const std::filesystem::path& standIn);

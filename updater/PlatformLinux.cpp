@@ -1,0 +1,167 @@
+// Linux side of the updater: /proc for the process list, pidfd for the wait, posix_spawn for the start.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "Platform.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+const fs::path::value_type UpdaterFileName[] = "ZRUpdate";
+
+namespace {
+
+// The kernel marks the link of a running program whose file has been replaced or removed.
+constexpr std::string_view DeletedSuffix = " (deleted)";
+// Only for kernels without pidfd (before 5.3): how often /proc is looked at while waiting.
+constexpr auto FallbackPollStep = std::chrono::milliseconds(20);
+
+bool IsProcessFolderName(const std::string& name) {
+  if (name.empty()) return false;
+  for (const char c : name)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Gone, or a zombie nobody has collected yet: either way the program has ended.
+bool HasProcessEnded(TProcessId id) {
+  std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+  std::string line;
+  if (!stat || !std::getline(stat, line)) return true;
+  const auto nameEnd = line.rfind(')');
+  if (nameEnd == std::string::npos || nameEnd + 2 >= line.size()) return true;
+  const char state = line[nameEnd + 2];
+  return state == 'Z' || state == 'X';
+}
+
+TWaitResult PollUntilEnded(TProcessId id, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!HasProcessEnded(id)) {
+    if (std::chrono::steady_clock::now() >= deadline) return TWaitResult::TimedOut;
+    std::this_thread::sleep_for(FallbackPollStep);
+  }
+  return TWaitResult::Ended;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<TProcessEntry>> ListProcesses() {
+  std::error_code error;
+  fs::directory_iterator entry("/proc", error);
+  if (error) return std::nullopt;
+
+  std::vector<TProcessEntry> processes;
+  for (; entry != fs::directory_iterator(); entry.increment(error)) {
+    const std::string folder = entry->path().filename().string();
+    if (!IsProcessFolderName(folder)) continue;
+    // Kernel threads, zombies and (without privileges) other users' processes have no readable executable;
+    // none of them can be the program we wait for.
+    std::error_code linkError;
+    const fs::path exe = fs::read_symlink(entry->path() / "exe", linkError);
+    if (linkError) continue;
+    std::string name = exe.filename().string();
+    if (name.ends_with(DeletedSuffix)) name.erase(name.size() - DeletedSuffix.size());
+    processes.push_back({static_cast<TProcessId>(std::stoul(folder)), std::move(name)});
+  }
+  if (error) return std::nullopt;
+  return processes;
+}
+
+TWaitResult WaitForProcessEnd(TProcessId id, int timeoutMs) {
+  const long fd = ::syscall(SYS_pidfd_open, static_cast<pid_t>(id), 0);
+  if (fd < 0) {
+    if (errno == ESRCH) return TWaitResult::Ended;
+    if (errno == ENOSYS) return PollUntilEnded(id, timeoutMs);
+    return TWaitResult::Failed;
+  }
+  const int pidFd = static_cast<int>(fd);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  TWaitResult result = TWaitResult::TimedOut;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() < 0) break;
+    pollfd watch{pidFd, POLLIN, 0};
+    const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
+    if (ready > 0) {
+      result = TWaitResult::Ended;
+      break;
+    }
+    if (ready == 0) break;
+    if (errno != EINTR) {
+      result = TWaitResult::Failed;
+      break;
+    }
+  }
+  ::close(pidFd);
+  return result;
+}
+
+bool StartProgram(const fs::path& program, const fs::path& workingFolder) {
+  std::error_code error;
+  // The child changes folder before exec; a relative path must still mean what it means here.
+  const fs::path absoluteProgram = fs::absolute(program, error);
+  if (error) return false;
+
+  posix_spawn_file_actions_t actions;
+  if (::posix_spawn_file_actions_init(&actions) != 0) return false;
+  if (!workingFolder.empty() && ::posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str()) != 0) {
+    ::posix_spawn_file_actions_destroy(&actions);
+    return false;
+  }
+  std::string argument0 = absoluteProgram.string();
+  char* arguments[] = {argument0.data(), nullptr};
+  pid_t child = 0;
+  const int failure = ::posix_spawn(&child, absoluteProgram.c_str(), &actions, nullptr, arguments, environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  return failure == 0;
+}
+
+TLogStamp LocalStampNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  ::localtime_r(&now.tv_sec, &local);
+  return {local.tm_mday,    local.tm_mon + 1, local.tm_year + 1900, local.tm_hour,
+          local.tm_min,     local.tm_sec,     static_cast<int>(now.tv_nsec / 1000000)};
+}
+
+bool AppendToFile(const fs::path& file, std::string_view headerIfCreated, std::string_view bytes) {
+  constexpr int OpenFlags = O_WRONLY | O_APPEND | O_CLOEXEC;
+  constexpr mode_t NewFileMode = 0644;
+  bool created = true;
+  int fd = ::open(file.c_str(), OpenFlags | O_CREAT | O_EXCL, NewFileMode);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = ::open(file.c_str(), OpenFlags);
+  }
+  if (fd < 0) return false;
+  std::string content;
+  if (created) content.assign(headerIfCreated);
+  content.append(bytes);
+  const bool written = WriteAll(fd, content);
+  return ::close(fd) == 0 && written;
+}

@@ -1,0 +1,126 @@
+// Windows side of the updater: the tool-help snapshot for the process list, a synchronise handle for the wait,
+// CreateProcessW for the start (the shell's "open" only when the program asks for elevation).
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// After windows.h, which they need.
+#include <shellapi.h>
+#include <tlhelp32.h>
+
+#include <string>
+
+#include "Platform.h"
+
+namespace fs = std::filesystem;
+
+const fs::path::value_type UpdaterFileName[] = L"ZRUpdate.exe";
+
+namespace {
+
+class THandle {
+ public:
+  explicit THandle(HANDLE owned) : handle(owned) {}
+  ~THandle() {
+    if (IsValid()) ::CloseHandle(handle);
+  }
+  THandle(const THandle&) = delete;
+  THandle& operator=(const THandle&) = delete;
+
+  bool IsValid() const { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return handle; }
+
+ private:
+  HANDLE handle;
+};
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > 0x10000000u ? 0x10000000u : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<TProcessEntry>> ListProcesses() {
+  const THandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.IsValid()) return std::nullopt;
+
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  if (!::Process32FirstW(snapshot.Get(), &entry)) return std::nullopt;
+  std::vector<TProcessEntry> processes;
+  do {
+    processes.push_back({static_cast<TProcessId>(entry.th32ProcessID), std::wstring(entry.szExeFile)});
+    entry.dwSize = sizeof entry;
+  } while (::Process32NextW(snapshot.Get(), &entry));
+  return processes;
+}
+
+TWaitResult WaitForProcessEnd(TProcessId id, int timeoutMs) {
+  const THandle process(::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id)));
+  if (!process.IsValid()) return TWaitResult::Failed;
+  switch (::WaitForSingleObject(process.Get(), static_cast<DWORD>(timeoutMs))) {
+    case WAIT_OBJECT_0:
+      return TWaitResult::Ended;
+    case WAIT_TIMEOUT:
+      return TWaitResult::TimedOut;
+    default:
+      return TWaitResult::Failed;
+  }
+}
+
+bool StartProgram(const fs::path& program, const fs::path& workingFolder) {
+  std::error_code error;
+  const fs::path absoluteProgram = fs::absolute(program, error);
+  if (error) return false;
+  const std::wstring application = absoluteProgram.native();
+  // Paths cannot hold a double quote, so quoting the path makes it exactly one argument.
+  std::wstring commandLine = L"\"" + application + L"\"";
+  const wchar_t* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION started{};
+  // A console program gets its own window, as it would when opened from the desktop.
+  if (::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                       nullptr, folder, &startup, &started)) {
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    return true;
+  }
+  // A program whose manifest asks for administrator rights can only be started through the shell, which shows
+  // the elevation prompt. The path is the program's own, already refused by CreateProcessW for that one reason.
+  if (::GetLastError() != ERROR_ELEVATION_REQUIRED) return false;
+  const HINSTANCE shellResult =
+      ::ShellExecuteW(nullptr, L"open", application.c_str(), nullptr, folder, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(shellResult) > 32;
+}
+
+TLogStamp LocalStampNow() {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  return {now.wDay, now.wMonth, now.wYear, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
+}
+
+bool AppendToFile(const fs::path& file, std::string_view headerIfCreated, std::string_view bytes) {
+  // Append-only access: every write lands at the end, whoever else has the file open for reading or deleting.
+  const THandle log(::CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!log.IsValid()) return false;
+  const bool created = ::GetLastError() != ERROR_ALREADY_EXISTS;
+  std::string content;
+  if (created) content.assign(headerIfCreated);
+  content.append(bytes);
+  return WriteAll(log.Get(), content);
+}
