@@ -1,0 +1,276 @@
+#include "TContactDut.h"
+
+#include "ParamIdLists.h"
+#include "SearchCodec.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Presence of any of these in a connection check's reply means a sensor answered at CurrentAddress.
+constexpr std::uint64_t SensorIdentityBits = ParamBit(10) | ParamBit(11) | ParamBit(12) | ParamBit(13);
+
+QString Text(const char* source) { return QCoreApplication::translate("TContactDut", source); }
+
+}  // namespace
+
+TContactDut::TContactDut(TLinkTransport& transport, TContactEvents& events, TDeviceList& deviceList,
+                         int lineSpeedBaud, TContactOptions options)
+    : transport_(transport),
+      events_(events),
+      deviceList_(deviceList),
+      options_(std::move(options)),
+      linkKind_(transport.LinkKind()),
+      lineSpeed_(transport.LinkKind() == LinkSerial ? lineSpeedBaud : 0),
+      txBuffer_(FrameBufferBytes),
+      rxBuffer_(FrameBufferBytes) {}
+
+TContactDut::~TContactDut() {
+  if (!thread_) return;
+  RequestTerminate();
+  thread_->wait();
+}
+
+void TContactDut::Start() {
+  if (thread_) return;
+  startingThread_ = QThread::currentThread();
+  thread_.reset(QThread::create([this] { Body(); }));
+  // The port's blocking calls must run where the port lives.
+  transport_.MoveToThread(thread_.get());
+  thread_->start();
+}
+
+void TContactDut::RequestTerminate() {
+  terminateRequested_ = true;
+  Post(MakeDutMessage(WM_DUT_TERMINATE));
+}
+
+bool TContactDut::Wait(int timeoutMs) {
+  if (!thread_) return true;
+  return thread_->wait(timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs));
+}
+
+bool TContactDut::IsRunning() const { return thread_ && thread_->isRunning(); }
+
+void TContactDut::Post(TDutMessage message) { queue_.Post(std::move(message)); }
+
+bool TContactDut::SetCurrentPassword(const char* text, std::size_t length) {
+  if (text == nullptr || length != PasswordBytes) return false;
+  TPassword password{};
+  std::memcpy(password.data(), text, PasswordBytes);
+  state_.SetCurrentPassword(password);
+  return true;
+}
+
+void TContactDut::Body() {
+  params_.Present = 0;
+  params_.BootMode = false;
+  state_.Connected = false;
+  state_.AutoTareTableRead = false;
+  events_.ShowTareMark(state_.AutoTareActive);
+  events_.EnableLinkControls();
+  if (lineSpeed_ != 0) ConfigurePort(lineSpeed_);
+
+  const auto windowLength = std::chrono::milliseconds(options_.Timings.PollWindowMs);
+  while (!terminateRequested_) {
+    const Clock::time_point windowEnd = Clock::now() + windowLength;
+    while (Clock::now() < windowEnd) {
+      for (TDutMessage& message : queue_.TakeAll(windowEnd)) Handle(message);
+    }
+    if (terminateRequested_) break;
+    if (!state_.Connected || params_.BootMode) continue;
+    if (!PollStep()) LinkLost();
+  }
+
+  events_.LinkEnded();
+  // Hand the port back, so that its owner can close it on its own thread.
+  transport_.MoveToThread(startingThread_);
+}
+
+void TContactDut::Handle(TDutMessage& message) {
+  switch (message.Id) {
+    case WM_DUT_TERMINATE:
+      terminateRequested_ = true;
+      break;
+    case WM_DUT_SEARCH:
+      HandleSearch(message);
+      break;
+    case WM_DUT_SET_ADDRESS:
+      HandleSetAddress(static_cast<std::uint8_t>(message.Value & 0xFF));
+      break;
+    case WM_DUT_SET_SPEED:
+      HandleSetSpeed(static_cast<int>(message.Value));
+      break;
+    case WM_DUT_READ_SETTINGS:
+      HandleReadSettings();
+      break;
+    default:
+      // Operations of later layers, and unknown ids: dropped; the payload goes with the message.
+      break;
+  }
+}
+
+int TContactDut::Transact(std::uint8_t command, const std::uint8_t* data, std::size_t length, int timeoutMs) {
+  const std::span<const std::uint8_t> requestData =
+      data == nullptr ? std::span<const std::uint8_t>() : std::span<const std::uint8_t>(data, length);
+  const std::size_t frameLength = BuildRequest(txBuffer_, linkKind_, currentAddress_, state_.CurrentPassword(),
+                                               command, requestData, FrameTimestampNow());
+  if (frameLength == 0) return TransactNoReply;
+  std::size_t received = 0;
+  const TReplyAddresses addresses{currentAddress_, altAddress_};
+  const int status = transport_.SendReceive(std::span<const std::uint8_t>(txBuffer_.data(), frameLength), timeoutMs,
+                                            rxBuffer_, received, addresses);
+  if (status != SendReceiveReceived) return TransactNoReply;
+  std::uint8_t answered = 0;
+  const int result = CheckReply(linkKind_, std::span<std::uint8_t>(rxBuffer_.data(), received), addresses.Current,
+                                addresses.Alt, answered);
+  if (result < 0) return result;
+  return answered == command ? result : TransactWrongCommand;
+}
+
+std::span<const std::uint8_t> TContactDut::ReplyData(std::size_t length) const {
+  return std::span<const std::uint8_t>(rxBuffer_.data(), std::min(length, rxBuffer_.size()));
+}
+
+void TContactDut::ReportStatus(const QString& text) { events_.ShowStatus(text); }
+
+void TContactDut::LinkLost() {
+  state_.ClearOnLinkLost();
+  events_.ShowDisconnected();
+  events_.ShowTareMark(state_.AutoTareActive);
+}
+
+void TContactDut::ShowParams() {
+  state_.ApplyDecoded(params_, options_.Passwords);
+  events_.ApplyParams(params_);
+  params_.Present = 0;
+}
+
+bool TContactDut::ConnectionCheck() {
+  const int timeoutMs = options_.Timings.ReplyTimeoutMs;
+  bool found = false;
+  const int length = Transact(CMD_READ_PARAMS, ConnectionCheckIds.data(), ConnectionCheckIds.size(), timeoutMs);
+  if (length > 0) {
+    DecodeParams(rxBuffer_.data(), static_cast<std::size_t>(length), params_, &levelPoints_);
+    if (params_.Present & SensorIdentityBits) {
+      ShowParams();
+      found = true;
+    }
+  }
+  if (state_.VerifyPassword.exchange(false)) {
+    const int replyLength = Transact(CMD_READ_PARAMS_PW, PasswordCheckIds.data(), PasswordCheckIds.size(), timeoutMs);
+    const TPassword current = state_.CurrentPassword();
+    // Only a reply long enough to hold the id and all 8 bytes can confirm anything.
+    if (replyLength >= static_cast<int>(1 + PasswordBytes) && rxBuffer_[0] == PasswordCheckIds[0] &&
+        std::equal(current.begin(), current.end(), rxBuffer_.begin() + 1))
+      state_.PasswordAccepted = true;
+  }
+  if (!found) state_.AutoTareTableRead = false;
+  return found;
+}
+
+void TContactDut::ConnectAt() {
+  if (currentAddress_ == NoAddress || lineSpeed_ == 0) return;
+  state_.Connected = ConnectionCheck();
+  if (state_.Connected) {
+    ReportStatus(Text("Прибор найден"));
+  } else {
+    state_.PasswordAccepted = false;
+    ReportStatus(Text("Прибор не найден"));
+    events_.ShowDisconnected();
+  }
+}
+
+bool TContactDut::PollStep() {
+  const std::vector<std::uint8_t> ids = BuildPollIdList(params_.Capabilities);
+  const int length = Transact(CMD_READ_PARAMS, ids.data(), ids.size(), options_.Timings.ReplyTimeoutMs);
+  if (length <= 0) return false;
+  DecodeParams(rxBuffer_.data(), static_cast<std::size_t>(length), params_, &levelPoints_);
+  state_.ApplyDecoded(params_, options_.Passwords);
+  events_.ShowTareMark(state_.AutoTareActive);
+  events_.ApplyParams(params_);
+  params_.Present = 0;
+  return true;
+}
+
+bool TContactDut::ConfigurePort(int speedBaud) {
+  if (linkKind_ != LinkSerial) return false;
+  return transport_.ConfigurePort(speedBaud, twoStopBits_);
+}
+
+std::vector<DevListStruct> TContactDut::SearchLine(int requestedSpeedBaud) {
+  std::vector<DevListStruct> list;
+  const auto request = BuildSearchRequest(FrameTimestampNow());
+  const auto searchPass = [&](int speedBaud) {
+    const int waitMs = options_.Timings.SearchWaitMs > 0 ? options_.Timings.SearchWaitMs : SearchWaitMs(speedBaud);
+    std::size_t received = 0;
+    if (transport_.SendAndWait(request, waitMs, rxBuffer_, received) == SendAndWaitReceived)
+      ParseSearchReplies(std::span<const std::uint8_t>(rxBuffer_.data(), received), list, speedBaud);
+  };
+
+  if (requestedSpeedBaud != 0) {
+    // A search at one speed runs at the line's speed; a line without one (never set) takes the requested one.
+    if (lineSpeed_ != 0) {
+      searchPass(lineSpeed_);
+    } else {
+      ConfigurePort(requestedSpeedBaud);
+      searchPass(requestedSpeedBaud);
+    }
+    return list;
+  }
+  for (const int speedBaud : LineSpeedsBaud) {
+    if (terminateRequested_) break;
+    ConfigurePort(speedBaud);
+    searchPass(speedBaud);
+  }
+  if (lineSpeed_ != 0) ConfigurePort(lineSpeed_);
+  return list;
+}
+
+void TContactDut::HandleSearch(const TDutMessage& message) {
+  const std::int32_t* speedPayload = message.PayloadAs<std::int32_t>();
+  const int requestedSpeedBaud = speedPayload ? *speedPayload : static_cast<int>(message.Value);
+  ReportStatus(Text("Поиск начат"));
+  std::vector<DevListStruct> list;
+  // A BLE link's list comes from the adapter's scan, which its transport brings; without it the list is empty.
+  if (linkKind_ == LinkSerial) {
+    twoStopBits_ = false;
+    ConfigurePort(lineSpeed_);
+    list = SearchLine(requestedSpeedBaud);
+    if (list.empty() && !terminateRequested_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(options_.Timings.StopBitsPauseMs));
+      twoStopBits_ = true;
+      ConfigurePort(lineSpeed_);
+      list = SearchLine(requestedSpeedBaud);
+    }
+  }
+  deviceList_.ReplaceDeviceList(std::move(list));
+  events_.SearchDone();
+  ReportStatus(Text("Поиск закончен"));
+}
+
+void TContactDut::HandleSetAddress(std::uint8_t address) {
+  currentAddress_ = address;
+  ConnectAt();
+}
+
+void TContactDut::HandleSetSpeed(int speedBaud) {
+  if (linkKind_ != LinkSerial) return;
+  lineSpeed_ = speedBaud;
+  ConfigurePort(speedBaud);
+  ConnectAt();
+}
+
+void TContactDut::HandleReadSettings() {
+  state_.VerifyPassword = true;
+  state_.Connected = ConnectionCheck();
+}

@@ -1,0 +1,108 @@
+#include "TLinkState.h"
+
+#include "ParamIdLists.h"
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t CapAnalog5V = 0x40;
+constexpr std::uint32_t CapAnalog10V = 0x80;
+constexpr double Analog5V = 5.0;
+constexpr double Analog10V = 10.0;
+// Parameter 36 keeps pulses per litre times 100 in value bytes 5 to 8.
+constexpr std::size_t PulsesPerLitreOffset = 5;
+constexpr double PulsesPerLitreScale = 100.0;
+// Nothing longer is a password file; reading stops there.
+constexpr std::size_t PasswordFileReadBytes = 64;
+
+std::uint32_t GetU32(const std::uint8_t* at) {
+  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+std::optional<TPassword> ReadPasswordFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::vector<std::uint8_t> content(PasswordFileReadBytes);
+  file.read(reinterpret_cast<char*>(content.data()), static_cast<std::streamsize>(content.size()));
+  content.resize(static_cast<std::size_t>(file.gcount()));
+  return DecodePasswordFile(content);
+}
+
+}  // namespace
+
+double TLinkState::AnalogRange() const {
+  switch (AnalogRangeCode.load()) {
+    case CapAnalog5V:
+      return Analog5V;
+    case CapAnalog10V:
+      return Analog10V;
+    default:
+      return 0.0;
+  }
+}
+
+TPassword TLinkState::CurrentPassword() const {
+  std::lock_guard lock(passwordLock_);
+  return currentPassword_;
+}
+
+void TLinkState::SetCurrentPassword(const TPassword& password) {
+  std::lock_guard lock(passwordLock_);
+  currentPassword_ = password;
+}
+
+bool TLinkState::PasswordEmpty() const {
+  std::lock_guard lock(passwordLock_);
+  return currentPassword_[0] == 0;
+}
+
+void TLinkState::ApplyDecoded(const paramDUT& params, const TPasswordSource& passwords) {
+  if (params.Has(21)) AnalogRangeCode = params.Capabilities & CapAnalogOutputMask;
+  if (params.Has(8) && FirmwareLevel < StatusStabilityLevel) UpdateStability(params.PrimaryData);
+  if (params.Has(11)) FirmwareLevel = FirmwareLevelFromText(params.FirmwareText, FirmwareLevel);
+  if (params.Has(12) && PasswordEmpty()) {
+    VerifyPassword = true;
+    SetCurrentPassword(LoadSensorPassword(params.SerialNumber, passwords));
+  }
+  if (params.Has(13)) {
+    AutoTareActive = (params.Status & StatusAutoTareRunning) != 0;
+    AutoTareTableReady = (params.Status & StatusAutoTareTableReady) != 0;
+  }
+  if (params.Has(36))
+    PulsesPerLitre = GetU32(params.AutoTareSettings.data() + PulsesPerLitreOffset) / PulsesPerLitreScale;
+}
+
+void TLinkState::ClearOnLinkLost() {
+  Connected = false;
+  PasswordAccepted = false;
+  VerifyPassword = false;
+  AutoTareActive = false;
+  AutoTareTableReady = false;
+  AutoTareTableRead = false;
+  SetCurrentPassword(TPassword{});
+}
+
+bool TLinkState::UpdateStability(std::uint32_t primaryData) {
+  PrimaryHistory[PrimaryHistoryPos] = primaryData;
+  PrimaryHistoryPos = (PrimaryHistoryPos + 1) % PrimaryHistorySlots;
+  const auto [low, high] = std::minmax_element(PrimaryHistory.begin(), PrimaryHistory.end());
+  HistoryStable = *high - *low <= StableSpreadMax;
+  return HistoryStable;
+}
+
+TPassword LoadSensorPassword(std::uint32_t serialNumber, const TPasswordSource& passwords) {
+  std::filesystem::path folder = passwords.PasswordFolder;
+  if (folder.empty()) {
+    std::error_code error;
+    folder = std::filesystem::current_path(error) / PasswordFolderName;
+  }
+  if (const std::optional<TPassword> stored = ReadPasswordFile(folder / PasswordFileName(serialNumber))) return *stored;
+  if (const std::optional<TPassword> configured = PasswordFromText(passwords.DefaultPassword)) return *configured;
+  return *PasswordFromText(DefaultSensorPasswordText);
+}

@@ -1,0 +1,71 @@
+// pemu-sim: simulated sensors on a pseudo-terminal, for working on the configurator without hardware.
+
+#include "SimOptions.h"
+#include "TSimBus.h"
+#include "TSimSymlink.h"
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <pthread.h>
+
+int main(int argc, char* argv[]) {
+  TSimSetup setup;
+  std::string error;
+  if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), setup, error)) {
+    std::cerr << "pemu-sim: " << error << "\n\n" << SimUsage();
+    return 2;
+  }
+  if (setup.Help) {
+    std::cout << SimUsage();
+    return 0;
+  }
+  if (setup.Sensors.empty()) setup.Sensors.emplace_back();
+
+  // The signals are taken by sigwait below; blocked before the bus thread starts, so it inherits the mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  TSimBus bus;
+  for (const TSimSensorConfig& config : setup.Sensors) bus.AddSensor(config);
+  bus.SetWireTime(setup.WireTime);
+  if (setup.Verbose) {
+    auto logLock = std::make_shared<std::mutex>();
+    bus.SetFrameLog([logLock](const std::string& line) {
+      std::lock_guard<std::mutex> guard(*logLock);
+      std::cerr << line << '\n';
+    });
+  }
+  if (!bus.Start()) {
+    std::cerr << "pemu-sim: " << bus.ErrorText() << '\n';
+    return 1;
+  }
+
+  TSimSymlink link;
+  if (!setup.LinkPath.empty() && !link.Create(setup.LinkPath, bus.SlavePath(), error)) {
+    std::cerr << "pemu-sim: " << error << '\n';
+    bus.Stop();
+    return 1;
+  }
+
+  std::cout << bus.SlavePath() << std::endl;
+  for (std::size_t i = 0; i < bus.SensorCount(); ++i) {
+    const TSimSensor& sensor = bus.SensorAt(i);
+    const paramDUT values = sensor.Values();
+    std::cerr << "pemu-sim: sensor " << int(values.Address) << " at " << values.BaudRate << " baud, serial "
+              << values.SerialNumber << ", " << values.FirmwareText << (values.BootMode ? ", boot loader" : "")
+              << '\n';
+  }
+  if (!setup.LinkPath.empty()) std::cerr << "pemu-sim: " << setup.LinkPath << " -> " << bus.SlavePath() << '\n';
+
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  bus.Stop();
+  link.Remove();
+  return 0;
+}
