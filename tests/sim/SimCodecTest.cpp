@@ -200,7 +200,7 @@ TEST(SimFrameCodec, DamagedRequestsAreRefused) {
     TBytes Frame;
   };
   TBytes badCrc = good;
-  badCrc.back() ^= 0x01;
+  badCrc[good.size() - 1] = static_cast<std::uint8_t>(good[good.size() - 1] ^ 0x01);
   TBytes wrongType = good;
   wrongType[2] = RemoteRequestType;
   wrongType.back() = Crc8(wrongType.data(), wrongType.size() - 1);
