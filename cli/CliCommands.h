@@ -1,0 +1,27 @@
+#pragma once
+// The commands of pemuctl: one row each, so a new command is one function and one row.
+
+#include <span>
+#include <string_view>
+
+struct TCliOptions;
+class TCliRun;
+
+// What a command needs before it runs: nothing, an open line (--port), or one connected sensor (--port,
+// --address), for which the run posts the speed and the address and waits for the connection check first.
+enum class TCliTarget { None, Line, Sensor };
+
+// Options that only some commands take, as bits of TCliCommand::Options.
+enum TCliCommandOption : unsigned { CliOptionCount = 1u << 0 };
+
+struct TCliCommand {
+  const char* Name;
+  TCliTarget Target;
+  unsigned Options;          // TCliCommandOption bits
+  int (*Run)(TCliRun& run);  // exit status
+  const char* Usage;         // arguments after the name, for --help
+  const char* Summary;
+};
+
+std::span<const TCliCommand> CliCommands();
+const TCliCommand* FindCliCommand(std::string_view name);

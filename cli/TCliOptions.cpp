@@ -1,0 +1,128 @@
+#include "TCliOptions.h"
+
+#include "CliCommands.h"
+#include "CliText.h"
+#include "PasswordCodec.h"
+#include "SearchCodec.h"
+
+#include <charconv>
+#include <string_view>
+
+static std::string Message(const char* source) { return CliText(source).toStdString(); }
+static std::string Message(const char* source, const std::string& argument) {
+  return CliText(source).arg(QString::fromStdString(argument)).toStdString();
+}
+
+static constexpr int MaxSensorAddress = 254;  // 255 is the broadcast address
+
+// Whole decimal numbers only: "7x" or "" must not pass for 7 or 0.
+static bool ParseInt(std::string_view text, int& value) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc{} && stop == end && !text.empty();
+}
+
+static bool IsLineSpeed(int speed) {
+  for (int offered : LineSpeedsBaud) {
+    if (offered == speed) return true;
+  }
+  return false;
+}
+
+bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& options, std::string& error) {
+  options = TCliOptions{};
+  bool countGiven = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (!argument.starts_with("--")) {
+      if (options.Command) {
+        error = Message("Лишний аргумент: %1", std::string(argument));
+        return false;
+      }
+      options.Command = FindCliCommand(argument);
+      if (!options.Command) {
+        error = Message("Неизвестная команда: %1", std::string(argument));
+        return false;
+      }
+      continue;
+    }
+
+    std::string name(argument.substr(2));
+    std::optional<std::string> inlineValue;
+    if (const auto equals = name.find('='); equals != std::string::npos) {
+      inlineValue = name.substr(equals + 1);
+      name.resize(equals);
+    }
+    if (name == "json" || name == "help") {
+      if (inlineValue) {
+        error = Message("Параметр --%1 не принимает значения", name);
+        return false;
+      }
+      (name == "json" ? options.Json : options.Help) = true;
+      continue;
+    }
+    if (name != "port" && name != "speed" && name != "address" && name != "password" && name != "count") {
+      error = Message("Неизвестный параметр: --%1", name);
+      return false;
+    }
+    std::string value;
+    if (inlineValue) {
+      value = *inlineValue;
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      error = Message("Параметру --%1 нужно значение", name);
+      return false;
+    }
+
+    int number = 0;
+    if (name == "port") {
+      options.Port = value;
+    } else if (name == "speed") {
+      if (!ParseInt(value, number) || (number != 0 && !IsLineSpeed(number))) {
+        error = Message("Скорость должна быть 0 (Авто), 9600, 19200, 38400, 57600 или 115200");
+        return false;
+      }
+      options.SpeedBaud = number;
+    } else if (name == "address") {
+      if (!ParseInt(value, number) || number < 0 || number > MaxSensorAddress) {
+        error = Message("Адрес должен быть числом от 0 до 254");
+        return false;
+      }
+      options.Address = static_cast<std::uint8_t>(number);
+    } else if (name == "password") {
+      options.Password = PasswordFromText(value);
+      if (!options.Password) {
+        error = Message("Пароль должен быть 8 символов");
+        return false;
+      }
+    } else {  // count
+      if (!ParseInt(value, number) || number < 1) {
+        error = Message("Число опросов должно быть целым числом больше 0");
+        return false;
+      }
+      options.Polls = number;
+      countGiven = true;
+    }
+  }
+
+  if (options.Help) return true;
+  if (!options.Command) {
+    error = Message("Не указана команда (pemuctl --help покажет список)");
+    return false;
+  }
+  const TCliCommand& command = *options.Command;
+  if (countGiven && !(command.Options & CliOptionCount)) {
+    error = Message("Команда %1 не принимает --count", command.Name);
+    return false;
+  }
+  if (command.Target != TCliTarget::None && options.Port.empty()) {
+    error = Message("Не выбран COM-порт");
+    return false;
+  }
+  if (command.Target == TCliTarget::Sensor && !options.Address) {
+    error = Message("Не указан адрес датчика (--address)");
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// What one pemuctl run was asked to do: the command and its options, checked against the command's needs.
+
+#include "FrameCodec.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;   // the operation ran and failed
+constexpr int ExitUsage = 2;    // the arguments were wrong; nothing was sent
+
+constexpr int DefaultWatchPolls = 10;
+
+struct TCliCommand;
+
+struct TCliOptions {
+  const TCliCommand* Command = nullptr;
+  std::string Port;                      // device path, empty when not given
+  int SpeedBaud = 0;                     // 0 = "Авто"
+  std::optional<std::uint8_t> Address;
+  std::optional<TPassword> Password;     // already in the sensor's code page
+  bool Json = false;
+  bool Help = false;
+  int Polls = DefaultWatchPolls;         // watch --count
+
+  // Fills `options` from the arguments after the program name; on a usage error returns false with a one-line
+  // message in `error`. Options may stand before or after the command, as "--name value" or "--name=value".
+  static bool Parse(const std::vector<std::string>& arguments, TCliOptions& options, std::string& error);
+};

@@ -1,0 +1,53 @@
+// pemuctl: the sensor link from a terminal, on the same contact thread as the window.
+
+#include "CliCommands.h"
+#include "CliText.h"
+#include "TCliOptions.h"
+#include "TCliRun.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+static void PrintUsage() {
+  QString usage = CliText("Использование: pemuctl КОМАНДА [параметры]\n\nКоманды:\n");
+  for (const TCliCommand& command : CliCommands()) {
+    const QString synopsis = (QString(command.Name) + ' ' + command.Usage).trimmed();
+    usage += QString("  %1\n      %2\n").arg(synopsis, CliText(command.Summary));
+  }
+  usage += CliText(
+      "\nПараметры:\n"
+      "  --port PATH       последовательный порт (/dev/ttyUSB0, COM3)\n"
+      "  --speed N         9600, 19200, 38400, 57600, 115200; 0 или без параметра: Авто\n"
+      "  --address N       адрес датчика, 0-254\n"
+      "  --password TEXT   пароль датчика, 8 символов (иначе из папки PASS или пароль по умолчанию)\n"
+      "  --json            результат в JSON на stdout\n"
+      "\nСообщения о ходе операции выводятся в stderr.\n"
+      "Код возврата: 0 успех, 1 операция не удалась, 2 ошибка в параметрах.\n");
+  std::fputs(usage.toUtf8().constData(), stdout);
+}
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  std::vector<std::string> arguments;
+  const QStringList appArguments = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < appArguments.size(); ++i) arguments.push_back(appArguments[i].toStdString());
+
+  TCliOptions options;
+  std::string error;
+  if (!TCliOptions::Parse(arguments, options, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return ExitUsage;
+  }
+  if (options.Help) {
+    PrintUsage();
+    return ExitOk;
+  }
+
+  TCliRun run(options);
+  if (options.Command->Target != TCliTarget::None && !run.OpenLine()) return run.Fail();
+  return options.Command->Run(run);
+}
