@@ -2,6 +2,7 @@
 
 #include "CliText.h"
 #include "SearchCodec.h"
+#include "SensorOperations.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -38,7 +39,9 @@ bool TCliRun::OpenLine() {
     std::fprintf(stderr, "%s: %s\n", options_.Port.c_str(), reason.toUtf8().constData());
     return false;
   }
-  dut_ = std::make_unique<TContactDut>(*transport_, events_, devices_, options_.SpeedBaud);
+  TContactOptions contactOptions;
+  contactOptions.Operations = SensorOperationTable();
+  dut_ = std::make_unique<TContactDut>(*transport_, events_, devices_, options_.SpeedBaud, contactOptions);
   dut_->SetPortName(path);
   dut_->Start();
   return true;

@@ -89,6 +89,7 @@ void TContactDut::Body() {
     if (terminateRequested_) break;
     if (!state_.Connected || params_.BootMode) continue;
     if (!PollStep()) LinkLost();
+    if (options_.Operations && options_.Operations->AfterPoll) options_.Operations->AfterPoll(*this);
   }
 
   events_.LinkEnded();
@@ -97,6 +98,13 @@ void TContactDut::Body() {
 }
 
 void TContactDut::Handle(TDutMessage& message) {
+  if (options_.Operations && message.Id != WM_DUT_TERMINATE) {
+    const auto found = options_.Operations->Handlers.find(message.Id);
+    if (found != options_.Operations->Handlers.end()) {
+      found->second(*this, message);
+      return;
+    }
+  }
   switch (message.Id) {
     case WM_DUT_TERMINATE:
       terminateRequested_ = true;

@@ -21,6 +21,7 @@
 #include "TDutMessageQueue.h"
 #include "TLinkState.h"
 #include "TLinkTransport.h"
+#include "TOperationTable.h"
 #include "paramDUT.h"
 
 #include <QString>
@@ -45,6 +46,8 @@ struct TContactTimings {
 struct TContactOptions {
   TContactTimings Timings;
   TPasswordSource Passwords;
+  // The operations beyond search and connection; without them those messages are dropped.
+  std::shared_ptr<TOperationTable> Operations;
 };
 
 // Address of no sensor: a new thread starts with it and checks nothing until a real one is posted.

@@ -29,6 +29,16 @@ class TContactEvents {
   virtual void ShowActionForm(const QString& text) { (void)text; }
   virtual void UpdateActionForm(const QString& text) { (void)text; }
   virtual void HideActionForm() {}
+  // Settings, password, calibration and monitor link.
+
+  // Tare table.
+
+  // Event log.
+
+  // Firmware update.
+
+  // Automatic taring.
+
   // Last call of the thread body, after which the thread touches nothing of the driver's. It must not block on
   // the driver's thread nor destroy the TContactDut (queue that instead).
   virtual void LinkEnded() {}

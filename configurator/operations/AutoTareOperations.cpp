@@ -1,0 +1,5 @@
+#include "AutoTareOperations.h"
+
+#include "TOperationTable.h"
+
+void RegisterAutoTareOperations(TOperationTable& table) { (void)table; }

@@ -1,0 +1,5 @@
+#include "CalibrationOperations.h"
+
+#include "TOperationTable.h"
+
+void RegisterCalibrationOperations(TOperationTable& table) { (void)table; }

@@ -1,0 +1,5 @@
+#include "FirmwareOperations.h"
+
+#include "TOperationTable.h"
+
+void RegisterFirmwareOperations(TOperationTable& table) { (void)table; }

@@ -1,0 +1,5 @@
+#pragma once
+
+struct TOperationTable;
+
+void RegisterFirmwareOperations(TOperationTable& table);

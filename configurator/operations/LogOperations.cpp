@@ -1,0 +1,5 @@
+#include "LogOperations.h"
+
+#include "TOperationTable.h"
+
+void RegisterLogOperations(TOperationTable& table) { (void)table; }

@@ -1,0 +1,5 @@
+#pragma once
+
+struct TOperationTable;
+
+void RegisterLogOperations(TOperationTable& table);

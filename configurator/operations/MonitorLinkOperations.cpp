@@ -1,0 +1,5 @@
+#include "MonitorLinkOperations.h"
+
+#include "TOperationTable.h"
+
+void RegisterMonitorLinkOperations(TOperationTable& table) { (void)table; }

@@ -1,0 +1,5 @@
+#pragma once
+
+struct TOperationTable;
+
+void RegisterMonitorLinkOperations(TOperationTable& table);

@@ -1,0 +1,5 @@
+#include "PasswordOperations.h"
+
+#include "TOperationTable.h"
+
+void RegisterPasswordOperations(TOperationTable& table) { (void)table; }

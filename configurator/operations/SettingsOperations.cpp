@@ -1,0 +1,5 @@
+#include "SettingsOperations.h"
+
+#include "TOperationTable.h"
+
+void RegisterSettingsOperations(TOperationTable& table) { (void)table; }

@@ -1,0 +1,5 @@
+#include "TareOperations.h"
+
+#include "TOperationTable.h"
+
+void RegisterTareOperations(TOperationTable& table) { (void)table; }
