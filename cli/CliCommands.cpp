@@ -1,5 +1,9 @@
 #include "CliCommands.h"
 
+#include "CliFirmwareCommands.h"
+#include "CliAutoTareCommands.h"
+#include "CliTareLogCommands.h"
+#include "CliSettingsCommands.h"
 #include "CliText.h"
 #include "ParamFields.h"
 #include "SerialPorts.h"
@@ -11,8 +15,6 @@
 
 #include <memory>
 
-// The whole search at "Авто" is two passes over five speeds, about 6.3 s each; one speed takes a few seconds.
-static constexpr int SearchWaitBoundMs = 30000;
 // One poll window of 500 ms and one poll of up to 1000 ms, with slack for a loaded machine.
 static constexpr int PollWaitBoundMs = 5000;
 
@@ -20,7 +22,9 @@ static int RunPorts(TCliRun& run) {
   // [COMUNICATION] "ExtraPorts" of PEMURida.ini is not read here yet: the project has no INI reader.
   QJsonArray paths;
   QStringList lines;
-  for (const TPortEntry& port : ListSerialPorts({})) {
+  std::vector<TPortEntry> ports = ListSerialPorts({});
+  run.Adapters().ListBleAdapters(ports);
+  for (const TPortEntry& port : ports) {
     paths.append(port.Path);
     lines.append(port.Path);
   }
@@ -29,18 +33,17 @@ static int RunPorts(TCliRun& run) {
 }
 
 static int RunSearch(TCliRun& run) {
-  run.Dut().Post(WM_DUT_SEARCH, std::make_unique<std::int32_t>(run.Options().SpeedBaud));
-  // The list is in place at SearchDone; the search's last status ("Поиск закончен") follows it.
-  bool listReady = false;
-  for (;;) {
-    std::optional<TCliEvent> event = run.NextEvent(SearchWaitBoundMs);
-    if (!event) return run.Fail();
-    if (event->Kind == TCliEventKind::SearchDone) listReady = true;
-    if (listReady && event->Kind == TCliEventKind::Status) break;
-  }
+  if (!run.SearchDevices()) return run.Fail();
   QJsonArray found;
   QStringList lines;
   for (const DevListStruct& device : run.Devices().Snapshot()) {
+    if (run.IsBle()) {
+      const QString number = QString::fromStdString(device.DevNumber);
+      const QString name = QString::fromStdString(device.DevName);
+      found.append(QJsonObject{{"number", number}, {"name", name}});
+      lines.append(CliText("Номер %1, имя %2").arg(number, name));
+      continue;
+    }
     found.append(QJsonObject{{"address", device.DevAddress}, {"speed", device.DevSpeed}});
     lines.append(CliText("Адрес %1, скорость %2").arg(device.DevAddress).arg(device.DevSpeed));
   }
@@ -82,6 +85,40 @@ static constexpr TCliCommand Commands[] = {
      QT_TRANSLATE_NOOP("pemuctl", "проверка связи: тип, прошивка, серийный номер, состояние")},
     {"watch", TCliTarget::Sensor, CliOptionCount, RunWatch, "--port PATH --address N [--speed N] [--count N]",
      QT_TRANSLATE_NOOP("pemuctl", "опрос показаний каждые 500 мс (по умолчанию 10 раз)")},
+    {"read-settings", TCliTarget::Sensor, 0, RunReadSettings, "--port PATH --address N [--password TEXT]",
+     QT_TRANSLATE_NOOP("pemuctl", "чтение настроек датчика")},
+    {"write-settings", TCliTarget::Sensor, CliOptionArguments, RunWriteSettings,
+     "ПОЛЕ=ЗНАЧЕНИЕ ... --port PATH --address N [--password TEXT]",
+     QT_TRANSLATE_NOOP("pemuctl", "запись настроек: поля записи (Address, Protocol, AverageTime, NewPassword, ...); "
+                                  "без Address адрес не меняется")},
+    {"hash", TCliTarget::Sensor, 0, RunHash, "--port PATH --address N",
+     QT_TRANSLATE_NOOP("pemuctl", "HASH датчика для сброса пароля")},
+    {"reset-password", TCliTarget::Sensor, CliOptionArguments, RunResetPassword, "КОД --port PATH --address N",
+     QT_TRANSLATE_NOOP("pemuctl", "сброс пароля кодом из 32 шестнадцатеричных цифр")},
+    {"incl-zero", TCliTarget::Sensor, CliOptionArguments, RunInclZero, "КРЕН ТАНГАЖ --port PATH --address N",
+     QT_TRANSLATE_NOOP("pemuctl", "запись нуля инклинометра (градусы, от -128 до 127)")},
+    {"monitor-link", TCliTarget::Sensor, CliOptionArguments, RunMonitorLink, "PIN|off 0|1 --port PATH --address N",
+     QT_TRANSLATE_NOOP("pemuctl", "PEMU Monitor: PIN-код (off: без PIN-кода) и старый формат данных (1)")},
+    {"firmware", TCliTarget::Sensor, CliOptionFile, RunFirmware, "FILE.eraw --port PATH --address N [--speed N]",
+     QT_TRANSLATE_NOOP("pemuctl", "обновление прошивки датчика из файла .eraw")},
+    {"tare read", TCliTarget::Sensor, CliOptionOut, RunTareRead,
+     "--port PATH --address N [--speed N] [--out FILE]",
+     QT_TRANSLATE_NOOP("pemuctl", "чтение таблицы тарировки (литры и АЦП); --out сохраняет её в файл")},
+    {"tare write", TCliTarget::Sensor, CliOptionFile, RunTareWrite, "FILE --port PATH --address N [--speed N]",
+     QT_TRANSLATE_NOOP("pemuctl", "запись таблицы тарировки из файла")},
+    {"log read", TCliTarget::Sensor, 0, RunLogRead, "--port PATH --address N [--speed N]",
+     QT_TRANSLATE_NOOP("pemuctl", "чтение лога событий датчика")},
+    {"log clear", TCliTarget::Sensor, 0, RunLogClear, "--port PATH --address N [--speed N]",
+     QT_TRANSLATE_NOOP("pemuctl", "очистка лога событий в датчике")},
+    {"autotare start", TCliTarget::Sensor, CliOptionAutoTare, RunAutoTareStart,
+     "--port PATH --address N --tank L --points N [--barrel L] [--pulses X] [--fix S] [--deviation N]",
+     QT_TRANSLATE_NOOP("pemuctl", "запуск автотарировки (по умолчанию 200.00 имп. на литр, период 30 с, отклонение 2)")},
+    {"autotare stop", TCliTarget::Sensor, 0, RunAutoTareStop, "--port PATH --address N",
+     QT_TRANSLATE_NOOP("pemuctl", "остановка автотарировки")},
+    {"autotare pause", TCliTarget::Sensor, 0, RunAutoTarePause, "--port PATH --address N",
+     QT_TRANSLATE_NOOP("pemuctl", "пауза или продолжение автотарировки")},
+    {"autotare points", TCliTarget::Sensor, CliOptionSave, RunAutoTarePoints, "--port PATH --address N [--save]",
+     QT_TRANSLATE_NOOP("pemuctl", "точки автотарировки из датчика; --save сохраняет их в папку Tare")},
 };
 
 std::span<const TCliCommand> CliCommands() { return Commands; }

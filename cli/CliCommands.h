@@ -12,7 +12,14 @@ class TCliRun;
 enum class TCliTarget { None, Line, Sensor };
 
 // Options that only some commands take, as bits of TCliCommand::Options.
-enum TCliCommandOption : unsigned { CliOptionCount = 1u << 0 };
+enum TCliCommandOption : unsigned {
+  CliOptionCount = 1u << 0,
+  CliOptionFile = 1u << 1,  // one file argument after the command name (TCliOptions::File), required
+  CliOptionOut = 1u << 2,   // --out FILE (TCliOptions::OutFile)
+  CliOptionArguments = 1u << 3,  // any further words after the command name (TCliOptions::Arguments)
+  CliOptionAutoTare = 1u << 8,  // the taring settings: --tank, --points, --barrel, --pulses, --fix, --deviation
+  CliOptionSave = 1u << 9,      // --save: the automatic-taring file into the tare folder
+};
 
 struct TCliCommand {
   const char* Name;

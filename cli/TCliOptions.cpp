@@ -1,5 +1,7 @@
 #include "TCliOptions.h"
 
+#include "BleCodec.h"
+#include "CliAutoTareCommands.h"
 #include "CliCommands.h"
 #include "CliText.h"
 #include "PasswordCodec.h"
@@ -22,6 +24,14 @@ static bool ParseInt(std::string_view text, int& value) {
   return error == std::errc{} && stop == end && !text.empty();
 }
 
+// "tare" of "tare read": a word that only starts command names.
+static bool IsCommandGroup(std::string_view word) {
+  for (const TCliCommand& command : CliCommands()) {
+    if (std::string_view(command.Name).starts_with(std::string(word) + ' ')) return true;
+  }
+  return false;
+}
+
 static bool IsLineSpeed(int speed) {
   for (int offered : LineSpeedsBaud) {
     if (offered == speed) return true;
@@ -32,16 +42,30 @@ static bool IsLineSpeed(int speed) {
 bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& options, std::string& error) {
   options = TCliOptions{};
   bool countGiven = false;
+  std::string group;  // the first word of a two-word command ("tare read"), waiting for the second
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (!argument.starts_with("--")) {
+      if (options.Command && (options.Command->Options & CliOptionFile) && options.File.empty()) {
+        options.File = std::string(argument);
+        continue;
+      }
+      if (options.Command && (options.Command->Options & CliOptionArguments)) {
+        options.Arguments.emplace_back(argument);
+        continue;
+      }
       if (options.Command) {
         error = Message("Лишний аргумент: %1", std::string(argument));
         return false;
       }
-      options.Command = FindCliCommand(argument);
+      const std::string commandName = group.empty() ? std::string(argument) : group + ' ' + std::string(argument);
+      options.Command = FindCliCommand(commandName);
+      if (!options.Command && group.empty() && IsCommandGroup(argument)) {
+        group = commandName;
+        continue;
+      }
       if (!options.Command) {
-        error = Message("Неизвестная команда: %1", std::string(argument));
+        error = Message("Неизвестная команда: %1", commandName);
         return false;
       }
       continue;
@@ -61,7 +85,16 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
       (name == "json" ? options.Json : options.Help) = true;
       continue;
     }
-    if (name != "port" && name != "speed" && name != "address" && name != "password" && name != "count") {
+    if (name == "save") {
+      if (inlineValue) {
+        error = Message("Параметр --%1 не принимает значения", name);
+        return false;
+      }
+      options.Save = true;
+      continue;
+    }
+    if (name != "port" && name != "speed" && name != "address" && name != "password" && name != "count" &&
+        name != "device" && name != "out" && !IsAutoTareOption(name)) {
       error = Message("Неизвестный параметр: --%1", name);
       return false;
     }
@@ -76,8 +109,22 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
     }
 
     int number = 0;
-    if (name == "port") {
+    if (IsAutoTareOption(name)) {
+      options.AutoTareValues[name] = value;
+    } else if (name == "port") {
       options.Port = value;
+    } else if (name == "device") {
+      if (value.empty()) {
+        error = Message("Параметру --%1 нужно значение", name);
+        return false;
+      }
+      options.Device = value;
+    } else if (name == "out") {
+      if (value.empty()) {
+        error = Message("Параметру --%1 нужно значение", name);
+        return false;
+      }
+      options.OutFile = value;
     } else if (name == "speed") {
       if (!ParseInt(value, number) || (number != 0 && !IsLineSpeed(number))) {
         error = Message("Скорость должна быть 0 (Авто), 9600, 19200, 38400, 57600 или 115200");
@@ -107,6 +154,10 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
   }
 
   if (options.Help) return true;
+  if (!options.Command && !group.empty()) {
+    error = Message("Неизвестная команда: %1", group);
+    return false;
+  }
   if (!options.Command) {
     error = Message("Не указана команда (pemuctl --help покажет список)");
     return false;
@@ -116,11 +167,40 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
     error = Message("Команда %1 не принимает --count", command.Name);
     return false;
   }
+  if (!options.AutoTareValues.empty() && !(command.Options & CliOptionAutoTare)) {
+    error = CliText("Команда %1 не принимает --%2")
+                .arg(command.Name, QString::fromStdString(options.AutoTareValues.begin()->first))
+                .toStdString();
+    return false;
+  }
+  if (options.Save && !(command.Options & CliOptionSave)) {
+    error = Message("Команда %1 не принимает --save", command.Name);
+    return false;
+  }
+  if ((command.Options & CliOptionAutoTare) && !ParseAutoTareOptions(options, error)) return false;
+  if (options.OutFile && !(command.Options & CliOptionOut)) {
+    error = Message("Команда %1 не принимает --out", command.Name);
+    return false;
+  }
+  if ((command.Options & CliOptionFile) && options.File.empty()) {
+    error = Message("Команде %1 нужен файл", command.Name);
+    return false;
+  }
   if (command.Target != TCliTarget::None && options.Port.empty()) {
     error = Message("Не выбран COM-порт");
     return false;
   }
-  if (command.Target == TCliTarget::Sensor && !options.Address) {
+  // A BLE adapter reaches one sensor by its scanned number; its frames carry no address.
+  const bool blePort = IsBleEntryName(options.Port);
+  if (options.Device && !blePort) {
+    error = Message("Параметр --device только для BLE-адаптера (--port BLE-...)");
+    return false;
+  }
+  if (blePort && command.Target == TCliTarget::Sensor && !options.Device) {
+    error = Message("Не указан номер устройства (--device)");
+    return false;
+  }
+  if (command.Target == TCliTarget::Sensor && !blePort && !options.Address) {
     error = Message("Не указан адрес датчика (--address)");
     return false;
   }

@@ -1,9 +1,11 @@
 #pragma once
 // What one pemuctl run was asked to do: the command and its options, checked against the command's needs.
 
+#include "AutoTareOperations.h"
 #include "FrameCodec.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,13 @@ struct TCliOptions {
   bool Json = false;
   bool Help = false;
   int Polls = DefaultWatchPolls;         // watch --count
+  std::string File;                      // the file argument of a command that takes one (firmware FILE)
+  std::optional<std::string> Device;     // BLE link: the scanned number of the sensor to connect to
+  std::optional<std::string> OutFile;    // --out: where a read's result is saved (tare read)
+  std::map<std::string, std::string> AutoTareValues;  // autotare start: --tank, --points, ... as given
+  TAutoTareSettings AutoTare;            // checked from AutoTareValues
+  bool Save = false;                     // autotare points --save
+  std::vector<std::string> Arguments;    // the words after a command that takes them (write-settings F=V ...)
 
   // Fills `options` from the arguments after the program name; on a usage error returns false with a one-line
   // message in `error`. Options may stand before or after the command, as "--name value" or "--name=value".

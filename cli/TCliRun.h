@@ -2,6 +2,8 @@
 // One pemuctl run: its options, the line it opened, the contact thread on that line, and the output. Commands get
 // this and nothing else, so each stays a few lines.
 
+#include "TAdapterLibrary.h"
+#include "TBleTransport.h"
 #include "TCliEvents.h"
 #include "TCliOptions.h"
 #include "TContactDut.h"
@@ -11,6 +13,8 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <atomic>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -30,8 +34,17 @@ class TCliRun {
   // turn. True with the check's decoded fields in `checked` when the sensor answered.
   bool ConnectSensor(paramDUT& checked);
 
+  // --port names a BLE adapter entry ("BLE-2.1").
+  bool IsBle() const;
+  // The adapter library, loaded on first use; without it (or with a function missing) Loaded() is false.
+  TAdapterLibrary& Adapters();
+  // Posts a search (a scan on a BLE link) and waits until its list is in Devices(); false when the thread went
+  // silent (already reported).
+  bool SearchDevices();
+
   TContactDut& Dut() { return *dut_; }
   TDeviceList& Devices() { return devices_; }
+  TCliEvents& Events() { return events_; }
   // The next callback of the contact thread; nothing (already reported) when none comes within `timeoutMs`.
   std::optional<TCliEvent> NextEvent(int timeoutMs);
 
@@ -41,9 +54,20 @@ class TCliRun {
   int Fail(const QString& text = {});
 
  private:
+  bool OpenBleAdapter();
+  bool ConnectBleSensor(paramDUT& checked);
+  // Waits until the settings read that follows a BLE connection has run, and drops its callbacks, so that the
+  // command's own operation sees only its own.
+  void SkipBleSettingsRead();
   const TCliOptions& options_;
   TCliEvents events_;
   TDeviceList devices_;
   std::unique_ptr<TSerialTransport> transport_;
+  std::unique_ptr<TAdapterLibrary> adapters_;
+  std::unique_ptr<TBleTransport> bleTransport_;
+  // Set by the contact thread once the settings read after a BLE connection has run (first read only).
+  std::promise<void> bleReadDone_;
+  std::atomic<bool> bleReadSignalled_{false};
+  bool bleReadWatched_ = false;
   std::unique_ptr<TContactDut> dut_;  // declared last: goes first, while the transport still lives
 };

@@ -1,12 +1,14 @@
 // pemu-sim: simulated sensors on a pseudo-terminal, for working on the configurator without hardware.
 
 #include "SimOptions.h"
+#include "TSimBleAdapter.h"
 #include "TSimBus.h"
 #include "TSimSymlink.h"
 
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 
@@ -53,6 +55,19 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
+  // Sensors with caps bit 0 are reached through the adapter as well as on the line.
+  std::unique_ptr<TSimBleAdapter> bleAdapter;
+  if (!setup.BleSocket.empty()) {
+    bleAdapter = std::make_unique<TSimBleAdapter>(
+        bus, TSimBleAdapterConfig{setup.BleSocket, setup.BleSerial, setup.BleVersionMajor, setup.BleVersionMinor});
+    if (!bleAdapter->Start()) {
+      std::cerr << "pemu-sim: " << bleAdapter->ErrorText() << '\n';
+      bus.Stop();
+      link.Remove();
+      return 1;
+    }
+  }
+
   std::cout << bus.SlavePath() << std::endl;
   for (std::size_t i = 0; i < bus.SensorCount(); ++i) {
     const TSimSensor& sensor = bus.SensorAt(i);
@@ -62,9 +77,14 @@ int main(int argc, char* argv[]) {
               << '\n';
   }
   if (!setup.LinkPath.empty()) std::cerr << "pemu-sim: " << setup.LinkPath << " -> " << bus.SlavePath() << '\n';
+  if (bleAdapter) {
+    std::cerr << "pemu-sim: BLE adapter " << setup.BleSerial << ", BLE-" << setup.BleVersionMajor << '.'
+              << setup.BleVersionMinor << ", on " << setup.BleSocket << '\n';
+  }
 
   int signal = 0;
   sigwait(&stopSignals, &signal);
+  if (bleAdapter) bleAdapter->Stop();
   bus.Stop();
   link.Remove();
   return 0;

@@ -4,6 +4,7 @@
 #include "paramDUT.h"
 
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -148,10 +149,28 @@ bool ApplySensorKey(std::string_view key, std::string_view value, TSimSensorConf
   if (key == "analogempty") return ParseRanged(key, value, 0, 10000, settings.AnalogEmpty, error);
   if (key == "bt") return ParseRanged(key, value, 0, 1, settings.Bluetooth, error);
   if (key == "btid") return ParseText(key, value, BtIdentBytes, false, settings.BtIdent, error);
+  if (key == "pump" || key == "timescale") {
+    // Whole numbers: litres per minute, or simulated seconds per real second.
+    std::uint32_t number = 0;
+    if (!ParseRanged(key, value, 1, 100000, number, error)) return false;
+    (key == "pump" ? config.AutoTare.PumpLitresPerMinute : config.AutoTare.TimeScale) = number;
+    return true;
+  }
   if (key == "error") {
     std::uint8_t code = 0;
     if (!ParseRanged(key, value, 0, 255, code, error)) return false;
     settings.Status = (settings.Status & ~0x00FF0000u) | (static_cast<std::uint32_t>(code) << 16);
+    return true;
+  }
+  if (key == "tare" || key == "log") {
+    // Sample contents to read back: a tare table of N points, a log of N records an hour apart.
+    std::uint32_t count = 0;
+    if (!ParseRanged(key, value, 0, key == "tare" ? 255 : 100000, count, error)) return false;
+    constexpr std::uint32_t FirstLogTime = 163260451;  // 05.03.2019 14:07:31 in the log's seconds since 2014
+    if (key == "tare")
+      config.Tare = TSimTareStore::SampleTable(count);
+    else
+      config.Log = TSimEventLog::SampleRecords(count, FirstLogTime);
     return true;
   }
   error = "unknown sensor key \"" + std::string(key) + "\"";
@@ -248,6 +267,29 @@ bool ParseCommandLine(const std::vector<std::string>& args, TSimSetup& setup, st
         return false;
       }
       setup.Sensors.push_back(config);
+    } else if (option == "--ble-socket") {
+      if (!takeValue()) return false;
+      setup.BleSocket = value;
+    } else if (option == "--ble-serial") {
+      if (!takeValue()) return false;
+      std::uint64_t serial = 0;
+      const auto [stop, failure] = std::from_chars(value.data(), value.data() + value.size(), serial);
+      if (failure != std::errc{} || stop != value.data() + value.size() || serial == 0 || serial > 0xFFFFFFFFu) {
+        error = "--ble-serial: \"" + value + "\" is not a number from 1 to 4294967295";
+        return false;
+      }
+      setup.BleSerial = static_cast<std::uint32_t>(serial);
+    } else if (option == "--ble-version") {
+      if (!takeValue()) return false;
+      int major = 0;
+      int minor = 0;
+      char tail = 0;
+      if (std::sscanf(value.c_str(), "%d.%d%c", &major, &minor, &tail) != 2 || major < 0 || minor < 0) {
+        error = "--ble-version: \"" + value + "\" is not MAJOR.MINOR";
+        return false;
+      }
+      setup.BleVersionMajor = major;
+      setup.BleVersionMinor = minor;
     } else if (option == "--config") {
       if (!takeValue()) return false;
       std::string text;
@@ -274,6 +316,9 @@ std::string SimUsage() {
          "  --link PATH      make PATH a symlink to the slave (a stale link is replaced); removed on exit\n"
          "  --wire-time      delay requests and replies by their time on the line at the set speed\n"
          "  --verbose, -v    log every frame in hex on stderr\n"
+         "  --ble-socket PATH  serve the BLE adapter for libRLUSB.so on this local socket\n"
+         "  --ble-serial N   the adapter's serial number (20001)\n"
+         "  --ble-version X.Y  the adapter's version, listed as BLE-X.Y (2.1)\n"
          "  --help, -h       this text\n"
          "\n"
          "Sensor keys: address speed stopbits(1|2|any) serial fw type caps password boot protocol full empty\n"

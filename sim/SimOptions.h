@@ -4,6 +4,7 @@
 
 #include "TSimSensor.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,11 @@ struct TSimSetup {
   bool WireTime = false;
   bool Verbose = false;                   // every frame in hex on stderr
   bool Help = false;
+  // The BLE adapter: served on this local socket when not empty (see README, "BLE adapter").
+  std::string BleSocket;
+  std::uint32_t BleSerial = 20001;
+  int BleVersionMajor = 2;
+  int BleVersionMinor = 1;
 };
 
 // One sensor key ("address", "speed", "serial", ...) with its value applied to `config`.

@@ -62,7 +62,8 @@ TSimSensor::TSimSensor(const TSimSensorConfig& config)
     : StartTime(std::chrono::steady_clock::now()),
       HearsOneStopBit(config.OneStopBit),
       HearsTwoStopBits(config.TwoStopBits),
-      State(config.Settings) {
+      State(config.Settings),
+      AutoTare(config.AutoTare) {
   State.Address = config.Address;
   State.BaudRate = config.Speed;
   State.SerialNumber = config.SerialNumber;
@@ -72,11 +73,24 @@ TSimSensor::TSimSensor(const TSimSensorConfig& config)
   State.Password = config.Password;
   State.Status = config.BootMode ? State.Status | StatusBootLoader : State.Status & ~StatusBootLoader;
   State.Present = 0;
+  Tare.Points = config.Tare;
+  Log.Records = config.Log;
 
   // Later commands (writes, tare, log, boot loader) slot in here.
   Handlers[CMD_SEARCH] = &TSimSensor::AnswerSearch;
   Handlers[CMD_READ_PARAMS] = &TSimSensor::AnswerReadParams;
   Handlers[CMD_READ_PARAMS_PW] = &TSimSensor::AnswerReadParamsPw;
+  Handlers[CMD_AUTOTARE_POINT] = &TSimSensor::AnswerAutoTarePoint;
+  Handlers[CMD_READ_TARE] = &TSimSensor::AnswerReadTare;
+  Handlers[CMD_WRITE_TARE] = &TSimSensor::AnswerWriteTare;
+  Handlers[CMD_READ_LOG] = &TSimSensor::AnswerReadLog;
+  Handlers[CMD_CLEAR_LOG] = &TSimSensor::AnswerClearLog;
+  Handlers[CMD_FW_HEADER] = &TSimSensor::AnswerBootLoader;
+  Handlers[CMD_FW_BLOCK] = &TSimSensor::AnswerBootLoader;
+  Handlers[CMD_FW_FINISH] = &TSimSensor::AnswerBootLoader;
+  Handlers[CMD_WRITE_PARAMS] = &TSimSensor::AnswerSettingsCommand;
+  Handlers[CMD_READ_HASH] = &TSimSensor::AnswerSettingsCommand;
+  Handlers[CMD_RESET_PASSWORD] = &TSimSensor::AnswerSettingsCommand;
 }
 
 std::uint8_t TSimSensor::Address() const {
@@ -102,9 +116,17 @@ bool TSimSensor::Hears(std::uint32_t speed, int stopBits) const {
 std::optional<TSimReply> TSimSensor::Answer(const TSimRequest& request) {
   std::lock_guard<std::mutex> guard(Lock);
   ++Received;
-  const THandler handler = Handlers[request.Command];
+  // A sensor whose new firmware did not start answers nothing.
+  if (Boot.Silent()) return std::nullopt;
+  AutoTare.Advance(SecondsUp(), State);
+  // Taring starts, stops and pauses are the pump's to answer, whatever else handles 244.
+  const bool taringWrite = request.Command == CMD_WRITE_PARAMS && TSimAutoTare::IsTaringWrite(request.Data);
+  const THandler handler = taringWrite ? &TSimSensor::AnswerAutoTareWrite : Handlers[request.Command];
   if (!handler) return std::nullopt;
+  // Whatever the handler changes goes into the event log, as a real sensor's journal would have it.
+  const TSimSensorSnapshot before = TSimEventLog::Snapshot(State, Tare);
   std::optional<TSimReply> reply = (this->*handler)(request);
+  Log.RecordChanges(before, State, Tare, FrameTimestampNow());
   if (reply && !Faults.Spoil(*reply)) return std::nullopt;
   return reply;
 }
@@ -119,6 +141,53 @@ std::optional<TSimReply> TSimSensor::AnswerReadParams(const TSimRequest& request
 std::optional<TSimReply> TSimSensor::AnswerReadParamsPw(const TSimRequest& request) {
   if (request.Password != PasswordField(State)) return std::nullopt;
   return AnswerReadParams(request);
+}
+
+std::optional<TSimReply> TSimSensor::AnswerAutoTareWrite(const TSimRequest& request) {
+  if (request.Password != PasswordField(State)) return std::nullopt;
+  const std::optional<std::vector<std::uint8_t>> echo = AutoTare.ApplyWrite(request.Data, State, SecondsUp());
+  if (!echo) return std::nullopt;
+  return BuildReply(request, State.Address, *echo);
+}
+
+// A point not recorded gets no reply.
+std::optional<TSimReply> TSimSensor::AnswerAutoTarePoint(const TSimRequest& request) {
+  if (request.Data.empty()) return std::nullopt;
+  const std::optional<std::vector<std::uint8_t>> point = AutoTare.PointReply(request.Data[0]);
+  if (!point) return std::nullopt;
+  return BuildReply(request, State.Address, *point);
+}
+
+std::optional<TSimReply> TSimSensor::AnswerBootLoader(const TSimRequest& request) {
+  const std::optional<std::uint8_t> status = Boot.Answer(request, State);
+  if (!status) return std::nullopt;
+  const std::uint8_t data[] = {*status};
+  return BuildReply(request, State.Address, data);
+}
+
+std::optional<TSimReply> TSimSensor::AnswerReadTare(const TSimRequest& request) {
+  return BuildReply(request, State.Address, Tare.AnswerRead(request.Data));
+}
+
+std::optional<TSimReply> TSimSensor::AnswerWriteTare(const TSimRequest& request) {
+  return BuildReply(request, State.Address, Tare.AnswerWrite(request.Data, request.Password == PasswordField(State)));
+}
+
+std::optional<TSimReply> TSimSensor::AnswerReadLog(const TSimRequest& request) {
+  return BuildReply(request, State.Address, Log.AnswerRead(request.Data));
+}
+
+std::optional<TSimReply> TSimSensor::AnswerClearLog(const TSimRequest& request) {
+  const bool passwordRight = request.Password == PasswordField(State);
+  return BuildReply(request, State.Address,
+                    Log.AnswerClear(request.Data, passwordRight, State.SerialNumber, FrameTimestampNow()));
+}
+
+std::optional<TSimReply> TSimSensor::AnswerSettingsCommand(const TSimRequest& request) {
+  const std::optional<std::vector<std::uint8_t>> data = Settings.Answer(request, State);
+  if (!data) return std::nullopt;
+  // After the write: a new address answers from itself.
+  return BuildReply(request, State.Address, *data);
 }
 
 // The ids the sensor knows, in the order asked; unknown ids are left out, and records stop where the reply
@@ -137,6 +206,7 @@ std::vector<std::uint8_t> TSimSensor::EncodeRecords(const std::vector<std::uint8
 
 paramDUT TSimSensor::Values() const {
   std::lock_guard<std::mutex> guard(Lock);
+  AutoTare.Advance(SecondsUp(), State);
   return ValuesLocked();
 }
 
@@ -151,6 +221,7 @@ paramDUT TSimSensor::ValuesLocked() const {
   values.Pitch = live.Pitch;
   values.OutputValue = live.OutputValue;
   if (Frozen) values.Status |= StatusLevelStable;
+  AutoTare.Overlay(values);
   values.BootMode = (values.Status & StatusBootLoader) != 0;
   return values;
 }
@@ -168,6 +239,16 @@ void TSimSensor::SetBootMode(bool on) {
 void TSimSensor::SetPassword(const std::string& password) {
   std::lock_guard<std::mutex> guard(Lock);
   State.Password = password;
+}
+
+void TSimSensor::UpdateTare(const std::function<void(TSimTareStore&)>& change) {
+  std::lock_guard<std::mutex> guard(Lock);
+  change(Tare);
+}
+
+void TSimSensor::UpdateLog(const std::function<void(TSimEventLog&)>& change) {
+  std::lock_guard<std::mutex> guard(Lock);
+  change(Log);
 }
 
 double TSimSensor::SecondsUp() const {

@@ -4,8 +4,13 @@
 // is safe to call from any thread.
 
 #include "SimFrameCodec.h"
+#include "TSimEventLog.h"
+#include "TSimAutoTare.h"
 #include "TSimFault.h"
 #include "TSimFaultQueue.h"
+#include "TSimTareStore.h"
+#include "TSimBootLoader.h"
+#include "TSimSettingsCommands.h"
 #include "paramDUT.h"
 
 #include <array>
@@ -35,6 +40,9 @@ struct TSimSensorConfig {
   // Capabilities, Password and BootMode above win over the same fields here. Level, PrimaryData, LevelRaw,
   // Temperature, Roll, Pitch and OutputValue are the live readings and are not taken from here.
   paramDUT Settings = DefaultSimSettings();
+  TSimAutoTareConfig AutoTare;      // the pump and flow meter of automatic taring
+  std::vector<TSimTarePoint> Tare;  // the stored tare table
+  std::vector<TSimLogRecord> Log;   // the event log's records before any change is made
 };
 
 // The readings that move on their own.
@@ -71,6 +79,9 @@ class TSimSensor {
   void UpdateValues(const std::function<void(paramDUT&)>& change);
   void SetBootMode(bool on);
   void SetPassword(const std::string& password);
+  // The tare table and the event log, read or changed in place (knobs included) under the sensor's lock.
+  void UpdateTare(const std::function<void(TSimTareStore&)>& change);
+  void UpdateLog(const std::function<void(TSimEventLog&)>& change);
 
   // The readings `seconds` after the sensor came up: slow, smooth and deterministic (a function of time and the
   // serial number), always inside the ranges the configurator accepts.
@@ -86,12 +97,25 @@ class TSimSensor {
   // Requests this sensor has answered or deliberately left unanswered (wrong password, unknown command).
   std::uint64_t RequestsReceived() const;
 
+  // Firmware update: the boot loader's knobs (rejected block, silent after finish) and what it installed.
+  TSimBootLoader& BootLoader() { return Boot; }
+  // Parameter writes, hash and password reset: the corrupted-echo knob and the inclinometer zero written.
+  TSimSettingsCommands& SettingsCommands() { return Settings; }
+
  private:
   using THandler = std::optional<TSimReply> (TSimSensor::*)(const TSimRequest&);
 
   std::optional<TSimReply> AnswerSearch(const TSimRequest& request);
   std::optional<TSimReply> AnswerReadParams(const TSimRequest& request);
   std::optional<TSimReply> AnswerReadParamsPw(const TSimRequest& request);
+  std::optional<TSimReply> AnswerAutoTareWrite(const TSimRequest& request);
+  std::optional<TSimReply> AnswerAutoTarePoint(const TSimRequest& request);
+  std::optional<TSimReply> AnswerReadTare(const TSimRequest& request);
+  std::optional<TSimReply> AnswerWriteTare(const TSimRequest& request);
+  std::optional<TSimReply> AnswerReadLog(const TSimRequest& request);
+  std::optional<TSimReply> AnswerClearLog(const TSimRequest& request);
+  std::optional<TSimReply> AnswerBootLoader(const TSimRequest& request);
+  std::optional<TSimReply> AnswerSettingsCommand(const TSimRequest& request);
 
   // Callers hold Lock.
   TSimLiveValues LiveValuesLocked(double seconds) const;
@@ -109,4 +133,9 @@ class TSimSensor {
   std::optional<TSimLiveValues> Frozen;
   std::uint64_t Received = 0;
   TSimFaultQueue Faults;
+  mutable TSimAutoTare AutoTare;  // the pump runs on with time, whoever looks
+  TSimTareStore Tare;
+  TSimEventLog Log;
+  TSimBootLoader Boot;
+  TSimSettingsCommands Settings;
 };

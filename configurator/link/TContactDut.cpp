@@ -118,8 +118,8 @@ void TContactDut::Handle(TDutMessage& message) {
     case WM_DUT_SET_SPEED:
       HandleSetSpeed(static_cast<int>(message.Value));
       break;
-    case WM_DUT_READ_SETTINGS:
-      HandleReadSettings();
+    case WM_DUT_CONNECT_BLE:
+      HandleConnectBle(message);
       break;
     default:
       // Operations of later layers, and unknown ids: dropped; the payload goes with the message.
@@ -249,7 +249,6 @@ void TContactDut::HandleSearch(const TDutMessage& message) {
   const int requestedSpeedBaud = speedPayload ? *speedPayload : static_cast<int>(message.Value);
   ReportStatus(Text("Поиск начат"));
   std::vector<DevListStruct> list;
-  // A BLE link's list comes from the adapter's scan, which its transport brings; without it the list is empty.
   if (linkKind_ == LinkSerial) {
     twoStopBits_ = false;
     ConfigurePort(lineSpeed_);
@@ -260,6 +259,8 @@ void TContactDut::HandleSearch(const TDutMessage& message) {
       ConfigurePort(lineSpeed_);
       list = SearchLine(requestedSpeedBaud);
     }
+  } else {
+    ScanBle(list);
   }
   deviceList_.ReplaceDeviceList(std::move(list));
   events_.SearchDone();
@@ -276,9 +277,4 @@ void TContactDut::HandleSetSpeed(int speedBaud) {
   lineSpeed_ = speedBaud;
   ConfigurePort(speedBaud);
   ConnectAt();
-}
-
-void TContactDut::HandleReadSettings() {
-  state_.VerifyPassword = true;
-  state_.Connected = ConnectionCheck();
 }

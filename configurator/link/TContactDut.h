@@ -10,8 +10,9 @@
 // How a driver knows a posted message is done:
 //   WM_DUT_SEARCH         SearchDone, then the status "Поиск закончен";
 //   WM_DUT_SET_ADDRESS,   the status "Прибор найден" or "Прибор не найден" (then ShowDisconnected), but only
-//   WM_DUT_SET_SPEED      when a check runs: not with address 255, speed 0, or on a BLE link;
-//   WM_DUT_READ_SETTINGS  for now only the connection check with the password check, without a status text.
+//   WM_DUT_SET_SPEED      when a check runs: not with address 255, speed 0, or on a BLE link.
+//   WM_DUT_CONNECT_BLE    the status "Подключились" (the settings read is then queued) or "Прибор не подключен";
+//                         nothing for an empty name.
 // A later message's callback also means every earlier message has been handled.
 
 #include "FrameCodec.h"
@@ -31,9 +32,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 class QThread;
+class TBleTransport;
 
 // Waits the link runs on. The defaults are the production values; tests pass shorter ones.
 struct TContactTimings {
@@ -41,6 +44,14 @@ struct TContactTimings {
   int ReplyTimeoutMs = 1000;  // connection check, password check, poll
   int StopBitsPauseMs = 100;  // before the search's second pass with two stop bits
   int SearchWaitMs = 0;       // answer wait of a search pass; 0: SearchWaitMs(speed) of the line
+  int FirmwareRestartPauseMs = 2000;  // before each connection check after a firmware update
+  // BLE adapter: radio off before it comes on again, the short pause after a command, the scan's gathering time,
+  // the pause before each connection status poll and the most polls before a connection counts as failed.
+  int BlePowerOffMs = 2000;
+  int BleCommandPauseMs = 200;
+  int BleScanMs = 2000;
+  int BleStatusPollMs = 3000;
+  int BleStatusPolls = 10;
 };
 
 struct TContactOptions {
@@ -126,6 +137,9 @@ class TContactDut {
   bool PollStep();
   bool ConfigurePort(int speedBaud);
   std::vector<DevListStruct> SearchLine(int requestedSpeedBaud);
+  // BLE link (TBleTransport) only; on any other link the scan finds nothing and a connection fails.
+  void ScanBle(std::vector<DevListStruct>& list);
+  bool ConnectBle(const std::string& deviceName);
   void SetCurrentAddress(std::uint8_t address) { currentAddress_ = address; }
   void SetAltAddress(std::uint8_t address) { altAddress_ = address; }
 
@@ -138,7 +152,10 @@ class TContactDut {
   void HandleSearch(const TDutMessage& message);
   void HandleSetAddress(std::uint8_t address);
   void HandleSetSpeed(int speedBaud);
-  void HandleReadSettings();
+  void HandleConnectBle(const TDutMessage& message);
+  TBleTransport* BleAdapter();
+  // Sleeps `ms` unless termination is requested first; false then.
+  bool PauseUnlessTerminated(int ms);
 
   TLinkTransport& transport_;
   TContactEvents& events_;

@@ -97,12 +97,18 @@ bool TLinkState::UpdateStability(std::uint32_t primaryData) {
 }
 
 TPassword LoadSensorPassword(std::uint32_t serialNumber, const TPasswordSource& passwords) {
-  std::filesystem::path folder = passwords.PasswordFolder;
-  if (folder.empty()) {
-    std::error_code error;
-    folder = std::filesystem::current_path(error) / PasswordFolderName;
-  }
-  if (const std::optional<TPassword> stored = ReadPasswordFile(folder / PasswordFileName(serialNumber))) return *stored;
+  const std::filesystem::path file = PasswordFolderPath(passwords) / PasswordFileName(serialNumber);
+  if (const std::optional<TPassword> stored = ReadPasswordFile(file)) return *stored;
+  return ConfiguredDefaultPassword(passwords);
+}
+
+std::filesystem::path PasswordFolderPath(const TPasswordSource& passwords) {
+  if (!passwords.PasswordFolder.empty()) return passwords.PasswordFolder;
+  std::error_code error;
+  return std::filesystem::current_path(error) / PasswordFolderName;
+}
+
+TPassword ConfiguredDefaultPassword(const TPasswordSource& passwords) {
   if (const std::optional<TPassword> configured = PasswordFromText(passwords.DefaultPassword)) return *configured;
   return *PasswordFromText(DefaultSensorPasswordText);
 }

@@ -75,3 +75,7 @@ class TLinkState {
 // the default when the file cannot be read or holds fewer than 8 bytes. A default setting that is not 8 bytes in
 // Windows-1251 cannot be a sensor password; the built-in default stands in for it.
 TPassword LoadSensorPassword(std::uint32_t serialNumber, const TPasswordSource& passwords);
+// The folder of the password files: PasswordFolder, else PasswordFolderName under the current directory.
+std::filesystem::path PasswordFolderPath(const TPasswordSource& passwords);
+// The default-password setting as a sensor password, or the built-in default when the setting cannot be one.
+TPassword ConfiguredDefaultPassword(const TPasswordSource& passwords);

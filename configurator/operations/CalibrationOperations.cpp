@@ -1,5 +1,40 @@
 #include "CalibrationOperations.h"
 
+#include "TContactDut.h"
 #include "TOperationTable.h"
 
-void RegisterCalibrationOperations(TOperationTable& table) { (void)table; }
+#include <QCoreApplication>
+
+#include <array>
+
+namespace {
+
+QString Text(const char* source) { return QCoreApplication::translate("TContactDut", source); }
+
+void WriteCalibration(TContactDut& dut, const TDutMessage& message) {
+  const TCalibrationRecord* record = message.PayloadAs<TCalibrationRecord>();
+  if (!record) return;
+  const std::array<std::uint8_t, 3> data = {InclinometerZeroId, static_cast<std::uint8_t>(record->RollZero),
+                                            static_cast<std::uint8_t>(record->PitchZero)};
+  const int length = dut.Transact(CMD_WRITE_PARAMS, data.data(), data.size(), CalibrationWriteTimeoutMs);
+  if (length < 0) {
+    dut.ReportStatus(Text("Ошибка записи калибровки 3"));
+    return;
+  }
+  // The sensor echoes the record it applied; anything else (an empty reply included) means it did not.
+  if (length == 0 || dut.ReplyData(1)[0] != InclinometerZeroId) {
+    dut.ReportStatus(Text("Ошибка записи калибровки 1"));
+    return;
+  }
+  dut.LinkState().Connected = true;
+  dut.LinkState().PasswordAccepted = true;
+  dut.ReportStatus(Text("Калибровка записана"));
+}
+
+}  // namespace
+
+void RegisterCalibrationOperations(TOperationTable& table) {
+  table.Handlers[WM_DUT_WRITE_CALIBRATION] = [](TContactDut& dut, TDutMessage& message) {
+    WriteCalibration(dut, message);
+  };
+}

@@ -2,4 +2,33 @@
 
 #include "TOperationTable.h"
 
+#include <algorithm>
+#include <cstddef>
+
+bool IsPinText(std::string_view utf8) {
+  return std::all_of(utf8.begin(), utf8.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  });
+}
+
+TMonitorLinkError BuildMonitorLinkWrite(std::uint8_t currentAddress, bool pinEnabled, std::string_view pinUtf8,
+                                        bool oldFormat, ParamDUTWrite& record) {
+  ParamDUTWrite built;
+  built.Address = currentAddress;
+  built.OldFormat = oldFormat ? 1 : 0;
+  built.PinEnabled = pinEnabled ? 1 : 0;
+  built.Mask = ParamBit(48);
+  if (pinEnabled) {
+    // Counted in characters, as the user typed them; a Cyrillic letter is two UTF-8 bytes.
+    const auto characters = std::count_if(pinUtf8.begin(), pinUtf8.end(),
+                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    if (characters != static_cast<std::ptrdiff_t>(PinBytes)) return MonitorLinkPinLength;
+    if (!IsPinText(pinUtf8)) return MonitorLinkPinChars;
+    std::copy(pinUtf8.begin(), pinUtf8.end(), built.Pin.begin());
+    built.Mask |= ParamBit(47);
+  }
+  record = built;
+  return MonitorLinkOk;
+}
+
 void RegisterMonitorLinkOperations(TOperationTable& table) { (void)table; }

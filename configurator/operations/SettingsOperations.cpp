@@ -1,5 +1,95 @@
 #include "SettingsOperations.h"
 
+#include "AutoTareOperations.h"
+#include "ParamIdLists.h"
+#include "PasswordOperations.h"
+#include "SettingsWrite.h"
+#include "TContactDut.h"
 #include "TOperationTable.h"
 
-void RegisterSettingsOperations(TOperationTable& table) { (void)table; }
+#include <QCoreApplication>
+
+#include <array>
+
+namespace {
+
+constexpr int SettingsReadTimeoutMs = 1000;
+constexpr int SettingsWriteTimeoutMs = 1000;
+
+QString Text(const char* source) { return QCoreApplication::translate("TContactDut", source); }
+
+// What the echo of a write changes on this link beyond the record's mask.
+class TContactEchoThread final : public TWriteEchoThread {
+ public:
+  explicit TContactEchoThread(TContactDut& dut) : dut_(dut) {}
+  void SetFullPoint(double value) override { dut_.LevelPoints().FullPoint = value; }
+  void SetEmptyPoint(double value) override { dut_.LevelPoints().EmptyPoint = value; }
+  void AcceptNewPassword(const TPassword& newPassword) override {
+    // A file that cannot be written only costs a prompt at the next connection.
+    SavePasswordFile(dut_.Options().Passwords, dut_.Params().SerialNumber, newPassword);
+    dut_.LinkState().SetCurrentPassword(newPassword);
+    dut_.LinkState().PasswordAccepted = true;
+  }
+
+ private:
+  TContactDut& dut_;
+};
+
+void ReadSettings(TContactDut& dut) {
+  TLinkState& state = dut.LinkState();
+  state.VerifyPassword = true;
+  state.Connected = dut.ConnectionCheck();
+  const std::vector<std::uint8_t> ids = BuildSettingsReadIdList(state.FirmwareLevel, dut.Params().Capabilities);
+  const int length = dut.Transact(CMD_READ_PARAMS_PW, ids.data(), ids.size(), SettingsReadTimeoutMs);
+  if (length > 0) {
+    DecodeParams(dut.ReplyData(static_cast<std::size_t>(length)).data(), static_cast<std::size_t>(length),
+                 dut.Params(), &dut.LevelPoints());
+    dut.ShowParams();
+    state.Connected = true;
+    dut.ReportStatus(Text("Настройки считаны"));
+  }
+  if (state.AutoTareActive) ReadAutoTareSettings(dut);
+}
+
+void WriteSettings(TContactDut& dut, const TDutMessage& message) {
+  ParamDUTWrite* record = message.PayloadAs<ParamDUTWrite>();
+  if (!record) return;
+  std::array<std::uint8_t, MaxWriteListBytes> list{};
+  const std::size_t listLength = BuildWriteList(*record, list);
+  const bool addressChanges = record->Address != dut.CurrentAddress();
+  // The sensor answers a new address from that address.
+  if (addressChanges) dut.SetAltAddress(record->Address);
+  const int length = dut.Transact(CMD_WRITE_PARAMS, list.data(), listLength, SettingsWriteTimeoutMs);
+  // Only while this write is under way: a stale second address would let another sensor's replies pass.
+  dut.SetAltAddress(0);
+
+  const QString failed = Text("Ошибка записи настроек");
+  if (length <= 0) {
+    dut.Events().ShowSettingsWriteError(failed, true);
+    dut.ReportStatus(failed);
+    return;
+  }
+  TLinkState& state = dut.LinkState();
+  TContactEchoThread echo(dut);
+  const bool confirmed = CheckWriteEcho(dut.ReplyData(static_cast<std::size_t>(length)).data(),
+                                        static_cast<std::size_t>(length), *record, &echo);
+  state.Connected = true;
+  if (!confirmed) {
+    dut.Events().ShowSettingsWriteError(failed, false);
+    dut.ReportStatus(failed);
+    return;
+  }
+  state.PasswordAccepted = true;
+  if (addressChanges) {
+    dut.SetCurrentAddress(record->Address);
+    dut.Events().ShowAddress(record->Address);
+  }
+  dut.ReportStatus(Text("Настройки записаны"));
+}
+
+}  // namespace
+
+void RegisterSettingsOperations(TOperationTable& table) {
+  table.Handlers[WM_DUT_READ_SETTINGS] = [](TContactDut& dut, TDutMessage&) { ReadSettings(dut); };
+  table.Handlers[WM_DUT_WRITE_SETTINGS] = [](TContactDut& dut, TDutMessage& message) { WriteSettings(dut, message); };
+}

@@ -1,5 +1,10 @@
 #pragma once
+// The settings read and write on the contact thread. The read reports "Настройки считаны" after its ApplyParams
+// (while taring runs, the taring settings' ApplyParams follows), or nothing at all when the sensor does not
+// answer. The write's status is its last callback: "Настройки записаны" after ShowAddress, or
+// "Ошибка записи настроек" after ShowSettingsWriteError.
 
 struct TOperationTable;
 
+// WM_DUT_READ_SETTINGS; WM_DUT_WRITE_SETTINGS with a ParamDUTWrite payload.
 void RegisterSettingsOperations(TOperationTable& table);

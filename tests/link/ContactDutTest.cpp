@@ -317,7 +317,7 @@ TEST(ContactThread, SensorInBootLoader_notPolledUntilACheckSeesItLeave) {
   EXPECT_FALSE(rig.line.WaitForRequests(sent + 1, QuietMs));
 
   sensor.SetBootMode(false);
-  rig.dut->Post(WM_DUT_READ_SETTINGS);
+  rig.dut->Post(WM_DUT_SET_ADDRESS, 7);
   ASSERT_TRUE(rig.events.WaitFor("apply", BoundMs, 3));  // two checks, then a poll
   EXPECT_FALSE(Only(rig.line.Requests(), IsPoll).empty());
 }

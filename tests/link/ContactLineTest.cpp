@@ -92,12 +92,11 @@ TEST_F(ContactLineTest, SearchAtOneSpeedThenSelect_sensorConnectedAndPolled) {
   EXPECT_EQ(entry.DevSpeed, 19200);
   EXPECT_FALSE(dut_->TwoStopBits());
 
-  // What the window posts when the entry is selected.
+  // What the window posts when the entry is selected; the settings read it posts next is an operation.
   dut_->Post(WM_DUT_SET_SPEED, static_cast<std::uint32_t>(entry.DevSpeed));
   dut_->Post(WM_DUT_SET_ADDRESS, entry.DevAddress);
-  dut_->Post(WM_DUT_READ_SETTINGS);
   ASSERT_TRUE(events_.WaitFor(Found, BoundMs));
-  ASSERT_TRUE(events_.WaitFor("apply", BoundMs, 3));  // two checks, then a poll
+  ASSERT_TRUE(events_.WaitFor("apply", BoundMs, 2));  // the check, then a poll
   EXPECT_TRUE(dut_->Connected());
   EXPECT_TRUE(dut_->PasswordAccepted());
   EXPECT_EQ(dut_->FirmwareLevel(), 155);

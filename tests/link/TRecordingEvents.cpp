@@ -1,5 +1,7 @@
 #include "TRecordingEvents.h"
 
+#include "FirmwareImage.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -10,6 +12,20 @@ void TRecordingEvents::ApplyParams(paramDUT& params) {
     lastApplied_ = params;
   }
   Add("apply");
+}
+
+void TRecordingEvents::AddTarePoint(float volumeLitres, std::int32_t raw) {
+  Add("tare-point " + QString::number(volumeLitres, 'g', 7).toStdString() + " " + std::to_string(raw));
+}
+
+void TRecordingEvents::AddLogRow(const QString& date, const QString& action, const QString& description) {
+  Add("log-row " + (date + "|" + action + "|" + description).toStdString());
+}
+
+bool TRecordingEvents::LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version) {
+  const bool loaded = LoadFirmwareImage(FirmwareFile, version, blocks) == FirmwareImageOk;
+  Add(loaded ? "firmware-load ok" : "firmware-load failed");
+  return loaded;
 }
 
 void TRecordingEvents::Add(const std::string& line) {

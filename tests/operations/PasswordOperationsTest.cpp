@@ -1,1 +1,176 @@
-// Filled by the operations that use it.
+// The password store, the hash and the reset end to end against the simulated sensor.
+#include "PasswordOperations.h"
+
+#include "PasswordCodec.h"
+#include "SettingsWrite.h"
+#include "TOperationRig.h"
+#include "TSimSettingsCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr std::uint32_t Serial = 12345;
+
+TSimSensorConfig SensorWithPassword(const std::string& password) {
+  TSimSensorConfig config;
+  config.Address = 3;
+  config.Settings.Address = 3;
+  config.SerialNumber = Serial;
+  config.Password = password;
+  return config;
+}
+
+std::filesystem::path PasswordFile(TOperationRig& rig) {
+  return rig.WorkFolder() / PasswordFolderName / PasswordFileName(Serial);
+}
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+std::string Text(const TPassword& password) { return std::string(password.begin(), password.end()); }
+
+std::unique_ptr<ParamDUTWrite> NewPasswordWrite(TOperationRig& rig, const std::string& password) {
+  auto record = std::make_unique<ParamDUTWrite>();
+  record->Address = rig.Dut().CurrentAddress();
+  record->Mask = ParamBit(18);
+  FillTextField(record->NewPassword, password);
+  return record;
+}
+
+}  // namespace
+
+TEST(PasswordStore, ConfirmedChange_ownerOnlyFileThatTheNextConnectionUsesWithoutAPrompt) {
+  TOperationRig rig(SensorWithPassword("rudobexa"));
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(rig.Connect());
+  rig.Dut().Post(WM_DUT_WRITE_SETTINGS, NewPasswordWrite(rig, "newpass1"));
+  ASSERT_TRUE(rig.WaitForStatus("Настройки записаны"));
+
+  const std::filesystem::path file = PasswordFile(rig);
+  EXPECT_EQ(FileText(file), "newpass1");
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(rig.Sensor().Values().Password, "newpass1");
+  EXPECT_EQ(Text(rig.Dut().LinkState().CurrentPassword()), "newpass1");
+
+  // The link drops (the thread forgets the password), then comes back: the file supplies it.
+  rig.Sensor().InjectFault({.Kind = SimFaultSilence, .Replies = 3});
+  ASSERT_TRUE(rig.Events.WaitFor("disconnected", 5000));
+  EXPECT_FALSE(rig.Dut().PasswordAccepted());
+  rig.Sensor().ClearFaults();
+  rig.Dut().Post(WM_DUT_SET_ADDRESS, 3);
+  ASSERT_TRUE(rig.WaitForStatus("Прибор найден", 5000, 2));
+  EXPECT_TRUE(rig.Dut().PasswordAccepted());
+  EXPECT_EQ(Text(rig.Dut().LinkState().CurrentPassword()), "newpass1");
+
+  auto average = std::make_unique<ParamDUTWrite>();
+  average->Address = 3;
+  average->AverageTime = 30;
+  average->Mask = ParamBit(5);
+  rig.Dut().Post(WM_DUT_WRITE_SETTINGS, std::move(average));
+  ASSERT_TRUE(rig.WaitForStatus("Настройки записаны", 5000, 2));
+  EXPECT_EQ(rig.Sensor().Values().AverageTime, 30);
+}
+
+TEST(PasswordStore, OverwritesAWiderFileAndKeepsItOwnerOnly) {
+  TOperationRig rig(SensorWithPassword("rudobexa"));
+  const std::filesystem::path file = PasswordFile(rig);
+  WriteFile(file, "rudobexa-and-more");
+  std::filesystem::permissions(file, std::filesystem::perms::all);
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(rig.Connect());
+  rig.Dut().Post(WM_DUT_WRITE_SETTINGS, NewPasswordWrite(rig, "second22"));
+  ASSERT_TRUE(rig.WaitForStatus("Настройки записаны"));
+  EXPECT_EQ(FileText(file), "second22");
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(PasswordStore, StoredPassword_acceptedAtConnectionWithoutAPrompt) {
+  TOperationRig rig(SensorWithPassword("stored01"));
+  WriteFile(PasswordFile(rig), "stored01");
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(rig.Connect());
+  EXPECT_TRUE(rig.Dut().PasswordAccepted());
+  EXPECT_EQ(Text(rig.Dut().LinkState().CurrentPassword()), "stored01");
+}
+
+TEST(Hash, ShownAsUppercaseHexThenReported) {
+  TOperationRig rig(SensorWithPassword("rudobexa"));
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(rig.Connect());
+  rig.Dut().Post(WM_DUT_READ_HASH);
+  ASSERT_TRUE(rig.WaitForStatus("HASH получен"));
+  const std::vector<std::string> lines = rig.Events.Lines();
+  const std::string hashLine = "hash " + HashText(SimSensorHash(Serial));
+  const auto shown = std::find(lines.begin(), lines.end(), hashLine);
+  ASSERT_NE(shown, lines.end());
+  EXPECT_LT(shown - lines.begin(), std::find(lines.begin(), lines.end(), "status HASH получен") - lines.begin());
+}
+
+TEST(Hash, NoReply_reportsHashError) {
+  TOperationRig rig(SensorWithPassword("rudobexa"));
+  ASSERT_TRUE(rig.Start());
+  // Not connected: no poll can take the fault meant for the hash request.
+  rig.Sensor().InjectFault({.Kind = SimFaultSilence});
+  rig.Dut().SetCurrentAddress(3);
+  rig.Dut().Post(WM_DUT_READ_HASH);
+  ASSERT_TRUE(rig.WaitForStatus("Ошибка получения HASH 1"));
+  EXPECT_EQ(rig.Events.Count("status HASH получен"), 0u);
+}
+
+TEST(ResetPassword, Outcomes) {
+  struct ResetCase {
+    const char* name;
+    std::string defaultSetting;
+    bool rightCode;
+    bool silent;
+    std::string status;
+    bool fileRemains;
+  };
+  const ResetCase cases[] = {
+      {"accepted: built-in default", DefaultSensorPasswordText, true, false, "Пароль сброшен на rudobexa", false},
+      {"accepted: configured default", "qwertyui", true, false, "Пароль сброшен на qwertyui", false},
+      {"refused code", DefaultSensorPasswordText, false, false, "Ошибка сброса пароля", true},
+      {"no reply", DefaultSensorPasswordText, true, true, "Ошибка сброса пароля 1", true},
+  };
+  for (const ResetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOperationRig rig(SensorWithPassword("forgot12"));
+    WriteFile(PasswordFile(rig), "forgot99");
+    TContactOptions options = rig.FastOptions();
+    options.Passwords.DefaultPassword = c.defaultSetting;
+    ASSERT_TRUE(rig.Start(options));
+    ASSERT_TRUE(rig.Connect());
+    EXPECT_FALSE(rig.Dut().PasswordAccepted());
+    if (c.silent) rig.Sensor().UpdateValues([](paramDUT& v) { v.Address = 9; });
+
+    TResetCode code = SimResetCode(SimSensorHash(Serial));
+    if (!c.rightCode) code[15] ^= 1;
+    rig.Dut().Post(WM_DUT_RESET_PASSWORD, std::make_unique<TResetCode>(code));
+    ASSERT_TRUE(rig.WaitForStatus(c.status));
+    EXPECT_EQ(std::filesystem::exists(PasswordFile(rig)), c.fileRemains);
+    if (c.status.starts_with("Пароль сброшен")) {
+      EXPECT_EQ(Text(rig.Dut().LinkState().CurrentPassword()), c.defaultSetting);
+      EXPECT_EQ(rig.Sensor().Values().Password, DefaultSensorPasswordText);
+      EXPECT_FALSE(rig.Dut().PasswordAccepted()) << "a reset does not confirm the password";
+    } else {
+      EXPECT_EQ(rig.Sensor().Values().Password, "forgot12");
+    }
+  }
+}

@@ -1,0 +1,132 @@
+#include "CliTareLogCommands.h"
+
+#include "CliText.h"
+#include "TCliRun.h"
+#include "TTareTable.h"
+#include "TareCodec.h"
+#include "TareFile.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <filesystem>
+#include <memory>
+
+// The longest quiet stretch: one exchange of a tare write (9000 ms) or a log page (5000 ms), with slack.
+static constexpr int TareLogEventBoundMs = 20000;
+
+// The thread's own texts, as it reports them.
+static QString ThreadText(const char* source) { return QCoreApplication::translate("TContactDut", source); }
+
+// Waits for the operation's end mark; the last status text reported on the way (empty when none) tells how it
+// went. False when the thread went silent (already reported).
+static bool WaitForEnd(TCliRun& run, TCliEventKind end, QString& lastStatus) {
+  for (;;) {
+    std::optional<TCliEvent> event = run.NextEvent(TareLogEventBoundMs);
+    if (!event) return false;
+    if (event->Kind == TCliEventKind::Status) lastStatus = event->Text;
+    if (event->Kind == end) return true;
+  }
+}
+
+static std::filesystem::path LocalPath(const std::string& text) {
+  return std::filesystem::path(QString::fromStdString(text).toStdU16String());
+}
+
+int RunTareRead(TCliRun& run) {
+  paramDUT checked;
+  if (!run.ConnectSensor(checked)) return run.Fail();
+  run.Dut().Post(WM_DUT_READ_TARE);
+  QString status;
+  if (!WaitForEnd(run, TCliEventKind::TareReadEnded, status)) return run.Fail();
+  // Every page ends in "Тарировка считана"; anything else stopped the read.
+  if (status != ThreadText("Тарировка считана")) return run.Fail();
+
+  QJsonArray points;
+  QStringList lines{CliText("Литры\tЗначение АЦП")};
+  std::vector<TTareFileRow> rows;
+  for (const auto& [litres, raw] : run.Events().TakeTarePoints()) {
+    // Seven significant digits, as the grid shows them: 0.29 stays 0.29, not 0.2899999.
+    const std::string volume = FormatTareVolume(litres);
+    points.append(QJsonObject{{"volume", QString::fromStdString(volume).toDouble()}, {"raw", raw}});
+    lines.append(QString::fromStdString(volume) + '\t' + QString::number(raw));
+    rows.push_back({volume, std::to_string(raw), {}});
+  }
+  if (run.Options().OutFile && SaveTareFile(LocalPath(*run.Options().OutFile), BuildTareFile(rows)) != TareFileOk)
+    return run.Fail(CliText("Не удалось сохранить файл тарировки %1")
+                        .arg(QString::fromStdString(*run.Options().OutFile)));
+  run.PrintResult(points, lines.join('\n'));
+  return ExitOk;
+}
+
+int RunTareWrite(TCliRun& run) {
+  const QString fileName = QString::fromStdString(run.Options().File);
+  // The file is checked whole before anything goes to the sensor.
+  const TTareFileLoad load = LoadTareFile(LocalPath(run.Options().File));
+  switch (load.Result) {
+    case TareFileOk:
+      break;
+    case TareFileTooManyPoints:
+      return run.Fail(CliText("В файле %1 больше %2 точек").arg(fileName).arg(MaxTarePoints));
+    case TareFileReadError:
+      return run.Fail(CliText("Не удалось прочитать файл %1").arg(fileName));
+    default:
+      return run.Fail(CliText("В файле %1 нет таблицы тарировки").arg(fileName));
+  }
+  if (load.Points.empty()) return run.Fail(CliText("В файле %1 нет таблицы тарировки").arg(fileName));
+  auto table = std::make_unique<TTareTable>(load.Points.size());
+  for (std::size_t i = 0; i < load.Points.size(); ++i) {
+    const std::optional<std::int32_t> hundredths = TareVolumeToWire(load.Points[i].Volume);
+    if (!hundredths)
+      return run.Fail(CliText("Некорректное значение единиц измерений в строке %1").arg(i + 1));
+    table->SetPoint(i, *hundredths, load.Points[i].Raw);
+  }
+
+  paramDUT checked;
+  if (!run.ConnectSensor(checked)) return run.Fail();
+  run.Dut().Post(WM_DUT_WRITE_TARE, std::move(table));
+  QString status;
+  if (!WaitForEnd(run, TCliEventKind::TareWriteEnded, status)) return run.Fail();
+  // Each accepted batch reports success; a later failed one has the last word.
+  const QString written = ThreadText("Таблица тарировки записана");
+  if (status != written) return run.Fail();
+  run.PrintResult(QJsonObject{{"result", written}}, written);
+  return ExitOk;
+}
+
+int RunLogRead(TCliRun& run) {
+  paramDUT checked;
+  if (!run.ConnectSensor(checked)) return run.Fail();
+  run.Dut().Post(WM_DUT_READ_LOG);
+  QString status;
+  if (!WaitForEnd(run, TCliEventKind::LogReadEnded, status)) return run.Fail();
+  // A complete read says nothing; any text is why it stopped ("Лог отсутствует", an error).
+  if (!status.isEmpty()) return run.Fail();
+
+  QJsonArray rows;
+  QStringList lines;
+  for (const auto& [date, action, description] : run.Events().TakeLogRows()) {
+    rows.append(QJsonObject{{"date", date}, {"action", action}, {"description", description}});
+    lines.append(date + '\t' + action + '\t' + description);
+  }
+  run.PrintResult(rows, lines.join('\n'));
+  return ExitOk;
+}
+
+int RunLogClear(TCliRun& run) {
+  paramDUT checked;
+  if (!run.ConnectSensor(checked)) return run.Fail();
+  run.Dut().Post(WM_DUT_CLEAR_LOG);
+  // The erase ends in exactly one status text.
+  for (;;) {
+    std::optional<TCliEvent> event = run.NextEvent(TareLogEventBoundMs);
+    if (!event) return run.Fail();
+    if (event->Kind != TCliEventKind::Status) continue;
+    const QString cleared = ThreadText("Лог очищен");
+    if (event->Text != cleared) return run.Fail();
+    run.PrintResult(QJsonObject{{"result", cleared}}, cleared);
+    return ExitOk;
+  }
+}

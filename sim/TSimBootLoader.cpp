@@ -1,0 +1,134 @@
+#include "TSimBootLoader.h"
+
+#include "Cp1251.h"
+#include "FirmwareUpdateCodec.h"
+
+#include <algorithm>
+
+namespace {
+
+std::uint32_t GetU32(const std::vector<std::uint8_t>& data, std::size_t at) {
+  return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
+         static_cast<std::uint32_t>(data[at + 2]) << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
+}
+
+int CountSlot(std::uint8_t command) {
+  switch (command) {
+    case CMD_FW_HEADER:
+      return 0;
+    case CMD_FW_BLOCK:
+      return 1;
+    case CMD_FW_FINISH:
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> TSimBootLoader::Answer(const TSimRequest& request, paramDUT& state) {
+  std::lock_guard<std::mutex> guard(Lock);
+  if (Muted) return std::nullopt;
+  if (const int slot = CountSlot(request.Command); slot >= 0) ++Counts[static_cast<std::size_t>(slot)];
+  switch (request.Command) {
+    case CMD_FW_HEADER:
+      return Header(request.Data, state);
+    case CMD_FW_BLOCK:
+    case CMD_FW_FINISH:
+      // The normal firmware does not know these commands; only the boot loader answers them.
+      if ((state.Status & StatusBootLoader) == 0) return std::nullopt;
+      return request.Command == CMD_FW_BLOCK ? Block(request.Data) : Finish(request.Data, state);
+    default:
+      return std::nullopt;
+  }
+}
+
+// A header always starts a new transfer, so an update that broke off can simply be run again.
+std::uint8_t TSimBootLoader::Header(const std::vector<std::uint8_t>& data, paramDUT& state) {
+  if (data.size() != FirmwareHeaderBytes) return SimBootRejected;
+  if (RejectNextHeader) {
+    RejectNextHeader = false;
+    return SimBootRejected;
+  }
+  const std::uint32_t size = GetU32(data, FirmwareVersionFieldBytes);
+  if (size == 0 || size > ImageAreaBytes) return SimBootRejected;
+  std::copy_n(data.begin(), VersionField.size(), VersionField.begin());
+  ImageSize = size;
+  ImageCrc = GetU32(data, FirmwareVersionFieldBytes + 4);
+  Image.clear();
+  Transfer = true;
+  state.Status |= StatusBootLoader;
+  return StatusDone;
+}
+
+std::uint8_t TSimBootLoader::Block(const std::vector<std::uint8_t>& data) {
+  if (!Transfer || data.size() < FirmwareBlockHeaderBytes + 4) return SimBootRejected;
+  const std::uint32_t offset = GetU32(data, FirmwareVersionFieldBytes);
+  const std::uint32_t size = GetU32(data, FirmwareVersionFieldBytes + 4);
+  // Blocks come in order, each where the last one ended.
+  if (size == 0 || size > FirmwareBlockBytes || data.size() != FirmwareBlockHeaderBytes + size + 4 ||
+      offset != Image.size() || size > ImageSize - offset)
+    return SimBootRejected;
+  if (!std::equal(VersionField.begin(), VersionField.end(), data.begin())) return SimBootRejected;
+  const auto bytes = std::span<const std::uint8_t>(data).subspan(FirmwareBlockHeaderBytes, size);
+  if (FirmwareCrc(bytes) != GetU32(data, FirmwareBlockHeaderBytes + size)) return SimBootRejected;
+  if (RejectIndex && *RejectIndex == offset / FirmwareBlockBytes) {
+    RejectIndex.reset();
+    return SimBootRejected;
+  }
+  Image.insert(Image.end(), bytes.begin(), bytes.end());
+  ++Accepted;
+  return StatusDone;
+}
+
+std::uint8_t TSimBootLoader::Finish(const std::vector<std::uint8_t>& data, paramDUT& state) {
+  const bool codeRight = std::equal(data.begin(), data.end(), FirmwareFinishCode.begin(), FirmwareFinishCode.end());
+  if (!Transfer || !codeRight || Image.size() != ImageSize || FirmwareCrc(Image) != ImageCrc) return SimBootRejected;
+  // The restart: the new firmware reports the version text the header carried.
+  const auto end = std::find(VersionField.begin(), VersionField.end(), std::uint8_t{0});
+  state.FirmwareText = FromCp1251(std::string(VersionField.begin(), end));
+  state.Status &= ~StatusBootLoader;
+  Installed = std::move(Image);
+  Image.clear();
+  Transfer = false;
+  Muted = SilentAfterFinish;
+  return StatusDone;
+}
+
+void TSimBootLoader::SetSilentAfterFinish(bool on) {
+  std::lock_guard<std::mutex> guard(Lock);
+  SilentAfterFinish = on;
+  if (!on) Muted = false;
+}
+
+bool TSimBootLoader::Silent() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return Muted;
+}
+
+void TSimBootLoader::RejectBlock(std::size_t index) {
+  std::lock_guard<std::mutex> guard(Lock);
+  RejectIndex = index;
+}
+
+void TSimBootLoader::RejectHeader() {
+  std::lock_guard<std::mutex> guard(Lock);
+  RejectNextHeader = true;
+}
+
+std::vector<std::uint8_t> TSimBootLoader::InstalledImage() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return Installed;
+}
+
+std::size_t TSimBootLoader::BlocksAccepted() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return Accepted;
+}
+
+std::size_t TSimBootLoader::Requests(std::uint8_t command) const {
+  std::lock_guard<std::mutex> guard(Lock);
+  const int slot = CountSlot(command);
+  return slot < 0 ? 0 : Counts[static_cast<std::size_t>(slot)];
+}

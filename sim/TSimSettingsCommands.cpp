@@ -1,0 +1,198 @@
+#include "TSimSettingsCommands.h"
+
+#include "Cp1251.h"
+#include "SimParamRecords.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::uint8_t InclinometerZeroRecordId = 33;
+constexpr std::size_t InclinometerZeroRecordBytes = 3;
+constexpr std::uint8_t ResetCodeMask = 0xA5;
+
+std::uint16_t GetU16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | (at[1] << 8)); }
+
+std::uint32_t GetU32(const std::uint8_t* at) {
+  return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
+         (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
+}
+
+// A text field as the sensor keeps it: up to its first zero byte.
+std::string TextOf(const std::uint8_t* at, std::size_t bytes) {
+  const std::string_view raw(reinterpret_cast<const char*>(at), bytes);
+  return FromCp1251(raw.substr(0, raw.find('\0')));
+}
+
+bool IsLineSpeed(std::uint32_t speed) {
+  return speed == 9600 || speed == 19200 || speed == 38400 || speed == 57600 || speed == 115200;
+}
+
+// Applies one record when its value is one the sensor takes; false leaves everything as it was.
+bool ApplyRecord(std::uint8_t id, const std::uint8_t* value, paramDUT& state) {
+  switch (id) {
+    case 0:
+      if (value[0] < 1 || value[0] > 254) return false;
+      state.Address = value[0];
+      return true;
+    case 1:
+      if (value[0] > 1) return false;
+      state.Protocol = value[0];
+      return true;
+    case 2:
+      if (!IsLineSpeed(GetU32(value))) return false;
+      state.BaudRate = GetU32(value);
+      return true;
+    case 3: state.FullTank = GetU32(value); return true;
+    case 4: state.EmptyTank = GetU32(value); return true;
+    case 5:
+      if (GetU16(value) < 1 || GetU16(value) > 199) return false;
+      state.AverageTime = GetU16(value);
+      return true;
+    case 14:
+      if (value[0] > 1) return false;
+      state.AverageType = value[0];
+      return true;
+    case 16:
+    case 17: {
+      const std::uint16_t hertz = GetU16(value);
+      if (hertz < 100 || hertz > 3000) return false;
+      (id == 16 ? state.FreqFull : state.FreqEmpty) = hertz;
+      return true;
+    }
+    case 18:
+      state.Password = FromCp1251(std::string_view(reinterpret_cast<const char*>(value), PasswordTextBytes));
+      return true;
+    case 23:
+      if (value[0] > 1) return false;
+      state.Bluetooth = value[0];
+      return true;
+    case 24:
+      if (value[0] > 1) return false;
+      state.ThermoComp = value[0];
+      return true;
+    case 26:
+      if (value[0] > 2) return false;
+      state.OutputFormat = value[0];
+      return true;
+    case 34:
+      if (value[0] > 3) return false;
+      state.FreqMode = value[0];
+      return true;
+    case 35:
+      if (value[0] > 1) return false;
+      state.OutputRange = value[0];
+      return true;
+    case 39:
+    case 40: {
+      const std::uint16_t millivolts = GetU16(value);
+      if (millivolts > 10000) return false;
+      (id == 39 ? state.AnalogFull : state.AnalogEmpty) = millivolts;
+      return true;
+    }
+    case 41:
+      if ((GetU32(value) >> 24) > 2) return false;
+      state.AutoIssueMode = static_cast<std::uint8_t>(GetU32(value) >> 24);
+      state.AutoIssueInterval = GetU32(value) & 0x00FFFFFFu;
+      return true;
+    case 42: state.DryTank = GetU32(value); return true;
+    case 43: state.WetTank = GetU32(value); return true;
+    case 44: state.BtIdent = TextOf(value, BtIdentBytes); return true;
+    case 46:
+      state.LevelFull = GetU16(value);
+      state.LevelEmpty = GetU16(value + 2);
+      return true;
+    case 47: state.Pin = TextOf(value, PinBytes); return true;
+    case 48:
+      if (value[0] > 3) return false;
+      state.PinEnabled = (value[0] & 0x01) != 0;
+      state.OldFormat = (value[0] & 0x02) != 0;
+      return true;
+    default: return false;  // read-only parameters
+  }
+}
+
+}  // namespace
+
+TSensorHash SimSensorHash(std::uint32_t serialNumber) {
+  TSensorHash hash{};
+  for (std::size_t i = 0; i < hash.size(); ++i)
+    hash[i] = static_cast<std::uint8_t>((serialNumber >> (8 * (i % 4))) ^ (i * 0x11));
+  return hash;
+}
+
+TResetCode SimResetCode(const TSensorHash& hash) {
+  TResetCode code{};
+  std::transform(hash.begin(), hash.end(), code.begin(),
+                 [](std::uint8_t byte) { return static_cast<std::uint8_t>(byte ^ ResetCodeMask); });
+  return code;
+}
+
+std::optional<std::vector<std::uint8_t>> TSimSettingsCommands::Answer(const TSimRequest& request, paramDUT& state) {
+  switch (request.Command) {
+    case CMD_READ_HASH: {
+      const TSensorHash hash = SimSensorHash(state.SerialNumber);
+      return std::vector<std::uint8_t>(hash.begin(), hash.end());
+    }
+    case CMD_RESET_PASSWORD: {
+      const TResetCode expected = SimResetCode(SimSensorHash(state.SerialNumber));
+      const bool right = request.Data.size() == expected.size() &&
+                         std::equal(expected.begin(), expected.end(), request.Data.begin());
+      if (right) state.Password = DefaultSensorPasswordText;
+      return std::vector<std::uint8_t>{right ? StatusDone : SimResetRefused};
+    }
+    case CMD_WRITE_PARAMS:
+      return AnswerWrite(request, state);
+    default:
+      return std::nullopt;
+  }
+}
+
+// The echo holds the records the sensor applied, with the values it now keeps. A wrong password applies nothing
+// and echoes nothing; a record the sensor cannot take is left out; an id it does not know ends the list, as its
+// length is unknown.
+std::vector<std::uint8_t> TSimSettingsCommands::AnswerWrite(const TSimRequest& request, paramDUT& state) {
+  std::lock_guard guard(lock_);
+  ++writeRequests_;
+  std::vector<std::uint8_t> echo;
+  if (request.Password != PasswordField(state)) return echo;
+  const std::vector<std::uint8_t>& data = request.Data;
+  std::size_t pos = 0;
+  while (pos < data.size()) {
+    const std::uint8_t id = data[pos];
+    const std::size_t length = id == InclinometerZeroRecordId ? InclinometerZeroRecordBytes : ParamRecordLength(id);
+    if (length == 0 || length > data.size() - pos) break;
+    const std::uint8_t* value = data.data() + pos + 1;
+    const std::size_t echoStart = echo.size();
+    if (id == InclinometerZeroRecordId) {
+      zero_ = {static_cast<std::int8_t>(value[0]), static_cast<std::int8_t>(value[1])};
+      echo.insert(echo.end(), data.begin() + static_cast<std::ptrdiff_t>(pos),
+                  data.begin() + static_cast<std::ptrdiff_t>(pos + length));
+    } else if (ApplyRecord(id, value, state)) {
+      AppendParamRecord(echo, id, state);
+    }
+    if (echo.size() > echoStart && corruptEchoId_ == id) {
+      ++echo[echoStart + 1];
+      corruptEchoId_.reset();
+    }
+    pos += length;
+  }
+  return echo;
+}
+
+void TSimSettingsCommands::CorruptNextEcho(std::uint8_t id) {
+  std::lock_guard guard(lock_);
+  corruptEchoId_ = id;
+}
+
+TSimInclinometerZero TSimSettingsCommands::InclinometerZero() const {
+  std::lock_guard guard(lock_);
+  return zero_;
+}
+
+std::uint64_t TSimSettingsCommands::WriteRequests() const {
+  std::lock_guard guard(lock_);
+  return writeRequests_;
+}

@@ -1,0 +1,245 @@
+// pemuctl read-settings, write-settings, hash, reset-password, incl-zero and monitor-link as a user runs them,
+// against a simulated sensor on a real pseudo-terminal, in a temporary working folder (its PASS folder).
+
+#include "CliSettingsCommands.h"
+#include "PasswordCodec.h"
+#include "SettingsWrite.h"
+#include "TSimBus.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int StartBoundMs = 5000;
+constexpr int FinishBoundMs = 40000;
+constexpr std::uint8_t Address = 3;
+constexpr std::uint32_t Serial = 1234567;
+
+struct TRunResult {
+  int ExitCode = -1;
+  QStringList Out;
+  QStringList Err;
+};
+
+QStringList Lines(const QByteArray& bytes) {
+  QStringList lines = QString::fromUtf8(bytes).split('\n');
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+QJsonObject JsonLine(const TRunResult& result) {
+  return result.Out.size() == 1 ? QJsonDocument::fromJson(result.Out[0].toUtf8()).object() : QJsonObject{};
+}
+
+class PemuctlSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    TSimSensorConfig config;
+    config.Address = Address;
+    config.Settings.Address = Address;
+    config.SerialNumber = Serial;
+    sensor_ = &bus_.AddSensor(config);
+    ASSERT_TRUE(bus_.Start()) << bus_.ErrorText();
+  }
+
+  TRunResult Run(QStringList arguments) {
+    arguments << "--port" << QString::fromStdString(bus_.SlavePath()) << "--address" << QString::number(Address)
+              << "--speed" << "19200" << "--json";
+    QProcess process;
+    process.setWorkingDirectory(folder_.path());
+    process.start(PEMUCTL_PROGRAM, arguments);
+    EXPECT_TRUE(process.waitForStarted(StartBoundMs));
+    EXPECT_TRUE(process.waitForFinished(FinishBoundMs)) << "pemuctl did not end";
+    TRunResult result;
+    result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.Out = Lines(process.readAllStandardOutput());
+    result.Err = Lines(process.readAllStandardError());
+    return result;
+  }
+
+  QString PasswordFile() const {
+    return QDir(folder_.path()).filePath(QString(PasswordFolderName) + "/" + PasswordFileName(Serial).c_str());
+  }
+
+  QTemporaryDir folder_;
+  TSimBus bus_;
+  TSimSensor* sensor_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PemuctlSettings, ReadSettings_everyDecodedFieldButThePassword) {
+  const TRunResult result = Run({"read-settings"});
+  ASSERT_EQ(result.ExitCode, 0) << result.Err.join('\n').toStdString();
+  const QJsonObject read = JsonLine(result);
+  EXPECT_EQ(read["Address"].toInt(), Address);
+  EXPECT_EQ(read["AverageTime"].toInt(), 10);
+  EXPECT_EQ(read["FreqFull"].toInt(), 2000);
+  EXPECT_EQ(read["Pin"].toString(), "0000");
+  EXPECT_TRUE(read.contains("OldFormat"));
+  EXPECT_FALSE(read.contains("Password"));
+  EXPECT_FALSE(result.Out.join(' ').contains("rudobexa"));
+  EXPECT_TRUE(result.Err.contains("Настройки считаны"));
+}
+
+TEST_F(PemuctlSettings, WriteSettings_writesExactlyTheGivenFieldsAtTheSameAddress) {
+  const TRunResult result = Run({"write-settings", "AverageTime=25", "Protocol=1", "BtIdent=Бак 2"});
+  ASSERT_EQ(result.ExitCode, 0) << result.Err.join('\n').toStdString();
+  EXPECT_EQ(JsonLine(result), (QJsonObject{{"result", "Настройки записаны"}}));
+  const paramDUT values = sensor_->Values();
+  EXPECT_EQ(values.AverageTime, 25);
+  EXPECT_EQ(values.Protocol, 1);
+  EXPECT_EQ(values.BtIdent, "Бак 2");
+  EXPECT_EQ(values.Address, Address);
+  EXPECT_EQ(values.FreqFull, 2000) << "a field not given is not written";
+  EXPECT_EQ(sensor_->SettingsCommands().WriteRequests(), 1u);
+}
+
+TEST_F(PemuctlSettings, WriteSettings_notConfirmed_exitsOneWithTheStatus) {
+  sensor_->SettingsCommands().CorruptNextEcho(5);
+  const TRunResult result = Run({"write-settings", "AverageTime=25"});
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(JsonLine(result), (QJsonObject{{"error", "Ошибка записи настроек"}}));
+}
+
+TEST_F(PemuctlSettings, ProtectedCommandsTakeThePasswordOption) {
+  sensor_->SetPassword("secret12");
+  const TRunResult refused = Run({"write-settings", "AverageTime=30"});
+  EXPECT_EQ(refused.ExitCode, 1) << "without --password the default is tried and refused";
+  const TRunResult written = Run({"write-settings", "AverageTime=30", "--password", "secret12"});
+  EXPECT_EQ(written.ExitCode, 0) << written.Err.join('\n').toStdString();
+  EXPECT_EQ(sensor_->Values().AverageTime, 30);
+  EXPECT_FALSE((refused.Out + refused.Err + written.Out + written.Err).join(' ').contains("secret12"));
+}
+
+TEST_F(PemuctlSettings, NewPassword_storedOwnerOnlyAndUsedByTheNextRun) {
+  const TRunResult changed = Run({"write-settings", "NewPassword=newpass1"});
+  ASSERT_EQ(changed.ExitCode, 0) << changed.Err.join('\n').toStdString();
+  QFile file(PasswordFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("newpass1"));
+  struct stat info {};
+  ASSERT_EQ(::stat(PasswordFile().toLocal8Bit().constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  const TRunResult next = Run({"write-settings", "AverageTime=40"});
+  EXPECT_EQ(next.ExitCode, 0) << next.Err.join('\n').toStdString();
+  EXPECT_EQ(sensor_->Values().AverageTime, 40);
+}
+
+TEST_F(PemuctlSettings, Hash_printsThe32Digits) {
+  const TRunResult result = Run({"hash"});
+  ASSERT_EQ(result.ExitCode, 0) << result.Err.join('\n').toStdString();
+  EXPECT_EQ(JsonLine(result), (QJsonObject{{"hash", QString::fromStdString(HashText(SimSensorHash(Serial)))}}));
+}
+
+TEST_F(PemuctlSettings, ResetPassword_defaultPasswordAndTheStoredFileRemoved) {
+  sensor_->SetPassword("forgot12");
+  QDir(folder_.path()).mkpath(PasswordFolderName);
+  QFile stored(PasswordFile());
+  ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+  stored.write("forgot99");
+  stored.close();
+  const QString code = QString::fromStdString(HashText(SimResetCode(SimSensorHash(Serial)))).toLower();
+  const TRunResult result = Run({"reset-password", code});
+  ASSERT_EQ(result.ExitCode, 0) << result.Err.join('\n').toStdString();
+  EXPECT_EQ(JsonLine(result), (QJsonObject{{"result", "Пароль сброшен на rudobexa"}}));
+  EXPECT_EQ(sensor_->Values().Password, "rudobexa");
+  EXPECT_FALSE(QFile::exists(PasswordFile()));
+
+  const TRunResult refused = Run({"reset-password", QString(32, '0')});
+  EXPECT_EQ(refused.ExitCode, 1);
+  EXPECT_EQ(JsonLine(refused), (QJsonObject{{"error", "Ошибка сброса пароля"}}));
+}
+
+TEST_F(PemuctlSettings, InclZeroAndMonitorLink_written) {
+  const TRunResult zero = Run({"incl-zero", "1", "-3"});
+  ASSERT_EQ(zero.ExitCode, 0) << zero.Err.join('\n').toStdString();
+  EXPECT_EQ(JsonLine(zero), (QJsonObject{{"result", "Калибровка записана"}}));
+  EXPECT_EQ(sensor_->SettingsCommands().InclinometerZero().Roll, 1);
+  EXPECT_EQ(sensor_->SettingsCommands().InclinometerZero().Pitch, -3);
+
+  const TRunResult monitor = Run({"monitor-link", "ab12", "1"});
+  ASSERT_EQ(monitor.ExitCode, 0) << monitor.Err.join('\n').toStdString();
+  EXPECT_EQ(JsonLine(monitor), (QJsonObject{{"result", "Настройки записаны"}}));
+  paramDUT values = sensor_->Values();
+  EXPECT_EQ(values.Pin, "ab12");
+  EXPECT_TRUE(values.PinEnabled);
+  EXPECT_TRUE(values.OldFormat);
+
+  ASSERT_EQ(Run({"monitor-link", "off", "0"}).ExitCode, 0);
+  values = sensor_->Values();
+  EXPECT_EQ(values.Pin, "ab12") << "without a PIN the sensor keeps its own";
+  EXPECT_FALSE(values.PinEnabled);
+  EXPECT_FALSE(values.OldFormat);
+}
+
+TEST_F(PemuctlSettings, UsageErrors_exitTwoAndSendNothing) {
+  struct UsageCase {
+    QStringList arguments;
+    const char* message;
+  };
+  const UsageCase cases[] = {
+      {{"write-settings"}, "Не указаны поля для записи (ПОЛЕ=ЗНАЧЕНИЕ)"},
+      {{"write-settings", "AverageTime=70000"}, "Поле AverageTime: нужно целое число от 0 до 65535"},
+      {{"write-settings", "AverageTime=-1"}, "Поле AverageTime: нужно целое число от 0 до 65535"},
+      {{"write-settings", "Address=255"}, "Поле Address: нужно целое число от 1 до 254"},
+      {{"write-settings", "Bluetooth=2"}, "Поле Bluetooth: нужно целое число от 0 до 1"},
+      {{"write-settings", "Bogus=1"}, "Неизвестное поле: Bogus"},
+      {{"write-settings", "AverageTime"}, "Ожидается ПОЛЕ=ЗНАЧЕНИЕ: AverageTime"},
+      {{"write-settings", "Protocol=1", "Protocol=0"}, "Поле Protocol указано дважды"},
+      {{"write-settings", "NewPassword=short"}, "Поле NewPassword: нужно ровно 8 символов"},
+      {{"write-settings", "BtIdent=12345678"}, "Поле BtIdent: не больше 7 символов"},
+      {{"write-settings", "AutoIssueMode=1"}, "Поля AutoIssueMode и AutoIssueInterval задаются вместе"},
+      {{"write-settings", "AverageTime=20", "--password", "short"}, "Пароль должен быть 8 символов"},
+      {{"reset-password", QString(31, 'A')}, "Код сброса: ровно 32 шестнадцатеричные цифры"},
+      {{"reset-password", QString(31, 'A') + 'g'}, "Код сброса: ровно 32 шестнадцатеричные цифры"},
+      {{"reset-password"}, "Код сброса: ровно 32 шестнадцатеричные цифры"},
+      {{"incl-zero", "1"}, "Крен и тангаж: целые числа от -128 до 127"},
+      {{"incl-zero", "1", "200"}, "Крен и тангаж: целые числа от -128 до 127"},
+      {{"incl-zero", "1", "x"}, "Крен и тангаж: целые числа от -128 до 127"},
+      {{"monitor-link", "abc", "0"}, "pin-код должен быть 4 символа"},
+      {{"monitor-link", "ab-1", "0"}, "недопустимые символы в pin-коде"},
+      {{"monitor-link", "ab12", "2"}, "Использование: monitor-link PIN|off 0|1 (старый формат данных)"},
+  };
+  for (const UsageCase& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const TRunResult result = Run(c.arguments);
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_TRUE(result.Err.contains(QString::fromUtf8(c.message))) << result.Err.join('\n').toStdString();
+  }
+  EXPECT_EQ(sensor_->RequestsReceived(), 0u);
+}
+
+TEST(ParseWriteFields, MaskHoldsExactlyTheGivenParameters) {
+  ParamDUTWrite record;
+  bool addressGiven = true;
+  QString error;
+  ASSERT_TRUE(ParseWriteFields({"LevelFull=1000", "LevelEmpty=5", "FreqMode=2", "Pin=a1B2"}, record, addressGiven,
+                               error))
+      << error.toStdString();
+  EXPECT_FALSE(addressGiven);
+  EXPECT_EQ(record.Mask, ParamBit(46) | ParamBit(34) | ParamBit(47));
+  EXPECT_EQ(record.LevelFull, 1000);
+  EXPECT_EQ(record.LevelEmpty, 5);
+  EXPECT_EQ(record.FreqMode, 2);
+  EXPECT_EQ(std::string(record.Pin.begin(), record.Pin.end()), "a1B2");
+
+  ASSERT_TRUE(ParseWriteFields({"Address=7", "AutoIssueMode=2", "AutoIssueInterval=16777215"}, record, addressGiven,
+                               error));
+  EXPECT_TRUE(addressGiven);
+  EXPECT_EQ(record.Address, 7);
+  EXPECT_EQ(record.Mask, ParamBit(0) | ParamBit(41));
+  EXPECT_EQ(record.AutoIssueInterval, 0xFFFFFFu);
+}

@@ -1,0 +1,212 @@
+// pemuctl tare read/write and log read/clear as a user runs them, against simulated sensors on a real
+// pseudo-terminal, with real tare files in a temporary folder.
+
+#include "TSimBus.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace {
+
+constexpr int StartBoundMs = 5000;
+constexpr int FinishBoundMs = 40000;
+constexpr std::uint32_t Mar5th2019 = 163260451;  // 14:07:31 05.03.2019 in the log's seconds since 2014
+
+struct TRunResult {
+  int ExitCode = -1;
+  QStringList Out;
+  QStringList Err;
+};
+
+QStringList Lines(const QByteArray& bytes) {
+  QStringList lines = QString::fromUtf8(bytes).split('\n');
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+QJsonValue Json(const QString& line) {
+  const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
+  return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+TSimSensorConfig Sensor(std::uint8_t address) {
+  TSimSensorConfig config;
+  config.Address = address;
+  return config;
+}
+
+std::vector<TSimTarePoint> StoredTare(TSimSensor& sensor) {
+  std::vector<TSimTarePoint> points;
+  sensor.UpdateTare([&](TSimTareStore& tare) { points = tare.Points; });
+  return points;
+}
+
+class PemuctlTareLog : public ::testing::Test {
+ protected:
+  void StartBus(const std::vector<TSimSensorConfig>& sensors) {
+    ASSERT_TRUE(folder_.isValid());
+    for (const TSimSensorConfig& config : sensors) bus_.AddSensor(config);
+    ASSERT_TRUE(bus_.Start()) << bus_.ErrorText();
+  }
+
+  QStringList At(std::uint8_t address, QStringList arguments) const {
+    return arguments << "--port" << QString::fromStdString(bus_.SlavePath()) << "--address"
+                     << QString::number(address) << "--speed" << "19200";
+  }
+
+  QString File(const QString& name) const { return QDir(folder_.path()).filePath(name); }
+
+  TRunResult Run(const QStringList& arguments) {
+    QProcess process;
+    // Password files and other per-sensor folders land in the run's working folder.
+    process.setWorkingDirectory(folder_.path());
+    process.start(PEMUCTL_PROGRAM, arguments);
+    EXPECT_TRUE(process.waitForStarted(StartBoundMs));
+    EXPECT_TRUE(process.waitForFinished(FinishBoundMs)) << "pemuctl did not end";
+    TRunResult result;
+    result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.Out = Lines(process.readAllStandardOutput());
+    result.Err = Lines(process.readAllStandardError());
+    return result;
+  }
+
+  QTemporaryDir folder_;
+  TSimBus bus_;
+};
+
+}  // namespace
+
+TEST_F(PemuctlTareLog, TareReadOut_thenTareWriteFile_copiesTheTableToAnotherSensor) {
+  TSimSensorConfig source = Sensor(1);
+  source.Tare = {{1250, 1234}, {4000, 2000}, {50, -3}, {123475, 40000}};
+  StartBus({source, Sensor(2)});
+
+  const TRunResult read = Run(At(1, {"tare", "read", "--json", "--out", File("tank.txt")}));
+  EXPECT_EQ(read.ExitCode, 0);
+  EXPECT_EQ(read.Err, (QStringList{"Прибор найден", "Тарировка считана"}));
+  ASSERT_EQ(read.Out.size(), 1);
+  EXPECT_EQ(Json(read.Out[0]), (QJsonArray{QJsonObject{{"volume", 12.5}, {"raw", 1234}},
+                                           QJsonObject{{"volume", 40}, {"raw", 2000}},
+                                           QJsonObject{{"volume", 0.5}, {"raw", -3}},
+                                           QJsonObject{{"volume", 1234.75}, {"raw", 40000}}}));
+  QFile saved(File("tank.txt"));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QByteArray bytes = saved.readAll();
+  EXPECT_TRUE(bytes.startsWith("\xFF\xFE")) << "UTF-16 LE with its byte-order mark";
+  EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2),
+            "Литры\tЗначение АЦП\r\n12.5\t1234\r\n40\t2000\r\n0.5\t-3\r\n1234.75\t40000\r\n");
+
+  const TRunResult write = Run(At(2, {"tare", "write", File("tank.txt"), "--json"}));
+  EXPECT_EQ(write.ExitCode, 0);
+  EXPECT_EQ(write.Out, QStringList{R"({"result":"Таблица тарировки записана"})"});
+  EXPECT_EQ(StoredTare(bus_.Sensor(2)), source.Tare);
+}
+
+TEST_F(PemuctlTareLog, TareWrite_fileWithoutTable_failsBeforeSendingAnything) {
+  StartBus({Sensor(1)});
+  QFile empty(File("empty.txt"));
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.write("Литры\tЗначение АЦП\r\nnot a point\r\n");
+  empty.close();
+  const struct {
+    QString file;
+    QString error;
+  } cases[] = {
+      {File("empty.txt"), "В файле " + File("empty.txt") + " нет таблицы тарировки"},
+      {File("missing.txt"), "Не удалось прочитать файл " + File("missing.txt")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    const TRunResult run = Run(At(1, {"tare", "write", c.file, "--json"}));
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, QStringList{c.error});
+    EXPECT_EQ(run.Out, QStringList{QString(R"({"error":"%1"})").arg(c.error)});
+  }
+  std::uint64_t writes = 0;
+  bus_.Sensor(1).UpdateTare([&](TSimTareStore& tare) { writes = tare.WriteRequests; });
+  EXPECT_EQ(writes, 0u);
+}
+
+TEST_F(PemuctlTareLog, TareWrite_wrongPassword_failsWithTheSensorsRefusal) {
+  TSimSensorConfig config = Sensor(1);
+  config.Tare = TSimTareStore::SampleTable(3);
+  StartBus({config});
+  QFile file(File("t.txt"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("Литры\tЗначение АЦП\r\n1,5\t100\r\n2.5\t200\r\n");
+  file.close();
+  const TRunResult run = Run(At(1, {"tare", "write", File("t.txt"), "--password", "wrongpw1", "--json"}));
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out, QStringList{R"({"error":"Ошибка записи тарировки 1"})"});
+  EXPECT_EQ(StoredTare(bus_.Sensor(1)), config.Tare);
+}
+
+TEST_F(PemuctlTareLog, LogRead_printsOneElementPerGridRow) {
+  TSimSensorConfig config = Sensor(1);
+  config.Log = {TSimEventLog::MakeRecord(Mar5th2019, 244, std::vector<std::uint8_t>{0, 5, 26, 1, 0xFF}),
+                TSimEventLog::MakeRecord(0, 249, {})};
+  StartBus({config});
+  const TRunResult run = Run(At(1, {"log", "read", "--json"}));
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, QStringList{"Прибор найден"});
+  ASSERT_EQ(run.Out.size(), 1);
+  const auto row = [](const char* date, const char* action, const char* description) {
+    return QJsonObject{{"date", date}, {"action", action}, {"description", description}};
+  };
+  EXPECT_EQ(Json(run.Out[0]),
+            (QJsonArray{row("14:07:31 05.03.2019", "Изменение настроек", "Изменение адреса на 5"),
+                        row("14:07:31 05.03.2019", "Изменение настроек", "Изменение выходного формата на литры"),
+                        row("00:00:00 01.01.2014", "Стирание", "Стирание лога")}));
+}
+
+TEST_F(PemuctlTareLog, LogRead_noLog_exits1AfterTheStatus) {
+  StartBus({Sensor(1)});
+  const TRunResult run = Run(At(1, {"log", "read", "--json"}));
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, (QStringList{"Прибор найден", "Лог отсутствует"}));
+  EXPECT_EQ(run.Out, QStringList{R"({"error":"Лог отсутствует"})"});
+}
+
+TEST_F(PemuctlTareLog, LogClear_erasesAndTheNextReadShowsOnlyTheErasure) {
+  TSimSensorConfig config = Sensor(1);
+  config.Log = TSimEventLog::SampleRecords(30, Mar5th2019);
+  StartBus({config});
+  const TRunResult clear = Run(At(1, {"log", "clear", "--json"}));
+  EXPECT_EQ(clear.ExitCode, 0);
+  EXPECT_EQ(clear.Out, QStringList{R"({"result":"Лог очищен"})"});
+
+  const TRunResult read = Run(At(1, {"log", "read"}));
+  EXPECT_EQ(read.ExitCode, 0);
+  ASSERT_EQ(read.Out.size(), 1);
+  EXPECT_TRUE(read.Out[0].endsWith("\tСтирание\tСтирание лога")) << read.Out[0].toStdString();
+}
+
+TEST_F(PemuctlTareLog, UsageErrors_exit2WithOneLine) {
+  StartBus({Sensor(1)});
+  const struct {
+    QStringList arguments;
+    const char* message;
+  } cases[] = {
+      {At(1, {"tare"}), "Неизвестная команда: tare"},
+      {At(1, {"tare", "erase"}), "Неизвестная команда: tare erase"},
+      {At(1, {"tare", "write"}), "Команде tare write нужен файл"},
+      {At(1, {"log", "read", "--out", File("x.txt")}), "Команда log read не принимает --out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const TRunResult run = Run(c.arguments);
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Err, QStringList{c.message});
+    EXPECT_TRUE(run.Out.isEmpty());
+  }
+}
