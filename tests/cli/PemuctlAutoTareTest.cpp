@@ -1,5 +1,6 @@
 // pemuctl autotare as a user runs it, against a simulated sensor with its pump on a real pseudo-terminal.
 
+#include "PemuctlProcess.h"
 #include "TSimBus.h"
 #include "TareFile.h"
 
@@ -20,23 +21,9 @@
 
 namespace {
 
-constexpr int StartBoundMs = 5000;
-constexpr int FinishBoundMs = 40000;
 constexpr auto TaringBound = std::chrono::seconds(20);
 
-struct TRunResult {
-  int ExitCode = -1;
-  QStringList Out;
-  QStringList Err;
-};
-
-QStringList Lines(const QByteArray& bytes) {
-  QStringList lines = QString::fromUtf8(bytes).split('\n');
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  return lines;
-}
-
-QJsonObject Json(const QString& line) { return QJsonDocument::fromJson(line.toUtf8()).object(); }
+QJsonObject JsonObject(const QString& line) { return Json(line).toObject(); }
 
 class PemuctlAutoTare : public ::testing::Test {
  protected:
@@ -52,16 +39,7 @@ class PemuctlAutoTare : public ::testing::Test {
   TRunResult Run(QStringList arguments) {
     arguments << "--port" << QString::fromStdString(bus_.SlavePath()) << "--address" << "1" << "--speed"
               << "19200";
-    QProcess process;
-    process.setWorkingDirectory(folder_.path());
-    process.start(PEMUCTL_PROGRAM, arguments);
-    EXPECT_TRUE(process.waitForStarted(StartBoundMs));
-    EXPECT_TRUE(process.waitForFinished(FinishBoundMs)) << "pemuctl did not end";
-    TRunResult result;
-    result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.Out = Lines(process.readAllStandardOutput());
-    result.Err = Lines(process.readAllStandardError());
-    return result;
+    return RunPemuctl(arguments, folder_.path());
   }
 
   // True once the sensor's status shows all of `bits`, within TaringBound.
@@ -87,14 +65,14 @@ TEST_F(PemuctlAutoTare, startThenPointsSave_readsTheFinishedTableAndWritesTheFil
                                 "1", "--json"});
   ASSERT_EQ(start.ExitCode, 0) << start.Err.join('\n').toStdString();
   ASSERT_EQ(start.Out.size(), 1);
-  EXPECT_EQ(Json(start.Out[0]).value("running"), true);
+  EXPECT_EQ(JsonObject(start.Out[0]).value("running"), true);
   EXPECT_EQ(start.Err, QStringList{"Прибор найден"});
 
   ASSERT_TRUE(WaitForStatusBits(StatusAutoTareTableReady));
   const TRunResult points = Run({"autotare", "points", "--save", "--json"});
   ASSERT_EQ(points.ExitCode, 0) << points.Err.join('\n').toStdString();
   ASSERT_EQ(points.Out.size(), 1);
-  const QJsonObject result = Json(points.Out[0]);
+  const QJsonObject result = JsonObject(points.Out[0]);
   const QJsonArray rows = result.value("points").toArray();
   ASSERT_EQ(rows.size(), 5);
   EXPECT_EQ(rows[2].toObject(),
@@ -129,7 +107,7 @@ TEST_F(PemuctlAutoTare, pauseContinueStop_reportTheSensorsState) {
     const TRunResult run = Run({"autotare", step.Action, "--json"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err.join('\n').toStdString();
     ASSERT_EQ(run.Out.size(), 1);
-    const QJsonObject state = Json(run.Out[0]);
+    const QJsonObject state = JsonObject(run.Out[0]);
     EXPECT_EQ(state.value("running"), step.Running);
     EXPECT_EQ(state.value("paused"), step.Paused);
   }

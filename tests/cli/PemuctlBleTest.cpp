@@ -1,6 +1,7 @@
 // The built pemuctl over the BLE adapter: our libRLUSB.so next to it reaches a simulated adapter that this test
 // serves on a local socket. Each scan takes the adapter's real pauses (about 7 s), so the cases stay few.
 
+#include "PemuctlProcess.h"
 #include "SimBleWire.h"
 #include "TCliOptions.h"
 #include "TSimBleAdapter.h"
@@ -18,25 +19,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-
-namespace {
-
-// A scan (about 6.6 s) and a connection (3 s per status poll) with room for a loaded machine.
-constexpr int FinishBoundMs = 60000;
-
-struct TBleRun {
-  int ExitCode = -1;
-  QStringList Out;
-  QStringList Err;
-};
-
-QStringList Lines(const QByteArray& bytes) {
-  QStringList lines = QString::fromUtf8(bytes).split('\n');
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  return lines;
-}
-
-}  // namespace
 
 class PemuctlBle : public ::testing::Test {
  protected:
@@ -58,18 +40,10 @@ class PemuctlBle : public ::testing::Test {
 
   std::string SocketPath() const { return QDir(dir_.path()).filePath("adapter.sock").toStdString(); }
 
-  TBleRun Run(const QStringList& arguments) {
-    QProcess process;
+  TRunResult Run(const QStringList& arguments) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(RlusbSocketVariable, QString::fromStdString(SocketPath()));
-    process.setProcessEnvironment(environment);
-    process.start(PEMUCTL_PROGRAM, arguments);
-    TBleRun result;
-    EXPECT_TRUE(process.waitForFinished(FinishBoundMs)) << "pemuctl did not end";
-    result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.Out = Lines(process.readAllStandardOutput());
-    result.Err = Lines(process.readAllStandardError());
-    return result;
+    return RunPemuctl(arguments, {}, environment);
   }
 
   TSimBus bus_;
@@ -78,7 +52,7 @@ class PemuctlBle : public ::testing::Test {
 };
 
 TEST_F(PemuctlBle, Ports_listsTheAdapterAfterTheSerialPortsOnlyWhileItAnswers) {
-  TBleRun run = Run({"ports", "--json"});
+  TRunResult run = Run({"ports", "--json"});
   EXPECT_EQ(run.ExitCode, 0);
   ASSERT_EQ(run.Out.size(), 1);
   EXPECT_FALSE(run.Out[0].contains("BLE-")) << run.Out[0].toStdString();
@@ -97,7 +71,7 @@ TEST_F(PemuctlBle, Search_listsTheBluetoothSensorsByNumberAndName) {
   AddBtSensor(45, 2);
   AddBtSensor(999, 3, 0);  // no Bluetooth module
   StartAdapter().SetAdvertisedName(45, "PEMU00000045");
-  const TBleRun run = Run({"search", "--port", "BLE-2.1", "--json"});
+  const TRunResult run = Run({"search", "--port", "BLE-2.1", "--json"});
   EXPECT_EQ(run.ExitCode, 0);
   ASSERT_EQ(run.Out.size(), 1);
   EXPECT_EQ(QJsonDocument::fromJson(run.Out[0].toUtf8()).array(),
@@ -109,7 +83,7 @@ TEST_F(PemuctlBle, Search_listsTheBluetoothSensorsByNumberAndName) {
 TEST_F(PemuctlBle, Search_nothingFound_printsEmptyArrayAndSucceeds) {
   AddBtSensor(999, 3, 0);
   StartAdapter();
-  const TBleRun run = Run({"search", "--port", "BLE-2.1", "--json"});
+  const TRunResult run = Run({"search", "--port", "BLE-2.1", "--json"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Out, QStringList{"[]"});
 }
@@ -118,7 +92,7 @@ TEST_F(PemuctlBle, Info_connectsByTheScannedNameAndPrintsTheConnectionCheck) {
   AddBtSensor(45, 2);
   TSimBleAdapter& adapter = StartAdapter();
   adapter.SetAdvertisedName(45, "PEMU00000045");
-  const TBleRun run = Run({"info", "--port", "BLE-2.1", "--device", "45", "--json"});
+  const TRunResult run = Run({"info", "--port", "BLE-2.1", "--device", "45", "--json"});
   EXPECT_EQ(run.ExitCode, 0);
   // The settings read that follows the connection runs before the command goes on.
   EXPECT_EQ(run.Err,
@@ -135,7 +109,7 @@ TEST_F(PemuctlBle, Info_connectionRefused_failsAfterNotConnectedAndSendsNoFrame)
   AddBtSensor(123, 1);
   TSimBleAdapter& adapter = StartAdapter();
   adapter.SetConnectRefused(true);
-  const TBleRun run = Run({"info", "--port", "BLE-2.1", "--device", "123", "--json"});
+  const TRunResult run = Run({"info", "--port", "BLE-2.1", "--device", "123", "--json"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Out, QStringList{R"({"error":"Прибор не подключен"})"});
   EXPECT_EQ(run.Err.last(), "Прибор не подключен");

@@ -3,6 +3,7 @@
 
 #include "CliSettingsCommands.h"
 #include "PasswordCodec.h"
+#include "PemuctlProcess.h"
 #include "SettingsWrite.h"
 #include "TSimBus.h"
 
@@ -20,22 +21,8 @@
 
 namespace {
 
-constexpr int StartBoundMs = 5000;
-constexpr int FinishBoundMs = 40000;
 constexpr std::uint8_t Address = 3;
 constexpr std::uint32_t Serial = 1234567;
-
-struct TRunResult {
-  int ExitCode = -1;
-  QStringList Out;
-  QStringList Err;
-};
-
-QStringList Lines(const QByteArray& bytes) {
-  QStringList lines = QString::fromUtf8(bytes).split('\n');
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  return lines;
-}
 
 QJsonObject JsonLine(const TRunResult& result) {
   return result.Out.size() == 1 ? QJsonDocument::fromJson(result.Out[0].toUtf8()).object() : QJsonObject{};
@@ -56,16 +43,7 @@ class PemuctlSettings : public ::testing::Test {
   TRunResult Run(QStringList arguments) {
     arguments << "--port" << QString::fromStdString(bus_.SlavePath()) << "--address" << QString::number(Address)
               << "--speed" << "19200" << "--json";
-    QProcess process;
-    process.setWorkingDirectory(folder_.path());
-    process.start(PEMUCTL_PROGRAM, arguments);
-    EXPECT_TRUE(process.waitForStarted(StartBoundMs));
-    EXPECT_TRUE(process.waitForFinished(FinishBoundMs)) << "pemuctl did not end";
-    TRunResult result;
-    result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.Out = Lines(process.readAllStandardOutput());
-    result.Err = Lines(process.readAllStandardError());
-    return result;
+    return RunPemuctl(arguments, folder_.path());
   }
 
   QString PasswordFile() const {

@@ -1,6 +1,7 @@
 // pemuctl tare read/write and log read/clear as a user runs them, against simulated sensors on a real
 // pseudo-terminal, with real tare files in a temporary folder.
 
+#include "PemuctlProcess.h"
 #include "TSimBus.h"
 
 #include <gtest/gtest.h>
@@ -18,26 +19,7 @@
 
 namespace {
 
-constexpr int StartBoundMs = 5000;
-constexpr int FinishBoundMs = 40000;
 constexpr std::uint32_t Mar5th2019 = 163260451;  // 14:07:31 05.03.2019 in the log's seconds since 2014
-
-struct TRunResult {
-  int ExitCode = -1;
-  QStringList Out;
-  QStringList Err;
-};
-
-QStringList Lines(const QByteArray& bytes) {
-  QStringList lines = QString::fromUtf8(bytes).split('\n');
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  return lines;
-}
-
-QJsonValue Json(const QString& line) {
-  const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
-  return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-}
 
 TSimSensorConfig Sensor(std::uint8_t address) {
   TSimSensorConfig config;
@@ -67,17 +49,8 @@ class PemuctlTareLog : public ::testing::Test {
   QString File(const QString& name) const { return QDir(folder_.path()).filePath(name); }
 
   TRunResult Run(const QStringList& arguments) {
-    QProcess process;
     // Password files and other per-sensor folders land in the run's working folder.
-    process.setWorkingDirectory(folder_.path());
-    process.start(PEMUCTL_PROGRAM, arguments);
-    EXPECT_TRUE(process.waitForStarted(StartBoundMs));
-    EXPECT_TRUE(process.waitForFinished(FinishBoundMs)) << "pemuctl did not end";
-    TRunResult result;
-    result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.Out = Lines(process.readAllStandardOutput());
-    result.Err = Lines(process.readAllStandardError());
-    return result;
+    return RunPemuctl(arguments, folder_.path());
   }
 
   QTemporaryDir folder_;

@@ -1,5 +1,6 @@
 // The built pemuctl as a user runs it, against simulated sensors on a real pseudo-terminal.
 
+#include "PemuctlProcess.h"
 #include "TSimBus.h"
 
 #include <gtest/gtest.h>
@@ -14,26 +15,7 @@
 #include <vector>
 
 // Bounds for events that come in well under a second, or a few seconds for a search at all speeds.
-static constexpr int StartBoundMs = 5000;
-static constexpr int FinishBoundMs = 40000;
 static constexpr int OutputBoundMs = 5000;
-
-struct TRunResult {
-  int ExitCode = -1;
-  QStringList Out;  // stdout lines
-  QStringList Err;  // stderr lines
-};
-
-static QStringList Lines(const QByteArray& bytes) {
-  QStringList lines = QString::fromUtf8(bytes).split('\n');
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  return lines;
-}
-
-static QJsonValue Json(const QString& line) {
-  const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
-  return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-}
 
 static TSimSensorConfig Sensor(std::uint8_t address, std::uint32_t speed) {
   TSimSensorConfig config;
@@ -55,32 +37,12 @@ class Pemuctl : public ::testing::Test {
     return arguments << "--port" << QString::fromStdString(bus_.SlavePath());
   }
 
-  void Start(QProcess& process, const QStringList& arguments) {
-    process.start(PEMUCTL_PROGRAM, arguments);
-    ASSERT_TRUE(process.waitForStarted(StartBoundMs));
-  }
-
-  static TRunResult Finish(QProcess& process, QStringList outSoFar = {}) {
-    TRunResult result;
-    EXPECT_TRUE(process.waitForFinished(FinishBoundMs)) << "pemuctl did not end";
-    result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.Out = outSoFar + Lines(process.readAllStandardOutput());
-    result.Err = Lines(process.readAllStandardError());
-    return result;
-  }
-
-  TRunResult Run(const QStringList& arguments) {
-    QProcess process;
-    Start(process, arguments);
-    return Finish(process);
-  }
-
   TSimBus bus_;
 };
 
 TEST_F(Pemuctl, Search_allSpeeds_listsEachSensorWithItsSpeed) {
   StartBus({Sensor(7, 38400), Sensor(3, 9600)});
-  const TRunResult run = Run(OnLine({"search", "--json"}));
+  const TRunResult run = RunPemuctl(OnLine({"search", "--json"}));
   EXPECT_EQ(run.ExitCode, 0);
   ASSERT_EQ(run.Out.size(), 1);
   // In the order found: the 9600 pass comes first.
@@ -91,14 +53,14 @@ TEST_F(Pemuctl, Search_allSpeeds_listsEachSensorWithItsSpeed) {
 
 TEST_F(Pemuctl, Search_oneSpeed_textListsSensorsInAddressOrder) {
   StartBus({Sensor(9, 19200), Sensor(7, 19200), Sensor(5, 9600)});
-  const TRunResult run = Run(OnLine({"search", "--speed", "19200"}));
+  const TRunResult run = RunPemuctl(OnLine({"search", "--speed", "19200"}));
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Out, (QStringList{"Адрес 7, скорость 19200", "Адрес 9, скорость 19200"}));
 }
 
 TEST_F(Pemuctl, Search_nobodyAnswers_printsEmptyArrayAndSucceeds) {
   StartBus({Sensor(5, 9600)});
-  const TRunResult run = Run(OnLine({"search", "--speed", "19200", "--json"}));
+  const TRunResult run = RunPemuctl(OnLine({"search", "--speed", "19200", "--json"}));
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Out, QStringList{"[]"});
   EXPECT_EQ(run.Err, (QStringList{"Поиск начат", "Поиск закончен"}));
@@ -114,7 +76,7 @@ TEST_F(Pemuctl, Info_printsTheConnectionCheckFieldsAndNoPassword) {
   config.Settings.LevelFull = 1023;
   config.Settings.LevelEmpty = 10;
   StartBus({config});
-  const TRunResult run = Run(OnLine({"info", "--address", "7", "--speed", "19200", "--json"}));
+  const TRunResult run = RunPemuctl(OnLine({"info", "--address", "7", "--speed", "19200", "--json"}));
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Err, QStringList{"Прибор найден"});
   ASSERT_EQ(run.Out.size(), 1);
@@ -127,7 +89,7 @@ TEST_F(Pemuctl, Info_printsTheConnectionCheckFieldsAndNoPassword) {
 
 TEST_F(Pemuctl, Info_autoSpeed_triesEachSpeedUntilTheSensorAnswers) {
   StartBus({Sensor(4, 38400)});
-  const TRunResult run = Run(OnLine({"info", "--address", "4"}));
+  const TRunResult run = RunPemuctl(OnLine({"info", "--address", "4"}));
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Err, (QStringList{"Прибор не найден", "Прибор не найден", "Прибор найден"}));
   ASSERT_EQ(run.Out.size(), 1);
@@ -136,7 +98,7 @@ TEST_F(Pemuctl, Info_autoSpeed_triesEachSpeedUntilTheSensorAnswers) {
 
 TEST_F(Pemuctl, Info_nobodyAtTheAddress_failsWithTheStatusAsJsonError) {
   StartBus({Sensor(7, 19200)});
-  const TRunResult run = Run(OnLine({"info", "--address", "8", "--speed", "19200", "--json"}));
+  const TRunResult run = RunPemuctl(OnLine({"info", "--address", "8", "--speed", "19200", "--json"}));
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Err, QStringList{"Прибор не найден"});
   EXPECT_EQ(run.Out, QStringList{R"({"error":"Прибор не найден"})"});
@@ -144,7 +106,7 @@ TEST_F(Pemuctl, Info_nobodyAtTheAddress_failsWithTheStatusAsJsonError) {
 
 TEST_F(Pemuctl, Watch_count3_printsOneObjectPerPoll) {
   StartBus({Sensor(7, 19200)});
-  const TRunResult run = Run(OnLine({"watch", "--address", "7", "--speed", "19200", "--count", "3", "--json"}));
+  const TRunResult run = RunPemuctl(OnLine({"watch", "--address", "7", "--speed", "19200", "--count", "3", "--json"}));
   EXPECT_EQ(run.ExitCode, 0);
   ASSERT_EQ(run.Out.size(), 3);
   for (const QString& line : run.Out) {
@@ -159,11 +121,11 @@ TEST_F(Pemuctl, Watch_count3_printsOneObjectPerPoll) {
 TEST_F(Pemuctl, Watch_sensorFallsSilent_reportsDisconnectedAndFails) {
   StartBus({Sensor(7, 19200)});
   QProcess process;
-  Start(process, OnLine({"watch", "--address", "7", "--speed", "19200", "--count", "50"}));
+  StartPemuctl(process, OnLine({"watch", "--address", "7", "--speed", "19200", "--count", "50"}));
   ASSERT_TRUE(process.waitForReadyRead(OutputBoundMs));
   const QStringList firstPolls = Lines(process.readAllStandardOutput());
   bus_.Sensor(7).InjectFault({.Kind = SimFaultSilence, .Replies = 1000});
-  const TRunResult run = Finish(process, firstPolls);
+  const TRunResult run = FinishPemuctl(process, firstPolls);
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_LT(run.Out.size(), 50);
   EXPECT_EQ(run.Err, (QStringList{"Прибор найден", "Датчик отключен"}));
@@ -173,11 +135,11 @@ TEST_F(Pemuctl, Watch_sensorInBootLoader_failsWithoutPolling) {
   TSimSensorConfig config = Sensor(7, 19200);
   config.BootMode = true;
   StartBus({config});
-  const TRunResult text = Run(OnLine({"watch", "--address", "7", "--speed", "19200", "--count", "3"}));
+  const TRunResult text = RunPemuctl(OnLine({"watch", "--address", "7", "--speed", "19200", "--count", "3"}));
   EXPECT_EQ(text.ExitCode, 1);
   EXPECT_TRUE(text.Out.isEmpty());
   EXPECT_EQ(text.Err, (QStringList{"Прибор найден", "Датчик находится в загрузчике"}));
-  const TRunResult json = Run(OnLine({"watch", "--address", "7", "--speed", "19200", "--json"}));
+  const TRunResult json = RunPemuctl(OnLine({"watch", "--address", "7", "--speed", "19200", "--json"}));
   EXPECT_EQ(json.ExitCode, 1);
   EXPECT_EQ(json.Out, QStringList{R"({"error":"Датчик находится в загрузчике"})"});
 }
@@ -198,7 +160,7 @@ TEST_F(Pemuctl, UsageErrors_exit2WithOneLineAndSendNothing) {
       {{}, "Не указана команда (pemuctl --help покажет список)"},
   };
   for (const auto& c : cases) {
-    const TRunResult run = Run(c.arguments);
+    const TRunResult run = RunPemuctl(c.arguments);
     EXPECT_EQ(run.ExitCode, 2) << c.message;
     EXPECT_EQ(run.Err, QStringList{c.message});
     EXPECT_TRUE(run.Out.isEmpty()) << c.message;
@@ -207,7 +169,7 @@ TEST_F(Pemuctl, UsageErrors_exit2WithOneLineAndSendNothing) {
 }
 
 TEST_F(Pemuctl, Ports_listsDevicePathsAsJson) {
-  const TRunResult run = Run({"ports", "--json"});
+  const TRunResult run = RunPemuctl({"ports", "--json"});
   EXPECT_EQ(run.ExitCode, 0);
   ASSERT_EQ(run.Out.size(), 1);
   const QJsonDocument document = QJsonDocument::fromJson(run.Out[0].toUtf8());
