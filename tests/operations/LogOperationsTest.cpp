@@ -3,8 +3,7 @@
 // the changes made through it.
 
 #include "EventLogRecord.h"
-#include "SensorOperations.h"
-#include "TMemoryTransport.h"
+#include "TMemoryOperationRig.h"
 #include "TOperationRig.h"
 
 #include <gtest/gtest.h>
@@ -21,69 +20,9 @@ const std::string ReadEnd = "log-read end";
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::vector<std::string> LinesFrom(const TRecordingEvents& events, std::size_t mark, const std::string& prefix) {
-  std::vector<std::string> kept;
-  const std::vector<std::string> lines = events.Lines();
-  for (std::size_t i = mark; i < lines.size(); ++i)
-    if (lines[i].starts_with(prefix)) kept.push_back(lines[i]);
-  return kept;
-}
-
-std::vector<std::string> Statuses(const TRecordingEvents& events, std::size_t mark) {
-  return LinesFrom(events, mark, "status ");
-}
-
-// The contact thread on an in-memory line with one simulated sensor at address 1; `Spoil` replaces the reply
-// data of the requests it picks, or (an empty inner optional) drops the reply.
-struct TMemoryRig {
-  using TReplacement = std::optional<std::optional<Bytes>>;
-
-  TMemoryRig() {
-    sensor = &line.AddSensor(TSimSensorConfig{});
-    line.SetReplyOverride([this](const TSimRequest& request) -> std::optional<Bytes> {
-      if (!Spoil) return std::nullopt;
-      TReplacement replacement = Spoil(request);
-      if (!replacement) return std::nullopt;
-      if (!*replacement) {
-        sensor->InjectFault({.Kind = SimFaultSilence});
-        return std::nullopt;
-      }
-      return *replacement;
-    });
-  }
-  ~TMemoryRig() { dut.reset(); }
-
-  void Start(bool connect = true) {
-    TContactOptions options;
-    options.Timings.PollWindowMs = 50;
-    options.Passwords.PasswordFolder = "/nonexistent/pemu-pass";
-    options.Operations = SensorOperationTable();
-    dut = std::make_unique<TContactDut>(line, events, devices, 19200, options);
-    dut->SetCurrentPassword("rudobexa", 8);
-    dut->Start();
-    if (connect) {
-      dut->Post(WM_DUT_SET_ADDRESS, 1);
-      ASSERT_TRUE(events.WaitFor("status Прибор найден", DoneBoundMs));
-    }
-  }
-
-  std::function<TReplacement(const TSimRequest&)> Spoil;
-  TMemoryTransport line;
-  TSimSensor* sensor = nullptr;
-  TRecordingEvents events;
-  TDeviceList devices;
-  std::unique_ptr<TContactDut> dut;
-};
-
 bool IsCountRequest(const TSimRequest& r) { return r.Command == CMD_READ_LOG && r.Data == Bytes{0}; }
 bool IsFirstPage(const TSimRequest& r) { return r.Command == CMD_READ_LOG && r.Data == Bytes{1, 0, 0, 0, 0}; }
 bool IsClear(const TSimRequest& r) { return r.Command == CMD_CLEAR_LOG; }
-
-std::size_t CountCommand(const std::vector<TLoggedRequest>& requests, std::uint8_t command) {
-  std::size_t count = 0;
-  for (const TLoggedRequest& logged : requests) count += logged.Request.Command == command;
-  return count;
-}
 
 // 2019-03-05 14:07:31 as seconds since 2014-01-01.
 constexpr std::uint32_t Mar5th2019 = 1551794851 - 1388534400;
@@ -152,7 +91,7 @@ TEST(LogOperations, ClearLog_connectedSensor_erasesWithItsSerialAndTheLogShowsTh
 }
 
 TEST(LogOperations, ClearLog_noSensorConnected_sendsNothingAndSaysWhy) {
-  TMemoryRig rig;
+  TMemoryOperationRig rig;
   rig.Start(false);
   rig.dut->Post(WM_DUT_CLEAR_LOG);
   ASSERT_TRUE(rig.events.WaitFor("status Ошибка стирания лога: серийный номер датчика неизвестен", DoneBoundMs));
@@ -164,14 +103,14 @@ struct TLogFailCase {
   const char* Name;
   std::size_t Records;       // in the sensor before the read
   std::size_t PageRecords;   // records per reply the sensor sends
-  std::function<TMemoryRig::TReplacement(const TSimRequest&)> Spoil;
+  std::function<TMemoryOperationRig::TReplacement(const TSimRequest&)> Spoil;
   bool Clear;                // erase instead of read
   std::vector<std::string> Statuses;
   int Rows;                  // log-row lines; -1: the grid is not even cleared
 };
 
 TEST(LogOperations, Failures_reportTheirTextAndStop) {
-  using R = TMemoryRig::TReplacement;
+  using R = TMemoryOperationRig::TReplacement;
   const auto silent = [](auto pred) {
     return [pred](const TSimRequest& request) -> R { return pred(request) ? R(std::optional<Bytes>()) : R(); };
   };
@@ -206,7 +145,7 @@ TEST(LogOperations, Failures_reportTheirTextAndStop) {
   };
   for (const TLogFailCase& test : cases) {
     SCOPED_TRACE(test.Name);
-    TMemoryRig rig;
+    TMemoryOperationRig rig;
     rig.sensor->UpdateLog([&](TSimEventLog& log) {
       log.Records = TSimEventLog::SampleRecords(test.Records, Mar5th2019);
       log.PageRecords = test.PageRecords;

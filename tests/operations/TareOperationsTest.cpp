@@ -1,8 +1,7 @@
 // The tare table read and write on the contact thread: main paths against the simulator on a pty, every failure
 // text over an in-memory line where each reply can be spoiled exactly.
 
-#include "SensorOperations.h"
-#include "TMemoryTransport.h"
+#include "TMemoryOperationRig.h"
 #include "TOperationRig.h"
 #include "TTareTable.h"
 
@@ -19,72 +18,11 @@ constexpr int DoneBoundMs = 10000;
 const std::string ReadEnd = "tare-read end";
 const std::string WriteEnd = "tare-write end";
 
-std::vector<std::string> LinesFrom(const TRecordingEvents& events, std::size_t mark, const std::string& prefix) {
-  std::vector<std::string> kept;
-  const std::vector<std::string> lines = events.Lines();
-  for (std::size_t i = mark; i < lines.size(); ++i)
-    if (lines[i].starts_with(prefix)) kept.push_back(lines[i]);
-  return kept;
-}
-
-std::vector<std::string> Statuses(const TRecordingEvents& events, std::size_t mark) {
-  return LinesFrom(events, mark, "status ");
-}
-
 std::unique_ptr<TTareTable> TableOf(const std::vector<TSimTarePoint>& points) {
   auto table = std::make_unique<TTareTable>(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) table->SetPoint(i, points[i].VolumeHundredths, points[i].Raw);
   return table;
 }
-
-std::size_t CountCommand(const std::vector<TLoggedRequest>& requests, std::uint8_t command) {
-  std::size_t count = 0;
-  for (const TLoggedRequest& logged : requests) count += logged.Request.Command == command;
-  return count;
-}
-
-// A contact thread on an in-memory line with one simulated sensor at address 1. `Spoil` picks requests whose
-// reply is replaced (by data) or dropped (an empty optional inside the optional).
-struct TMemoryRig {
-  using TReplacement = std::optional<std::optional<std::vector<std::uint8_t>>>;
-
-  explicit TMemoryRig(int linkKind = LinkSerial) : line(linkKind) {
-    sensor = &line.AddSensor(TSimSensorConfig{});
-    line.SetReplyOverride([this](const TSimRequest& request) -> std::optional<std::vector<std::uint8_t>> {
-      if (!Spoil) return std::nullopt;
-      TReplacement replacement = Spoil(request);
-      if (!replacement) return std::nullopt;
-      if (!*replacement) {
-        sensor->InjectFault({.Kind = SimFaultSilence});
-        return std::nullopt;
-      }
-      return *replacement;
-    });
-  }
-  ~TMemoryRig() { dut.reset(); }
-
-  void Start() {
-    TContactOptions options;
-    options.Timings.PollWindowMs = 50;
-    options.Passwords.PasswordFolder = "/nonexistent/pemu-pass";
-    options.Operations = SensorOperationTable();
-    const int speed = line.LinkKind() == LinkSerial ? 19200 : 0;
-    dut = std::make_unique<TContactDut>(line, events, devices, speed, options);
-    dut->SetCurrentPassword("rudobexa", 8);
-    dut->Start();
-    if (line.LinkKind() == LinkSerial) {
-      dut->Post(WM_DUT_SET_ADDRESS, 1);
-      ASSERT_TRUE(events.WaitFor("status Прибор найден", DoneBoundMs));
-    }
-  }
-
-  std::function<TReplacement(const TSimRequest&)> Spoil;
-  TMemoryTransport line;
-  TSimSensor* sensor = nullptr;
-  TRecordingEvents events;
-  TDeviceList devices;
-  std::unique_ptr<TContactDut> dut;
-};
 
 bool IsCountRequest(const TSimRequest& request) {
   return request.Command == CMD_READ_TARE && request.Data == std::vector<std::uint8_t>{0};
@@ -149,7 +87,7 @@ TEST(TareOperations, WriteTare_35PointsOverSerial_goesAsBatchesOf30And5AndIsLogg
 }
 
 TEST(TareOperations, WriteTare_35PointsOverBle_goesAsFiveBatchesOf6AndOneOf5) {
-  TMemoryRig rig(LinkBle);
+  TMemoryOperationRig rig(LinkBle);
   rig.Start();
   rig.dut->Post(WM_DUT_WRITE_TARE, TableOf(TSimTareStore::SampleTable(35)));
   ASSERT_TRUE(rig.events.WaitFor(WriteEnd, DoneBoundMs));
@@ -168,14 +106,14 @@ struct TTareFailCase {
   const char* Name;
   std::size_t TablePoints;  // stored in the sensor before a read; written by a write
   bool Write;
-  std::function<TMemoryRig::TReplacement(const TSimRequest&)> Spoil;
+  std::function<TMemoryOperationRig::TReplacement(const TSimRequest&)> Spoil;
   std::vector<std::string> Statuses;
   std::size_t PointsShown;  // tare-point lines of a read; -1: the grid is not even cleared
   std::size_t WriteRequests;
 };
 
 TEST(TareOperations, Failures_reportTheirTextAndStop) {
-  using R = TMemoryRig::TReplacement;
+  using R = TMemoryOperationRig::TReplacement;
   const auto silent = [](auto pred) {
     return [pred](const TSimRequest& request) -> R { return pred(request) ? R(std::optional<std::vector<std::uint8_t>>()) : R(); };
   };
@@ -213,7 +151,7 @@ TEST(TareOperations, Failures_reportTheirTextAndStop) {
   };
   for (const TTareFailCase& test : cases) {
     SCOPED_TRACE(test.Name);
-    TMemoryRig rig;
+    TMemoryOperationRig rig;
     rig.sensor->UpdateTare([&](TSimTareStore& tare) { tare.Points = TSimTareStore::SampleTable(test.Write ? 0 : test.TablePoints); });
     rig.Spoil = test.Spoil;
     rig.Start();
@@ -239,7 +177,7 @@ TEST(TareOperations, Failures_reportTheirTextAndStop) {
 }
 
 TEST(TareOperations, WriteTare_wrongPassword_isRefusedBySensor) {
-  TMemoryRig rig;
+  TMemoryOperationRig rig;
   rig.Start();
   rig.dut->SetCurrentPassword("wrongpw1", 8);
   const std::size_t mark = rig.events.Lines().size();
