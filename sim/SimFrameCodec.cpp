@@ -1,15 +1,10 @@
 #include "SimFrameCodec.h"
 
+#include "ByteOrder.h"
+
 #include <algorithm>
 
 namespace {
-
-std::size_t GetU16(const std::uint8_t* at) { return static_cast<std::size_t>(at[0] | (at[1] << 8)); }
-
-void PutU16(std::uint8_t* at, std::size_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
 
 void AppendCrc(std::vector<std::uint8_t>& frame) { frame.push_back(Crc8(frame.data(), frame.size())); }
 

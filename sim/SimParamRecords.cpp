@@ -1,20 +1,12 @@
 #include "SimParamRecords.h"
 
+#include "ByteOrder.h"
 #include "Cp1251.h"
 
 #include <algorithm>
 #include <string>
 
 namespace {
-
-void PutU16(std::uint8_t* at, std::uint32_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutU32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 // The field is zero-filled by the caller; the text is cut to it.
 void PutText(std::uint8_t* at, std::size_t fieldBytes, const std::string& utf8) {

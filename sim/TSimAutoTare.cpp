@@ -1,5 +1,7 @@
 #include "TSimAutoTare.h"
 
+#include "ByteOrder.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,15 +23,6 @@ constexpr std::uint32_t MaxIntervals = 30;
 // The flow meter's pulses are counted on both edges; FlowValue is the count of one 200 ms interval.
 constexpr double EdgesPerPulse = 2.0;
 constexpr double FlowIntervalS = 0.2;
-
-std::uint32_t GetU32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-
-void PutU32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 template <typename T>
 T Rounded(double value) {

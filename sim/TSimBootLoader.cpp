@@ -1,16 +1,12 @@
 #include "TSimBootLoader.h"
 
+#include "ByteOrder.h"
 #include "Cp1251.h"
 #include "FirmwareUpdateCodec.h"
 
 #include <algorithm>
 
 namespace {
-
-std::uint32_t GetU32(const std::vector<std::uint8_t>& data, std::size_t at) {
-  return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
-         static_cast<std::uint32_t>(data[at + 2]) << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
-}
 
 int CountSlot(std::uint8_t command) {
   switch (command) {
@@ -51,11 +47,11 @@ std::uint8_t TSimBootLoader::Header(const std::vector<std::uint8_t>& data, param
     RejectNextHeader = false;
     return SimBootRejected;
   }
-  const std::uint32_t size = GetU32(data, FirmwareVersionFieldBytes);
+  const std::uint32_t size = GetU32(data.data() + FirmwareVersionFieldBytes);
   if (size == 0 || size > ImageAreaBytes) return SimBootRejected;
   std::copy_n(data.begin(), VersionField.size(), VersionField.begin());
   ImageSize = size;
-  ImageCrc = GetU32(data, FirmwareVersionFieldBytes + 4);
+  ImageCrc = GetU32(data.data() + FirmwareVersionFieldBytes + 4);
   Image.clear();
   Transfer = true;
   state.Status |= StatusBootLoader;
@@ -64,15 +60,15 @@ std::uint8_t TSimBootLoader::Header(const std::vector<std::uint8_t>& data, param
 
 std::uint8_t TSimBootLoader::Block(const std::vector<std::uint8_t>& data) {
   if (!Transfer || data.size() < FirmwareBlockHeaderBytes + 4) return SimBootRejected;
-  const std::uint32_t offset = GetU32(data, FirmwareVersionFieldBytes);
-  const std::uint32_t size = GetU32(data, FirmwareVersionFieldBytes + 4);
+  const std::uint32_t offset = GetU32(data.data() + FirmwareVersionFieldBytes);
+  const std::uint32_t size = GetU32(data.data() + FirmwareVersionFieldBytes + 4);
   // Blocks come in order, each where the last one ended.
   if (size == 0 || size > FirmwareBlockBytes || data.size() != FirmwareBlockHeaderBytes + size + 4 ||
       offset != Image.size() || size > ImageSize - offset)
     return SimBootRejected;
   if (!std::equal(VersionField.begin(), VersionField.end(), data.begin())) return SimBootRejected;
   const auto bytes = std::span<const std::uint8_t>(data).subspan(FirmwareBlockHeaderBytes, size);
-  if (FirmwareCrc(bytes) != GetU32(data, FirmwareBlockHeaderBytes + size)) return SimBootRejected;
+  if (FirmwareCrc(bytes) != GetU32(data.data() + FirmwareBlockHeaderBytes + size)) return SimBootRejected;
   if (RejectIndex && *RejectIndex == offset / FirmwareBlockBytes) {
     RejectIndex.reset();
     return SimBootRejected;

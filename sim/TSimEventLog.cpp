@@ -1,5 +1,6 @@
 #include "TSimEventLog.h"
 
+#include "ByteOrder.h"
 #include "Cp1251.h"
 #include "FrameCodec.h"
 #include "SimParamRecords.h"
@@ -21,15 +22,6 @@ constexpr std::uint8_t CodeSettingsChange = 244;
 // Settings the journal records, with ids as in the parameter records; 18 and 47 are logged without their value
 // (the journal keeps no password or PIN), 33 stands for the inclinometer values (25).
 constexpr std::uint8_t LoggedIds[] = {0, 1, 2, 3, 4, 5, 14, 16, 17, 18, 23, 24, 26, 33, 34, 35, 41, 42, 43, 44, 46, 47, 48};
-
-std::uint32_t GetU32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-         (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 std::vector<std::uint8_t> Record(std::uint8_t id, const paramDUT& values) {
   std::vector<std::uint8_t> record;
@@ -55,7 +47,7 @@ std::vector<std::uint8_t> Entry(std::uint8_t id, const std::vector<std::uint8_t>
 std::vector<std::uint8_t> TSimEventLog::AnswerRead(const std::vector<std::uint8_t>& data) const {
   std::vector<std::uint8_t> reply = {StatusDone};
   if (data.size() == 1 && data[0] == 0) {
-    PutU32(reply, static_cast<std::uint32_t>(Records.size()));
+    AppendU32(reply, static_cast<std::uint32_t>(Records.size()));
     return reply;
   }
   if (data.size() != 5 || data[0] != 1) return {StatusRefused};

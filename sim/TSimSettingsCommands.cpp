@@ -1,5 +1,6 @@
 #include "TSimSettingsCommands.h"
 
+#include "ByteOrder.h"
 #include "Cp1251.h"
 #include "SimParamRecords.h"
 
@@ -12,13 +13,6 @@ namespace {
 constexpr std::uint8_t InclinometerZeroRecordId = 33;
 constexpr std::size_t InclinometerZeroRecordBytes = 3;
 constexpr std::uint8_t ResetCodeMask = 0xA5;
-
-std::uint16_t GetU16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | (at[1] << 8)); }
-
-std::uint32_t GetU32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-         (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
 
 // A text field as the sensor keeps it: up to its first zero byte.
 std::string TextOf(const std::uint8_t* at, std::size_t bytes) {

@@ -1,5 +1,6 @@
 #include "TSimTareStore.h"
 
+#include "ByteOrder.h"
 #include "FrameCodec.h"
 
 #include <algorithm>
@@ -11,29 +12,20 @@ constexpr std::uint8_t StatusRefused = 0x01;
 
 constexpr std::size_t WriteRecordBytes = 9;
 
-std::uint32_t GetU32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-         (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> TSimTareStore::AnswerRead(const std::vector<std::uint8_t>& data) const {
   if (data.size() == 1 && data[0] == 0) {
     std::vector<std::uint8_t> reply = {StatusDone, 0};
-    PutU32(reply, static_cast<std::uint32_t>(Points.size()));
+    AppendU32(reply, static_cast<std::uint32_t>(Points.size()));
     return reply;
   }
   if (data.size() != 5 || data[0] != 1) return {StatusRefused};
   std::vector<std::uint8_t> reply = {StatusDone};
   const std::size_t first = GetU32(data.data() + 1);
   for (std::size_t i = first; i < Points.size() && i - first < PagePoints; ++i) {
-    PutU32(reply, static_cast<std::uint32_t>(Points[i].VolumeHundredths));
-    PutU32(reply, static_cast<std::uint32_t>(Points[i].Raw));
+    AppendU32(reply, static_cast<std::uint32_t>(Points[i].VolumeHundredths));
+    AppendU32(reply, static_cast<std::uint32_t>(Points[i].Raw));
   }
   return reply;
 }
@@ -51,7 +43,7 @@ std::vector<std::uint8_t> TSimTareStore::AnswerWrite(const std::vector<std::uint
     ++accepted;
   }
   std::vector<std::uint8_t> reply = {StatusDone};
-  PutU32(reply, accepted);
+  AppendU32(reply, accepted);
   return reply;
 }
 

@@ -1,5 +1,7 @@
 #include "FrameCodec.h"
 
+#include "ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -28,17 +30,6 @@ constexpr std::array<std::uint32_t, 256> MakeCrc32Table() {
 
 constexpr auto Crc8Table = MakeCrc8Table();
 constexpr auto Crc32Table = MakeCrc32Table();
-
-void PutU16(std::uint8_t* at, std::uint16_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutU32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::size_t GetU16(const std::uint8_t* at) { return static_cast<std::size_t>(at[0] | (at[1] << 8)); }
 
 }  // namespace
 

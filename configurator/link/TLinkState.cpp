@@ -1,5 +1,6 @@
 #include "TLinkState.h"
 
+#include "ByteOrder.h"
 #include "ParamIdLists.h"
 
 #include <algorithm>
@@ -19,11 +20,6 @@ constexpr std::size_t PulsesPerLitreOffset = 5;
 constexpr double PulsesPerLitreScale = 100.0;
 // Nothing longer is a password file; reading stops there.
 constexpr std::size_t PasswordFileReadBytes = 64;
-
-std::uint32_t GetU32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
 
 std::optional<TPassword> ReadPasswordFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);

@@ -1,20 +1,12 @@
 #include "paramDUT.h"
 
+#include "ByteOrder.h"
 #include "Cp1251.h"
 
 #include <algorithm>
 #include <string_view>
 
 namespace {
-
-std::uint16_t GetU16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | (at[1] << 8)); }
-
-std::uint32_t GetU32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-         (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
-
-std::int16_t GetS16(const std::uint8_t* at) { return static_cast<std::int16_t>(GetU16(at)); }
 
 // A text field ends at its first zero byte or at its end.
 std::string GetText(const std::uint8_t* at, std::size_t fieldBytes) {

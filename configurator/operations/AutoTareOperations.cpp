@@ -1,5 +1,6 @@
 #include "AutoTareOperations.h"
 
+#include "ByteOrder.h"
 #include "ParamIdLists.h"
 #include "TContactDut.h"
 #include "TOperationTable.h"
@@ -36,17 +37,6 @@ constexpr double FlowIntervalsPerMinute = 5.0 * 60.0;
 
 // The live step's reading: pulse count, level, output, taring state, flow.
 constexpr std::array<std::uint8_t, 5> LiveTaringIds = {29, 9, 32, 37, 38};
-
-void PutU32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t GetU32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-
-std::uint16_t GetU16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); }
 
 // Per-link state; the contact thread alone touches it.
 struct TAutoTareState {

@@ -1,5 +1,6 @@
 #include "EventLogRecord.h"
 
+#include "ByteOrder.h"
 #include "Cp1251.h"
 #include "FrameCodec.h"
 
@@ -11,17 +12,6 @@ namespace {
 
 constexpr std::size_t FirmwareTextBytesInLog = 16;
 constexpr std::size_t BtIdentBytesInLog = 7;
-
-std::uint32_t GetU32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-         (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
-
-unsigned GetU16(const std::uint8_t* at) { return static_cast<unsigned>(at[0] | (at[1] << 8)); }
-
-void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 // Text in the sensor's code page, ending at the first zero byte or at the end of its field.
 std::string FieldText(const std::uint8_t* at, std::size_t bytes) {

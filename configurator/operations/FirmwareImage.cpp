@@ -1,5 +1,6 @@
 #include "FirmwareImage.h"
 
+#include "ByteOrder.h"
 #include "Cp1251.h"
 
 #include <climits>
@@ -8,13 +9,6 @@
 #include <utility>
 
 namespace {
-
-std::uint16_t GetU16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | (at[1] << 8)); }
-
-std::uint32_t GetU32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
 
 // A scanf-style "%d" read: leading white space, optional sign, at least one digit.
 bool ReadInt(std::string_view text, std::size_t& pos, int& value) {

@@ -1,15 +1,12 @@
 #include "FirmwareUpdateCodec.h"
 
+#include "ByteOrder.h"
 #include "Cp1251.h"
 #include "FrameCodec.h"
 
 #include <algorithm>
 
 namespace {
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 void PutVersion(std::vector<std::uint8_t>& out, const TFirmwareVersion& version) {
   const auto field = FirmwareVersionField(version);
@@ -61,9 +58,9 @@ std::vector<std::uint8_t> BuildFirmwareHeader(const TFirmwareVersion& version, s
   std::vector<std::uint8_t> data;
   data.reserve(FirmwareHeaderBytes);
   PutVersion(data, version);
-  PutU32(data, static_cast<std::uint32_t>(image.size()));
-  PutU32(data, FirmwareCrc(image));
-  PutU32(data, FirmwareBuildStamp(version.date));
+  AppendU32(data, static_cast<std::uint32_t>(image.size()));
+  AppendU32(data, FirmwareCrc(image));
+  AppendU32(data, FirmwareBuildStamp(version.date));
   return data;
 }
 
@@ -74,10 +71,10 @@ std::vector<std::uint8_t> BuildFirmwareBlock(const TFirmwareVersion& version, st
   std::vector<std::uint8_t> data;
   data.reserve(FirmwareBlockHeaderBytes + bytes.size() + 4);
   PutVersion(data, version);
-  PutU32(data, static_cast<std::uint32_t>(offset));
-  PutU32(data, static_cast<std::uint32_t>(bytes.size()));
+  AppendU32(data, static_cast<std::uint32_t>(offset));
+  AppendU32(data, static_cast<std::uint32_t>(bytes.size()));
   data.insert(data.end(), bytes.begin(), bytes.end());
-  PutU32(data, FirmwareCrc(bytes));
+  AppendU32(data, FirmwareCrc(bytes));
   return data;
 }
 

@@ -1,27 +1,12 @@
 #include "SettingsWrite.h"
 
+#include "ByteOrder.h"
 #include "Cp1251.h"
 
 #include <algorithm>
 #include <string>
 
 namespace {
-
-std::uint16_t GetU16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | (at[1] << 8)); }
-
-std::uint32_t GetU32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-         (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
-
-void PutU16(std::uint8_t* at, std::uint16_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutU32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 std::uint32_t AutoIssueValue(const ParamDUTWrite& record) {
   return (static_cast<std::uint32_t>(record.AutoIssueMode) << 24) | (record.AutoIssueInterval & 0x00FFFFFFu);

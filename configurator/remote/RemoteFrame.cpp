@@ -1,5 +1,6 @@
 #include "RemoteFrame.h"
 
+#include "ByteOrder.h"
 #include "Cp1251.h"
 #include "FrameCodec.h"
 #include "paramDUT.h"
@@ -25,15 +26,6 @@ constexpr std::int32_t AverageTimeMaxS = 200;
 constexpr std::int32_t FreqMinHz = 100;
 constexpr std::int32_t FreqMaxHz = 3000;
 constexpr std::int32_t AddressMax = 254;
-
-void PutU16(std::uint8_t* at, std::uint16_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutU32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 // Appends the records of `mask` from `settings`, in the write list's own order.
 void AppendRecords(std::vector<std::uint8_t>& data, const ParamDUTWrite& settings, std::uint64_t mask) {
