@@ -57,6 +57,7 @@ std::vector<std::uint8_t> BuildSettingsReadIdList(int firmwareLevel, std::uint32
 }
 
 int FirmwareLevelFromText(std::string_view text, int previousLevel) {
+  constexpr int MaxFirmwareMajor = 99;
   constexpr std::string_view Prefix = "PEMU-";
   if (!text.starts_with(Prefix)) return previousLevel;
   std::size_t pos = Prefix.size();
@@ -64,6 +65,7 @@ int FirmwareLevelFromText(std::string_view text, int previousLevel) {
   if (!major || pos >= text.size() || text[pos] != '.') return previousLevel;
   ++pos;
   const std::optional<int> minor = ScanInt(text, pos);
-  if (!minor) return previousLevel;
+  // Outside these the sum is no version ("PEMU-1.100" would read as 2.00).
+  if (!minor || *major < 0 || *major > MaxFirmwareMajor || *minor < 0 || *minor > 99) return previousLevel;
   return *major * 100 + *minor;
 }

@@ -23,5 +23,6 @@ std::vector<std::uint8_t> BuildPollIdList(std::uint32_t capabilities);
 // The settings read's list for this FirmwareLevel and Capabilities.
 std::vector<std::uint8_t> BuildSettingsReadIdList(int firmwareLevel, std::uint32_t capabilities);
 
-// major * 100 + minor from a firmware text "PEMU-<major>.<minor>"; previousLevel when the text does not scan so.
+// major * 100 + minor from a firmware text "PEMU-<major>.<minor>"; previousLevel when the text does not scan so or
+// a number is outside 0-99.
 int FirmwareLevelFromText(std::string_view text, int previousLevel);

@@ -83,7 +83,9 @@ void TContactDut::Body() {
   const auto windowLength = std::chrono::milliseconds(options_.Timings.PollWindowMs);
   while (!terminateRequested_) {
     const Clock::time_point windowEnd = Clock::now() + windowLength;
-    while (Clock::now() < windowEnd) {
+    // A terminate ends the window once the messages taken with it are handled: nobody waits for the rest of the
+    // window to close a link.
+    while (Clock::now() < windowEnd && !terminateRequested_) {
       for (TDutMessage& message : queue_.TakeAll(windowEnd)) Handle(message);
     }
     if (terminateRequested_) break;

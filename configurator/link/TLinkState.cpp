@@ -61,7 +61,9 @@ bool TLinkState::PasswordEmpty() const {
 void TLinkState::ApplyDecoded(const paramDUT& params, const TPasswordSource& passwords) {
   if (params.Has(21)) AnalogRangeCode = params.Capabilities & CapAnalogOutputMask;
   if (params.Has(8) && FirmwareLevel < StatusStabilityLevel) UpdateStability(params.PrimaryData);
-  if (params.Has(11)) FirmwareLevel = FirmwareLevelFromText(params.FirmwareText, FirmwareLevel);
+  // A text that does not scan is no known firmware: level 0 gates everything off rather than keeping an old
+  // sensor's level.
+  if (params.Has(11)) FirmwareLevel = FirmwareLevelFromText(params.FirmwareText, 0);
   if (params.Has(12) && PasswordEmpty()) {
     VerifyPassword = true;
     SetCurrentPassword(LoadSensorPassword(params.SerialNumber, passwords));

@@ -254,6 +254,17 @@ TEST(ContactThread, TerminateWithMessagesQueuedBehindIt_handlesThemInOrderThenEn
   EXPECT_EQ(checks[1].Request.Address, 7);
 }
 
+TEST(ContactThread, Terminate_endsTheThreadWithoutWaitingForTheWindowToClose) {
+  TRig rig;
+  TContactOptions options = FastOptions();
+  options.Timings.PollWindowMs = 60000;
+  rig.Create(0, options);
+  rig.dut->Start();
+  ASSERT_TRUE(rig.events.WaitFor("enable", BoundMs));
+  rig.dut->RequestTerminate();
+  EXPECT_TRUE(rig.dut->Wait(BoundMs)) << "still in its poll window";
+}
+
 TEST(ContactThread, MessagesAreHandledAtOnce_pollsComeOneWindowApart) {
   constexpr int WindowMs = 400;
   TRig rig;

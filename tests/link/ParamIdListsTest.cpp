@@ -118,6 +118,10 @@ TEST(FirmwareLevelFromText, ScansMajorAndMinor) {
       {"ПЕМУ-1.55", Previous},
       {"PEMU-99999999999999999999.1", Previous},
       {"PEMU-1.99999999999999999999", Previous},
+      {"PEMU-1.100", Previous},
+      {"PEMU-1.-5", Previous},
+      {"PEMU--1.55", Previous},
+      {"PEMU-100.1", Previous},
   };
   for (const LevelCase& c : cases) {
     SCOPED_TRACE(c.text);

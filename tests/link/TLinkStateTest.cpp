@@ -22,7 +22,7 @@ TPassword PasswordOf(const char* text) {
   return password;
 }
 
-TEST(LinkState, FirmwareLevelFollowsTheTextAndKeepsTheLastOneThatScanned) {
+TEST(LinkState, FirmwareLevelFollowsTheText_aTextThatDoesNotScanIsLevelZero) {
   TLinkState state;
   const TPasswordSource passwords;
   struct LevelCase {
@@ -30,7 +30,8 @@ TEST(LinkState, FirmwareLevelFollowsTheTextAndKeepsTheLastOneThatScanned) {
     int level;
   };
   const LevelCase cases[] = {
-      {"PEMU-1.53", 153}, {"PEMU-2.07", 207}, {"garbage", 207}, {"PEMU-1", 207}, {"", 207}, {"PEMU-1.55b", 155}};
+      {"PEMU-1.53", 153}, {"PEMU-2.07", 207}, {"garbage", 0}, {"PEMU-1.55b", 155}, {"PEMU-1", 0},
+      {"PEMU-1.36", 136}, {"", 0},           {"PEMU-1.155", 0}};
   for (const LevelCase& c : cases) {
     SCOPED_TRACE(c.text);
     state.ApplyDecoded(WithFirmware(c.text), passwords);
