@@ -19,10 +19,9 @@
 static constexpr int PollWaitBoundMs = 5000;
 
 static int RunPorts(TCliRun& run) {
-  // [COMUNICATION] "ExtraPorts" of PEMURida.ini is not read here yet: the project has no INI reader.
   QJsonArray paths;
   QStringList lines;
-  std::vector<TPortEntry> ports = ListSerialPorts({});
+  std::vector<TPortEntry> ports = ListSerialPorts(run.Settings().ExtraPorts);
   run.Adapters().ListBleAdapters(ports);
   for (const TPortEntry& port : ports) {
     paths.append(port.Path);

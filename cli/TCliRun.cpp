@@ -24,12 +24,19 @@ static constexpr int SearchWaitBoundMs = 30000;
 // The settings read after a BLE connection: a connection check and a read of 1000 ms each, and the taring settings.
 static constexpr int SettingsReadWaitMs = 10000;
 
-TCliRun::TCliRun(const TCliOptions& options) : options_(options) {}
+TCliRun::TCliRun(const TCliOptions& options, const TAppSettings& settings) : options_(options), settings_(settings) {}
 
 TCliRun::~TCliRun() {
   dut_.reset();
   if (transport_) transport_->Close();
   if (adapters_) adapters_->CloseAdapter();
+}
+
+TContactOptions TCliRun::NewContactOptions() const {
+  TContactOptions contactOptions;
+  contactOptions.Operations = SensorOperationTable();
+  contactOptions.Passwords.DefaultPassword = settings_.DefaultSensorPassword.toStdString();
+  return contactOptions;
 }
 
 bool TCliRun::IsBle() const { return IsBleEntryName(options_.Port); }
@@ -62,8 +69,7 @@ bool TCliRun::OpenBleAdapter() {
     return false;
   }
   bleTransport_ = std::make_unique<TBleTransport>(Adapters());
-  TContactOptions contactOptions;
-  contactOptions.Operations = SensorOperationTable();
+  TContactOptions contactOptions = NewContactOptions();
   auto& handlers = contactOptions.Operations->Handlers;
   if (const auto read = handlers.find(WM_DUT_READ_SETTINGS); read != handlers.end()) {
     bleReadWatched_ = true;
@@ -152,9 +158,7 @@ bool TCliRun::OpenLine() {
     std::fprintf(stderr, "%s: %s\n", options_.Port.c_str(), reason.toUtf8().constData());
     return false;
   }
-  TContactOptions contactOptions;
-  contactOptions.Operations = SensorOperationTable();
-  dut_ = std::make_unique<TContactDut>(*transport_, events_, devices_, options_.SpeedBaud, contactOptions);
+  dut_ = std::make_unique<TContactDut>(*transport_, events_, devices_, options_.SpeedBaud, NewContactOptions());
   dut_->SetPortName(path);
   dut_->Start();
   return true;

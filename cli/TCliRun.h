@@ -2,6 +2,7 @@
 // One pemuctl run: its options, the line it opened, the contact thread on that line, and the output. Commands get
 // this and nothing else, so each stays a few lines.
 
+#include "AppSettings.h"
 #include "TAdapterLibrary.h"
 #include "TBleTransport.h"
 #include "TCliEvents.h"
@@ -20,13 +21,15 @@
 
 class TCliRun {
  public:
-  explicit TCliRun(const TCliOptions& options);
+  // `settings`: the window's settings file next to pemuctl (extra ports, the default sensor password).
+  TCliRun(const TCliOptions& options, const TAppSettings& settings);
   // Ends the contact thread before the port closes.
   ~TCliRun();
   TCliRun(const TCliRun&) = delete;
   TCliRun& operator=(const TCliRun&) = delete;
 
   const TCliOptions& Options() const { return options_; }
+  const TAppSettings& Settings() const { return settings_; }
 
   // Opens --port and starts the contact thread on it; false after reporting "Ошибка открытия COM-порта".
   bool OpenLine();
@@ -54,12 +57,15 @@ class TCliRun {
   int Fail(const QString& text = {});
 
  private:
+  // The sensor operations and the password source both link kinds start their thread with.
+  TContactOptions NewContactOptions() const;
   bool OpenBleAdapter();
   bool ConnectBleSensor(paramDUT& checked);
   // Waits until the settings read that follows a BLE connection has run, and drops its callbacks, so that the
   // command's own operation sees only its own.
   void SkipBleSettingsRead();
   const TCliOptions& options_;
+  const TAppSettings settings_;
   TCliEvents events_;
   TDeviceList devices_;
   std::unique_ptr<TSerialTransport> transport_;

@@ -1,11 +1,13 @@
 // pemuctl: the sensor link from a terminal, on the same contact thread as the window.
 
+#include "AppSettings.h"
 #include "CliCommands.h"
 #include "CliText.h"
 #include "TCliOptions.h"
 #include "TCliRun.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QStringList>
 
 #include <cstdio>
@@ -33,6 +35,15 @@ static void PrintUsage() {
   std::fputs(usage.toUtf8().constData(), stdout);
 }
 
+// The window's settings file, when one lies next to pemuctl; an unreadable one is reported and the defaults stand.
+static TAppSettings ReadProgramSettings() {
+  TIniFile file;
+  QString error;
+  if (!file.Load(ProgramSettingsPath(QCoreApplication::applicationDirPath()), &error))
+    std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+  return ReadAppSettings(file, QLocale::system().language() == QLocale::Russian);
+}
+
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   std::vector<std::string> arguments;
@@ -50,7 +61,7 @@ int main(int argc, char* argv[]) {
     return ExitOk;
   }
 
-  TCliRun run(options);
+  TCliRun run(options, ReadProgramSettings());
   if (options.Command->Target != TCliTarget::None && !run.OpenLine()) return run.Fail();
   return options.Command->Run(run);
 }

@@ -1,0 +1,5 @@
+#include "DebuggerCheck.h"
+
+#include <windows.h>
+
+bool DebuggerAttached() { return IsDebuggerPresent() != FALSE; }

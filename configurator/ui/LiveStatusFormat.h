@@ -1,0 +1,22 @@
+#pragma once
+// How the live display writes numbers: the level percentage, volts, and the texts chosen by a code. Pure
+// functions, so the rules are tested without a window.
+
+#include <QString>
+
+#include <cstdint>
+
+// (raw - empty) / (full - empty) x 100, clamped to 0-100 before the fraction is dropped; 0 when full equals empty.
+int LevelPercent(double levelRaw, double fullPoint, double emptyPoint);
+
+// Volts from millivolts, rounded to three significant digits and shown with two decimals ("4.57", "10.50").
+QString VoltText(double millivolts);
+
+// lbErrorCode's text for the error code of the status word (bits 16-23); 0 is "Ошибок нет".
+QString ErrorCodeText(unsigned errorCode);
+
+// lbLenSensor's text for the probe length code (Capabilities bits 2-4).
+QString ProbeLengthText(unsigned lengthCode);
+
+// The five speeds of cbBaudRateRS in item order; -1 for any other speed.
+int BaudRateItem(std::uint32_t baud);

@@ -1,0 +1,803 @@
+#include "TFormMain.h"
+
+#include "ControlNames.h"
+#include "RestartThroughUpdater.h"
+#include "SensorOperations.h"
+#include "TAboutForm.h"
+#include "TAdapterLibrary.h"
+#include "TAutoTarePage.h"
+#include "TBalloonHint.h"
+#include "TBleTransport.h"
+#include "TDevTimer.h"
+#include "TDeviceChangeWatcher.h"
+#include "TIniFile.h"
+#include "THelpWindow.h"
+#include "TLiveStatusDisplay.h"
+#include "TLogPage.h"
+#include "TPasswordForm.h"
+#include "TRidaPage.h"
+#include "TSerialTransport.h"
+#include "TServicePage.h"
+#include "TStatusForm.h"
+#include "TTarePage.h"
+#include "TTrendWindow.h"
+#include "TWindowContactEvents.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// Item data of a port list entry: what is opened, and over which link.
+constexpr int PortPathRole = Qt::UserRole;
+constexpr int PortKindRole = Qt::UserRole + 1;
+
+// The designed client area; the window never gets smaller than its pages need.
+constexpr int DesignedClientWidth = 510;
+constexpr int DesignedClientHeight = 503;
+constexpr int StatusPanelWidth = 100;
+constexpr int ErrorHintMs = 3000;
+constexpr int SerialAddressMaxLength = 3;
+constexpr int BleNumberMaxLength = 8;
+constexpr int MinSensorAddress = 1;
+constexpr int MaxSensorAddress = 254;
+
+const QColor StatusGreen(0, 128, 0);
+const QColor ErrorRed(Qt::red);
+
+QString Tr(const char* text) { return QCoreApplication::translate("TFormMain", text); }
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
+TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
+    : QMainWindow(parent),
+      options_(std::move(options)),
+      programFolder_(options_.ProgramFolder),
+      languageId_(options_.LanguageId),
+      adapters_(std::make_unique<TAdapterLibrary>()),
+      display_(std::make_unique<TLiveStatusDisplay>(*this)) {
+  setObjectName(QStringLiteral("FormMain"));
+  auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("FormMainClient"));
+  setCentralWidget(central);
+  BuildStrip(central);
+  BuildMenus();
+  BuildStatusBar();
+
+  aboutForm_ = std::make_unique<TAboutForm>(this);
+  aboutForm_->SetProgramVersion(options_.Version.Major, options_.Version.Minor, options_.Version.Release);
+  passwordForm_ = std::make_unique<TPasswordForm>(this);
+  statusForm_ = std::make_unique<TStatusForm>(this);
+  trendWindow_ = std::make_unique<TTrendWindow>(this);
+  BalloonHint1 = new TBalloonHint(this);
+
+  DevTimer = new TDevTimer(this);
+  connect(DevTimer, &TDevTimer::Timeout, this, &TFormMain::RebuildPortList);
+  deviceWatcher_ = new TDeviceChangeWatcher(this);
+  connect(deviceWatcher_, &TDeviceChangeWatcher::DevicesChanged, DevTimer, &TDevTimer::Restart);
+
+  bleProbe_ = new QFutureWatcher<std::vector<TPortEntry>>(this);
+  connect(bleProbe_, &QFutureWatcherBase::finished, this, &TFormMain::BleProbeFinished);
+
+  TakeCommandLine(options_.Arguments);
+  setWindowTitle(Tr("Конфигуратор PEMU (ДУТ Вирона) %1.%2.%3")
+                     .arg(options_.Version.Major)
+                     .arg(options_.Version.Minor)
+                     .arg(options_.Version.Release));
+  ShowInitialLook();
+  // Key preview: the Ctrl+Alt gesture counts wherever the focus is.
+  qApp->installEventFilter(this);
+
+  const QSize designed(DesignedClientWidth, DesignedClientHeight + menuBar()->sizeHint().height());
+  setFixedSize(designed.expandedTo(sizeHint()));
+}
+
+TFormMain::~TFormMain() {
+  qApp->removeEventFilter(this);
+  StopLink();
+}
+
+void TFormMain::BuildStrip(QWidget* central) {
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(4, 4, 4, 0);
+  layout->setSpacing(4);
+  auto* strip = new QGridLayout;
+  strip->setHorizontalSpacing(6);
+  strip->setVerticalSpacing(4);
+  layout->addLayout(strip);
+
+  Label1 = NameControl(new QLabel(Tr("Порт:"), central), "Label1");
+  cbListComPorts = NameControl(new QComboBox(central), "cbListComPorts");
+  cbListComPorts->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cbListComPorts->setMinimumContentsLength(10);
+  Label1->setBuddy(cbListComPorts);
+
+  Label2 = NameControl(new QLabel(Tr("Скорость:"), central), "Label2");
+  cbBaudRate = NameControl(new QComboBox(central), "cbBaudRate");
+  cbBaudRate->addItems({Tr("Авто"), "9600", "19200", "38400", "57600", "115200"});
+  Label2->setBuddy(cbBaudRate);
+
+  Label3 = NameControl(new QLabel(Tr("Адрес:"), central), "Label3");
+  cbAddrDut = NameControl(new QComboBox(central), "cbAddrDut");
+  cbAddrDut->setEditable(true);
+  // Typed text is an address to use, never a new list entry.
+  cbAddrDut->setInsertPolicy(QComboBox::NoInsert);
+  cbAddrDut->lineEdit()->setMaxLength(SerialAddressMaxLength);
+  cbAddrDut->setMinimumContentsLength(8);
+  Label3->setBuddy(cbAddrDut);
+
+  pSerNum = NameControl(new QLabel(central), "pSerNum");
+  pFWVersion = NameControl(new QLabel(central), "pFWVersion");
+  for (QLabel* panel : {pSerNum, pFWVersion}) {
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setAlignment(Qt::AlignCenter);
+    panel->setMinimumWidth(110);
+  }
+  btFindDut = NameControl(new QPushButton(Tr("Поиск  датчиков"), central), "btFindDut");
+  btFindDut->setEnabled(false);
+  lbErrorCode = NameControl(new QLabel(central), "lbErrorCode");
+  Label19 = NameControl(new QLabel(Tr("Уровень в баке %:"), central), "Label19");
+  Label20 = NameControl(new QLabel(QStringLiteral("0"), central), "Label20");
+  Label19->setBuddy(Label20);
+
+  strip->addWidget(Label1, 0, 0);
+  strip->addWidget(cbListComPorts, 0, 1);
+  strip->addWidget(Label2, 0, 2);
+  strip->addWidget(cbBaudRate, 0, 3);
+  strip->addWidget(Label3, 0, 4);
+  strip->addWidget(cbAddrDut, 0, 5);
+  strip->addWidget(pSerNum, 1, 0, 1, 2);
+  strip->addWidget(pFWVersion, 1, 2, 1, 2);
+  strip->addWidget(btFindDut, 1, 4, 1, 2);
+  strip->addWidget(lbErrorCode, 2, 0, 1, 3);
+  strip->addWidget(Label19, 2, 3, 1, 2, Qt::AlignRight);
+  strip->addWidget(Label20, 2, 5);
+
+  PageControl = NameControl(new QTabWidget(central), "PageControl");
+  TabRida = new TRidaPage;
+  TabTare = new TTarePage;
+  TabLog = new TLogPage;
+  TabFW = new TServicePage;
+  TabAutoTare = new TAutoTarePage;
+  PageControl->addTab(TabRida, TRidaPage::Caption());
+  PageControl->addTab(TabTare, TTarePage::Caption());
+  PageControl->addTab(TabLog, TLogPage::Caption());
+  PageControl->addTab(TabFW, TServicePage::Caption());
+  PageControl->addTab(TabAutoTare, TAutoTarePage::Caption());
+  layout->addWidget(PageControl, 1);
+
+  // Only the user's own choices act; a list the program fills or selects opens nothing.
+  connect(cbListComPorts, &QComboBox::activated, this, &TFormMain::cbListComPortsSelect);
+  connect(cbBaudRate, &QComboBox::activated, this, &TFormMain::cbBaudRateSelect);
+  connect(cbAddrDut, &QComboBox::activated, this, &TFormMain::cbAddrDutSelect);
+  connect(btFindDut, &QPushButton::clicked, this, &TFormMain::btFindDutClick);
+  connect(TabRida->btReadSettings, &QPushButton::clicked, this, &TFormMain::btReadSettingsClick);
+  connect(TabRida->sbLevelParrets, &QToolButton::clicked, this, &TFormMain::sbClickCopyToClipboard);
+  connect(TabRida->sbOutFreq, &QToolButton::clicked, this, &TFormMain::sbClickCopyToClipboard);
+}
+
+void TFormMain::BuildMenus() {
+  QMenu* file = menuBar()->addMenu(Tr("Файл"));
+  file->setObjectName(QStringLiteral("N1"));
+  // The taring dialog and the profiles arrive with their pages; until then they are listed but not usable.
+  QAction* settings = file->addAction(Tr("Настройки..."));
+  settings->setObjectName(QStringLiteral("N4"));
+  settings->setEnabled(false);
+  QAction* saveProfile = file->addAction(Tr("Сохранить профиль"));
+  saveProfile->setObjectName(QStringLiteral("miSaveProfile"));
+  saveProfile->setEnabled(false);
+  QAction* loadProfile = file->addAction(Tr("Загрузить профиль..."));
+  loadProfile->setObjectName(QStringLiteral("miLoadProfile"));
+  loadProfile->setEnabled(false);
+  QAction* trend = file->addAction(Tr("Тренд уровня..."));
+  trend->setObjectName(QStringLiteral("miTrend"));
+  connect(trend, &QAction::triggered, this, [this] {
+    trendWindow_->show();
+    trendWindow_->raise();
+  });
+  file->addSeparator();
+  QAction* exit = file->addAction(Tr("Выход"));
+  exit->setObjectName(QStringLiteral("N3"));
+  connect(exit, &QAction::triggered, this, &TFormMain::N3Click);
+
+  QMenu* language = menuBar()->addMenu(QStringLiteral("Язык/Language"));
+  language->setObjectName(QStringLiteral("N2"));
+  const QString languageNames[2] = {QStringLiteral("Русский"), QStringLiteral("English")};
+  for (int i = 0; i < 2; ++i) {
+    languageActions_[i] = language->addAction(languageNames[i]);
+    languageActions_[i]->setObjectName(QStringLiteral("N5_%1").arg(i));
+    languageActions_[i]->setCheckable(true);
+    connect(languageActions_[i], &QAction::triggered, this, [this, i] { N5Click(i); });
+  }
+  languageActions_[languageId_ == LanguageEnglish ? 1 : 0]->setChecked(true);
+
+  QMenu* help = menuBar()->addMenu(Tr("Помощь"));
+  help->setObjectName(QStringLiteral("N7"));
+  QAction* helpPage = help->addAction(Tr("Справка"));
+  helpPage->setObjectName(QStringLiteral("N6"));
+  helpPage->setShortcut(QKeySequence(Qt::Key_F1));
+  helpPage->setShortcutContext(Qt::ApplicationShortcut);
+  connect(helpPage, &QAction::triggered, this, &TFormMain::N6Click);
+}
+
+void TFormMain::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("status"));
+  bar->setSizeGripEnabled(false);
+  for (int i = 0; i < 3; ++i) {
+    StatusPanels[i] = new QLabel(bar);
+    const QString name = QStringLiteral("StatusBar1.Panels[%1]").arg(i);
+    StatusPanels[i]->setObjectName(name);
+    StatusPanels[i]->setAccessibleDescription(name);
+    StatusPanels[i]->setFrameShape(QFrame::StyledPanel);
+    StatusPanels[i]->setFrameShadow(QFrame::Sunken);
+  }
+  StatusPanels[0]->setFixedWidth(StatusPanelWidth);
+  StatusPanels[1]->setFixedWidth(StatusPanelWidth);
+  // The last panel takes what the first two leave (100 + 100 + 360 would not fit the window).
+  StatusPanels[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  StatusPanels[2]->setMinimumWidth(0);
+  QFont bold = StatusPanels[1]->font();
+  bold.setBold(true);
+  StatusPanels[1]->setFont(bold);
+  SetTextColour(StatusPanels[1], StatusGreen);
+  bar->addWidget(StatusPanels[0]);
+  bar->addWidget(StatusPanels[1]);
+  bar->addWidget(StatusPanels[2], 1);
+}
+
+void TFormMain::TakeCommandLine(const QStringList& arguments) {
+  for (QString argument : arguments) {
+    // "-file" and "/file" are both options to the old program; an absolute path keeps its leading slash.
+    if (argument.startsWith(u'-')) argument.remove(0, 1);
+    const QFileInfo file(argument);
+    if (file.isFile() && argument.endsWith(QStringLiteral(".eraw"), Qt::CaseSensitive))
+      TabFW->edFileFW->setEditText(argument);
+  }
+}
+
+void TFormMain::ShowInitialLook() {
+  pSerNum->setText(QStringLiteral("--------"));
+  pFWVersion->setText(QStringLiteral("----------"));
+  SetTextColour(pSerNum, ErrorRed);
+  SetTextColour(pFWVersion, ErrorRed);
+  lbErrorCode->setText(Tr("Ошибок нет"));
+  SetTextColour(lbErrorCode, StatusGreen);
+  cbAddrDut->setEnabled(true);
+  PageControl->setCurrentWidget(TabRida);
+  for (QAction* action : languageActions_) action->setEnabled(true);
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (firstShowDone_) return;
+  firstShowDone_ = true;
+  FormShow();
+}
+
+void TFormMain::FormShow() {
+  adapters_->LoadAdapterLibrary();
+  LoadAppSettings();
+  RebuildPortList();
+  // Per-sensor files live under the working folder, not the program folder.
+  for (const char* folder : {"Tare", "PASS", "Profile"}) QDir::current().mkpath(QString::fromLatin1(folder));
+  const int last = cbListComPorts->findText(lastPort_);
+  if (!lastPort_.isEmpty() && last >= 0) {
+    cbListComPorts->setCurrentIndex(last);
+    cbListComPortsSelect(last);
+  } else if (!lastPort_.isEmpty() && bleProbe_->isRunning()) {
+    portToFindAfterProbe_ = lastPort_;
+  }
+  lbErrorCode->setText(Tr("Датчик отключен"));
+  SetTextColour(lbErrorCode, ErrorRed);
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+  if (!exitWithoutSaving_) SaveAppSettings();
+  StopLink();
+  BalloonHint1->hide();
+  statusForm_->HideAction();
+  aboutForm_->hide();
+  trendWindow_->hide();
+  event->accept();
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyRelease && isActiveWindow()) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!key->isAutoRepeat()) FormKeyUp(key->key(), key->modifiers());
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMain::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
+  // One of Ctrl and Alt released while the other is still held.
+  const bool gesture = (key == Qt::Key_Control && modifiers.testFlag(Qt::AltModifier)) ||
+                       (key == Qt::Key_Alt && modifiers.testFlag(Qt::ControlModifier));
+  if (!gesture) return;
+  aboutForm_->ShowFrom(this);
+}
+
+// --- status and hints -------------------------------------------------------------------------------------------
+
+void TFormMain::SetStatusText(const QString& text) { StatusPanels[2]->setText(text); }
+
+void TFormMain::ShowTareIndicator(bool on) { StatusPanels[1]->setText(on ? Tr("Тарировка") : QString()); }
+
+void TFormMain::ShowErrorHint(const QString& text, QWidget* control) {
+  for (QWidget* child = control; child != nullptr; child = child->parentWidget()) {
+    auto* stack = qobject_cast<QStackedWidget*>(child->parentWidget());
+    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+    if (tabs) tabs->setCurrentWidget(child);
+  }
+  if (text.isEmpty()) return;
+  if (control->isEnabled()) control->setFocus();
+  const QPoint at(control->width() * 3 / 10, control->height() * 6 / 10);
+  BalloonHint1->ShowAt(text, control->mapToGlobal(at), ErrorHintMs);
+}
+
+// --- feature gating ---------------------------------------------------------------------------------------------
+
+void TFormMain::EnableByTag(QWidget* container) {
+  for (QObject* object : container->children()) {
+    auto* child = qobject_cast<QWidget*>(object);
+    if (child == nullptr || child->isWindow()) continue;
+    if (qobject_cast<QPushButton*>(child)) child->setEnabled(true);
+    if (qobject_cast<QGroupBox*>(child)) EnableByTag(child);
+    if (const int tag = ControlTag(child); tag != 0) child->setEnabled(firmwareLevel_ >= tag);
+  }
+}
+
+void TFormMain::DisableAllButtons(QWidget* container) {
+  for (QObject* object : container->children()) {
+    auto* child = qobject_cast<QWidget*>(object);
+    if (child == nullptr || child->isWindow()) continue;
+    if (qobject_cast<QPushButton*>(child)) child->setEnabled(false);
+    if (qobject_cast<QGroupBox*>(child)) DisableAllButtons(child);
+  }
+}
+
+void TFormMain::RefreshFeatureGating() {
+  EnableByTag(centralWidget());
+  for (int i = 0; i < PageControl->count(); ++i) EnableByTag(PageControl->widget(i));
+  EnableByTag(TabFW->panelBTSettings);
+  display_->ApplyBluetoothGating();
+}
+
+// --- port list and link -----------------------------------------------------------------------------------------
+
+void TFormMain::RebuildPortList() {
+  const QString remembered = cbListComPorts->currentText();
+  cbListComPorts->clear();
+  for (const TPortEntry& entry : ListSerialPorts(extraPorts_)) {
+    cbListComPorts->addItem(entry.Name);
+    cbListComPorts->setItemData(cbListComPorts->count() - 1, entry.Path, PortPathRole);
+    cbListComPorts->setItemData(cbListComPorts->count() - 1, entry.LinkKind, PortKindRole);
+  }
+  // The adapter found last time stays listed until its new probe answers, so an open BLE link keeps its entry.
+  for (const TPortEntry& entry : bleEntries_) {
+    cbListComPorts->addItem(entry.Name);
+    cbListComPorts->setItemData(cbListComPorts->count() - 1, entry.Path, PortPathRole);
+    cbListComPorts->setItemData(cbListComPorts->count() - 1, entry.LinkKind, PortKindRole);
+  }
+  SelectAfterRebuild(remembered);
+  if (adapters_->Loaded()) StartBleProbe();
+}
+
+void TFormMain::SelectAfterRebuild(const QString& remembered) {
+  if (cbListComPorts->count() == 0) return;
+  const int index = dut_ ? cbListComPorts->findText(remembered) : -1;
+  cbListComPorts->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void TFormMain::StartBleProbe() {
+  if (bleProbe_->isRunning()) {
+    rebuildAfterProbe_ = true;
+    return;
+  }
+  // Asking an adapter for its version takes the adapter's own time; never on the window's thread.
+  TAdapterLibrary* library = adapters_.get();
+  bleProbe_->setFuture(QtConcurrent::run([library] {
+    std::vector<TPortEntry> entries;
+    library->ListBleAdapters(entries);
+    return entries;
+  }));
+}
+
+void TFormMain::BleProbeFinished() {
+  if (closing_) return;
+  bleEntries_ = bleProbe_->result();
+  const QString current = cbListComPorts->currentText();
+  for (int i = cbListComPorts->count() - 1; i >= 0; --i)
+    if (cbListComPorts->itemData(i, PortKindRole).toInt() == LinkBle) cbListComPorts->removeItem(i);
+  for (const TPortEntry& entry : bleEntries_) {
+    cbListComPorts->addItem(entry.Name);
+    cbListComPorts->setItemData(cbListComPorts->count() - 1, entry.Path, PortPathRole);
+    cbListComPorts->setItemData(cbListComPorts->count() - 1, entry.LinkKind, PortKindRole);
+  }
+  const int kept = cbListComPorts->findText(current);
+  if (kept >= 0) cbListComPorts->setCurrentIndex(kept);
+  else if (cbListComPorts->count() > 0) cbListComPorts->setCurrentIndex(0);
+
+  if (!portToFindAfterProbe_.isEmpty()) {
+    const int last = cbListComPorts->findText(portToFindAfterProbe_);
+    portToFindAfterProbe_.clear();
+    if (last >= 0 && !dut_) {
+      cbListComPorts->setCurrentIndex(last);
+      OpenSelectedPort();
+    }
+  }
+  if (openAfterProbe_) {
+    openAfterProbe_ = false;
+    OpenSelectedPort();
+  }
+  if (rebuildAfterProbe_) {
+    rebuildAfterProbe_ = false;
+    RebuildPortList();
+  }
+}
+
+void TFormMain::cbListComPortsSelect(int index) {
+  (void)index;
+  if (cbListComPorts->count() > 0) OpenSelectedPort();
+}
+
+void TFormMain::SetLinkControlsForEntry(int linkKind) {
+  const bool serial = linkKind == LinkSerial;
+  cbAddrDut->lineEdit()->setMaxLength(serial ? SerialAddressMaxLength : BleNumberMaxLength);
+  Label3->setText(serial ? Tr("Адрес:") : Tr("Номер:"));
+  Label2->setEnabled(serial);
+  cbBaudRate->setEnabled(serial);
+}
+
+void TFormMain::OpenSelectedPort() {
+  const int index = cbListComPorts->currentIndex();
+  if (index < 0) return;
+  const QString path = cbListComPorts->itemData(index, PortPathRole).toString();
+  const int kind = cbListComPorts->itemData(index, PortKindRole).toInt();
+  SetLinkControlsForEntry(kind);
+
+  if (dut_) {
+    // A port change: the old thread ends first; its end opens the new selection.
+    if (dut_->PortName() != path) {
+      reopenAfterLinkEnd_ = true;
+      dut_->RequestTerminate();
+    }
+    return;
+  }
+  if (kind == LinkSerial) {
+    serial_ = std::make_unique<TSerialTransport>(path);
+    if (!serial_->Open()) {
+      serial_.reset();
+      SetStatusText(Tr("Ошибка открытия COM-порта"));
+      return;
+    }
+  } else {
+    if (bleProbe_->isRunning()) {
+      openAfterProbe_ = true;
+      return;
+    }
+    if (!adapters_->OpenAdapter()) {
+      SetStatusText(Tr("Ошибка открытия BLE-адаптера"));
+      return;
+    }
+    ble_ = std::make_unique<TBleTransport>(*adapters_);
+  }
+  StartLink(kind, path);
+}
+
+void TFormMain::StartLink(int linkKind, const QString& path) {
+  SetLinkControlsEnabled(false);
+  btFindDut->setEnabled(false);
+  linkKind_ = linkKind;
+  ++linkGeneration_;
+  linkEvents_ = std::make_unique<TWindowContactEvents>(*this);
+  TContactOptions contactOptions;
+  contactOptions.Timings = options_.Timings;
+  contactOptions.Operations = SensorOperationTable();
+  contactOptions.Passwords.DefaultPassword = defaultSensorPassword_.toStdString();
+  const int speed = linkKind == LinkSerial && cbBaudRate->currentIndex() > 0 ? cbBaudRate->currentText().toInt() : 0;
+  TLinkTransport& transport = linkKind == LinkSerial ? static_cast<TLinkTransport&>(*serial_) : *ble_;
+  dut_ = std::make_unique<TContactDut>(transport, *linkEvents_, foundDevices_, speed, contactOptions);
+  linkEvents_->Attach(dut_.get());
+  dut_->SetPortName(path);
+  dut_->Start();
+  emit LinkStarted();
+}
+
+void TFormMain::SetLinkControlsEnabled(bool enabled) {
+  cbListComPorts->setEnabled(enabled);
+  cbAddrDut->setEnabled(enabled);
+  const bool serial = cbListComPorts->currentIndex() < 0 ||
+                      cbListComPorts->currentData(PortKindRole).toInt() == LinkSerial;
+  cbBaudRate->setEnabled(enabled && serial);
+}
+
+void TFormMain::OnLinkEnded(TContactDut* ended) {
+  if (!dut_ || dut_.get() != ended) return;
+  ReleaseLink();
+  if (reopenAfterLinkEnd_ && !closing_) {
+    reopenAfterLinkEnd_ = false;
+    if (cbListComPorts->count() > 0) OpenSelectedPort();
+  }
+}
+
+void TFormMain::ReleaseLink() {
+  // The thread has run its last callback; what is left of it is handing the port back.
+  if (!dut_->Wait(options_.LinkStopWaitMs)) {
+    qWarning("contact thread did not end; its link is left open");
+    (void)dut_.release();
+    (void)linkEvents_.release();
+    (void)serial_.release();
+    (void)ble_.release();
+  }
+  dut_.reset();
+  linkEvents_.reset();
+  if (serial_) serial_->Close();
+  serial_.reset();
+  if (ble_) adapters_->CloseAdapter();
+  ble_.reset();
+
+  display_->ShowLinkEnded();
+  HideActionForm();
+  SetLinkControlsEnabled(true);
+  btFindDut->setEnabled(false);
+  emit LinkReleased();
+}
+
+void TFormMain::StopLink() {
+  closing_ = true;
+  reopenAfterLinkEnd_ = false;
+  bleProbe_->waitForFinished();
+  if (!dut_) return;
+  linkEvents_->BeginClosing();
+  dut_->RequestTerminate();
+  const QDeadlineTimer deadline(options_.LinkStopWaitMs);
+  while (!dut_->Wait(10) && !deadline.hasExpired()) linkEvents_->ReleaseWaitingCalls();
+  ReleaseLink();
+}
+
+// --- search and address -----------------------------------------------------------------------------------------
+
+void TFormMain::btFindDutClick() {
+  if (!dut_) return;
+  cbAddrDut->setEnabled(false);
+  DisableAllButtons(centralWidget());
+  for (int i = 0; i < PageControl->count(); ++i) DisableAllButtons(PageControl->widget(i));
+  cbBaudRate->setEnabled(false);
+  cbListComPorts->setEnabled(false);
+  const int speed = cbBaudRate->currentIndex() > 0 ? cbBaudRate->currentText().toInt() : 0;
+  dut_->Post(WM_DUT_SEARCH, std::make_unique<std::int32_t>(speed));
+}
+
+void TFormMain::FillAddressList() {
+  cbAddrDut->clear();
+  // A copy taken under the list's lock: nothing of the window runs while the thread may be replacing it.
+  for (const DevListStruct& device : foundDevices_.Snapshot())
+    cbAddrDut->addItem(linkKind_ == LinkSerial ? QString::number(device.DevAddress)
+                                               : QString::fromStdString(device.DevNumber));
+}
+
+void TFormMain::SearchDone() {
+  FillAddressList();
+  cbAddrDut->setEnabled(true);
+  EnableByTag(centralWidget());
+  for (int i = 0; i < PageControl->count(); ++i) EnableByTag(PageControl->widget(i));
+  cbBaudRate->setEnabled(linkKind_ == LinkSerial);
+  cbListComPorts->setEnabled(true);
+  if (cbAddrDut->count() > 0) {
+    cbAddrDut->setCurrentIndex(0);
+    cbAddrDutSelect(0);
+  }
+}
+
+void TFormMain::EnableLinkControls() {
+  cbListComPorts->setEnabled(true);
+  cbAddrDut->setEnabled(true);
+  cbBaudRate->setEnabled(linkKind_ == LinkSerial);
+  EnableByTag(centralWidget());
+  for (int i = 0; i < PageControl->count(); ++i) EnableByTag(PageControl->widget(i));
+  EnableByTag(TabFW->panelBTSettings);
+}
+
+void TFormMain::cbBaudRateSelect(int index) {
+  if (!dut_ || index <= 0) return;
+  dut_->Post(WM_DUT_SET_SPEED, static_cast<std::uint32_t>(cbBaudRate->itemText(index).toInt()));
+}
+
+void TFormMain::cbAddrDutSelect(int index) {
+  if (!dut_ || index < 0) return;
+  const std::optional<DevListStruct> device = foundDevices_.EntryAt(static_cast<std::size_t>(index));
+  if (!device) return;
+  // An item left from an earlier search no longer names this entry.
+  const QString shown = linkKind_ == LinkSerial ? QString::number(device->DevAddress)
+                                                : QString::fromStdString(device->DevNumber);
+  if (cbAddrDut->itemText(index) != shown) return;
+  if (linkKind_ == LinkSerial) {
+    dut_->Post(WM_DUT_SET_SPEED, static_cast<std::uint32_t>(device->DevSpeed));
+    dut_->Post(WM_DUT_SET_ADDRESS, device->DevAddress);
+    dut_->Post(WM_DUT_READ_SETTINGS);
+  } else {
+    auto request = std::make_unique<DevListStruct>();
+    request->DevName = device->DevName;
+    dut_->Post(WM_DUT_CONNECT_BLE, std::move(request));
+  }
+}
+
+std::optional<std::uint8_t> TFormMain::TypedAddress() {
+  const QString text = cbAddrDut->currentText().trimmed();
+  bool digitsOnly = !text.isEmpty() && text.size() <= SerialAddressMaxLength;
+  for (const QChar c : text) digitsOnly = digitsOnly && c >= u'0' && c <= u'9';
+  const int address = digitsOnly ? text.toInt() : 0;
+  if (address < MinSensorAddress || address > MaxSensorAddress) {
+    ShowErrorHint(Tr("Адрес должен быть в диапазоне от 1 до 254"), cbAddrDut);
+    return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(address);
+}
+
+void TFormMain::btReadSettingsClick() {
+  if (!dut_) return;
+  if (linkKind_ == LinkSerial) {
+    const std::optional<std::uint8_t> address = TypedAddress();
+    if (!address) return;
+    if (*address != dut_->CurrentAddress()) dut_->Post(WM_DUT_SET_ADDRESS, *address);
+  }
+  dut_->Post(WM_DUT_READ_SETTINGS);
+}
+
+bool TFormMain::AskPassword() {
+  if (!dut_) return false;
+  if (dut_->PasswordAccepted()) return true;
+  const int generation = linkGeneration_;
+  const std::optional<QByteArray> password = passwordForm_->AskPassword(this);
+  // The prompt ran its own event loop: the link may have changed or gone meanwhile.
+  if (!password || !dut_ || generation != linkGeneration_) return false;
+  return dut_->SetCurrentPassword(password->constData(), static_cast<std::size_t>(password->size()));
+}
+
+// --- callbacks of the thread ------------------------------------------------------------------------------------
+
+void TFormMain::ApplyParams(paramDUT& params, TContactDut& dut) {
+  display_->ApplyParams(params, dut);
+  if (params.Has(9)) trendWindow_->AddSample(QDateTime::currentMSecsSinceEpoch(), params.Level);
+}
+
+void TFormMain::ShowDisconnected() { display_->ShowDisconnected(); }
+
+void TFormMain::ShowActionForm(const QString& text) { statusForm_->ShowAction(text, this); }
+
+void TFormMain::UpdateActionForm(const QString& text) { statusForm_->UpdateAction(text); }
+
+void TFormMain::HideActionForm() { statusForm_->HideAction(); }
+
+void TFormMain::ShowAddress(std::uint8_t address) { cbAddrDut->setEditText(QString::number(address)); }
+
+void TFormMain::SetFirmwareProgressMax(int maximum) {
+  TabFW->ProgressBar1->setRange(0, maximum);
+  TabFW->ProgressBar1->setValue(0);
+}
+
+void TFormMain::SetFirmwareProgress(int position) { TabFW->ProgressBar1->setValue(position); }
+
+void TFormMain::SetInclinometerReadings(const TInclinometerReadings& readings) {
+  std::lock_guard lock(inclinometerLock_);
+  inclinometer_ = readings;
+}
+
+TInclinometerReadings TFormMain::InclinometerReadings() const {
+  std::lock_guard lock(inclinometerLock_);
+  return inclinometer_;
+}
+
+// --- menus ------------------------------------------------------------------------------------------------------
+
+void TFormMain::sbClickCopyToClipboard() {
+  if (auto* button = qobject_cast<QToolButton*>(sender())) QGuiApplication::clipboard()->setText(button->text());
+}
+
+void TFormMain::N3Click() {
+  // "Выход" leaves the settings file as it was; the link stops as on any close.
+  exitWithoutSaving_ = true;
+  close();
+}
+
+void TFormMain::N6Click() { THelpWindow::ShowHelp(this, programFolder_, languageId_); }
+
+void TFormMain::N5Click(int languageIndex) {
+  const int languageId = languageIndex == 0 ? LanguageRussian : LanguageEnglish;
+  bool changed = false;
+  QString error;
+  if (!UpdateIniFile(ProgramSettingsPath(programFolder_), [&](TIniFile& file) { changed = WriteLanguage(file, languageId); },
+                     &error)) {
+    QMessageBox::critical(this, QStringLiteral("PEMU Vuzo"), error);
+    return;
+  }
+  languageActions_[0]->setChecked(languageIndex == 0);
+  languageActions_[1]->setChecked(languageIndex == 1);
+  if (!changed) return;
+  const auto answer = QMessageBox::question(
+      this, QStringLiteral("PEMU Vuzo"),
+      Tr("Необходимо перезапустить программу для применения изменений. Сделать это сейчас?"),
+      QMessageBox::Yes | QMessageBox::No);
+  if (answer != QMessageBox::Yes) return;
+  if (!RestartThroughUpdater(programFolder_, options_.ProgramPath)) {
+    // Closing now would leave the user with no program at all.
+    QMessageBox::warning(this, QStringLiteral("PEMU Vuzo"),
+                         Tr("Не удалось запустить ZRUpdate для перезапуска. Язык сменится при следующем запуске "
+                            "программы."));
+    return;
+  }
+  close();
+}
+
+// --- settings file ----------------------------------------------------------------------------------------------
+
+void TFormMain::LoadAppSettings() {
+  TIniFile file;
+  // A file that cannot be read gives the defaults, as a missing one does.
+  file.Load(ProgramSettingsPath(programFolder_));
+  const TAppSettings settings = ReadAppSettings(file, languageId_ == LanguageRussian);
+  languageActions_[0]->setChecked(languageId_ != LanguageEnglish);
+  languageActions_[1]->setChecked(languageId_ == LanguageEnglish);
+  if (settings.MainForm) {
+    const QScreen* screen = this->screen();
+    const QSize desktop = screen ? screen->availableVirtualSize() : QSize();
+    const TWindowPlacement placement = PlaceOnDesktop(*settings.MainForm, desktop);
+    move(placement.Left.value_or(x()), placement.Top.value_or(y()));
+  }
+  for (const QString& file : settings.FileHistory) TabFW->edFileFW->addItem(file);
+  if (TabFW->edFileFW->currentText().isEmpty()) TabFW->edFileFW->setEditText(settings.LastFile);
+  if (settings.BaudIndex) cbBaudRate->setCurrentIndex(*settings.BaudIndex);
+  lastPort_ = settings.LastPort;
+  tareValues_ = settings.Tare;
+  if (settings.VolumeTank) TabAutoTare->edVolumeTank->setText(*settings.VolumeTank);
+  if (settings.Points) TabAutoTare->edColPoint->setText(*settings.Points);
+  if (settings.VolumeBarrel) TabAutoTare->edVolumeBarrel->setText(*settings.VolumeBarrel);
+  extraPorts_ = settings.ExtraPorts;
+  defaultSensorPassword_ = settings.DefaultSensorPassword;
+}
+
+void TFormMain::SaveAppSettings() {
+  TAppSettingsOnClose settings;
+  settings.MainForm = {x(), y(), width(), height()};
+  settings.LastFile = TabFW->edFileFW->currentText();
+  for (int i = 0; i < TabFW->edFileFW->count(); ++i) settings.FileHistory << TabFW->edFileFW->itemText(i);
+  if (cbListComPorts->count() > 0) settings.Port = cbListComPorts->currentText();
+  settings.BaudIndex = cbBaudRate->currentIndex();
+  settings.VolumeTank = TabAutoTare->edVolumeTank->text();
+  settings.Points = TabAutoTare->edColPoint->text();
+  settings.VolumeBarrel = TabAutoTare->edVolumeBarrel->text();
+  QString error;
+  if (!UpdateIniFile(ProgramSettingsPath(programFolder_),
+                     [&](TIniFile& file) { WriteAppSettings(file, settings); }, &error))
+    QMessageBox::critical(this, QStringLiteral("PEMU Vuzo"), error);
+}

@@ -1,0 +1,228 @@
+#pragma once
+// The configurator's main window: the link strip (port, speed, address, search, the sensor's identity), the five
+// working pages, the status bar. It owns the life of the contact thread: it opens the port, starts the thread,
+// posts it messages, and reopens the link when a port change has ended the old one. The window's own state (the
+// open port, the firmware level, the confirmed password) lives on the GUI thread; what the thread reports arrives
+// through TWindowContactEvents.
+
+#include "AppSettings.h"
+#include "TContactDut.h"
+#include "SerialPorts.h"
+#include "TDeviceList.h"
+#include "ProgramVersion.h"
+
+#include <QFutureWatcher>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class TAboutForm;
+class TAdapterLibrary;
+class TAutoTarePage;
+class TBalloonHint;
+class TBleTransport;
+class TDevTimer;
+class TDeviceChangeWatcher;
+class TLiveStatusDisplay;
+class TLogPage;
+class TPasswordForm;
+class TRidaPage;
+class TSerialTransport;
+class TServicePage;
+class TStatusForm;
+class TTarePage;
+class TTrendWindow;
+class TWindowContactEvents;
+
+// What the entry hands the window: where it runs from, how it was started, which language it shows.
+struct TFormMainOptions {
+  QString ProgramFolder;    // folder of the program file
+  QString ProgramPath;      // the program file itself (for the restart)
+  QStringList Arguments;    // command-line arguments after the program name
+  TProgramVersion Version;  // shown in the caption and the About box
+  int LanguageId = LanguageRussian;
+  // Bound of the wait for a contact thread that is asked to stop (close, "Выход").
+  int LinkStopWaitMs = 5000;
+  // The link's waits; the production values unless a test needs shorter ones.
+  TContactTimings Timings;
+};
+
+// Roll, pitch and the three raw inclinometer values, handed from the live display to the calibration.
+struct TInclinometerReadings {
+  int Roll = 0;
+  int Pitch = 0;
+  std::array<std::int16_t, 3> Values{};
+};
+
+class TFormMain final : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TFormMain(TFormMainOptions options, QWidget* parent = nullptr);
+  ~TFormMain() override;
+
+  // The controls of the link strip and the pages; public because the live display and the pages write into them.
+  QComboBox* cbListComPorts = nullptr;
+  QComboBox* cbBaudRate = nullptr;
+  QComboBox* cbAddrDut = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* pSerNum = nullptr;
+  QLabel* pFWVersion = nullptr;
+  QPushButton* btFindDut = nullptr;
+  QLabel* lbErrorCode = nullptr;
+  QLabel* Label19 = nullptr;
+  QLabel* Label20 = nullptr;
+  QTabWidget* PageControl = nullptr;
+  TRidaPage* TabRida = nullptr;
+  TTarePage* TabTare = nullptr;
+  TLogPage* TabLog = nullptr;
+  TServicePage* TabFW = nullptr;
+  TAutoTarePage* TabAutoTare = nullptr;
+  std::array<QLabel*, 3> StatusPanels{};
+
+  // The status text of the last operation (status panel 2).
+  void SetStatusText(const QString& text);
+  // A validation message in a balloon at `control`, whose page is brought to the front first.
+  void ShowErrorHint(const QString& text, QWidget* control);
+  // Feature gating: buttons enabled, tagged controls by the firmware level; group boxes walked, panels not.
+  void EnableByTag(QWidget* container);
+  void RefreshFeatureGating();
+  void DisableAllButtons(QWidget* container);
+  void ShowTareIndicator(bool on);
+  int FirmwareLevel() const { return firmwareLevel_; }
+
+  // The running contact thread, or null when no link is open.
+  TContactDut* CurrentDut() const { return dut_.get(); }
+  // The sensor password gate: true when the thread has a confirmed password, or the user typed one (8 bytes,
+  // handed to the same thread). False when cancelled or the link changed while the prompt was open.
+  bool AskPassword();
+  // The serial address typed into cbAddrDut, or nothing after a balloon at it.
+  std::optional<std::uint8_t> TypedAddress();
+
+  // The port list: serial ports, the configured extra paths, then the BLE adapter once its probe is done.
+  void RebuildPortList();
+  void OpenSelectedPort();
+  void FillAddressList();
+
+  // Settings file next to the program.
+  void LoadAppSettings();
+  void SaveAppSettings();
+
+  // Callbacks of the contact thread, on the GUI thread (TWindowContactEvents).
+  void EnableLinkControls();
+  void ApplyParams(paramDUT& params, TContactDut& dut);
+  void ShowDisconnected();
+  void SearchDone();
+  void ShowActionForm(const QString& text);
+  void UpdateActionForm(const QString& text);
+  void HideActionForm();
+  void ShowAddress(std::uint8_t address);
+  void SetFirmwareProgressMax(int maximum);
+  void SetFirmwareProgress(int position);
+  // The thread `ended` has run its last callback: release the link, and reopen only for a port change.
+  void OnLinkEnded(TContactDut* ended);
+
+  // Under the inclinometer lock: the calibration reads what the live display hands over.
+  TInclinometerReadings InclinometerReadings() const;
+  void SetInclinometerReadings(const TInclinometerReadings& readings);
+
+  // The program's own windows.
+  TAboutForm& AboutForm() const { return *aboutForm_; }
+  TPasswordForm& PasswordForm() const { return *passwordForm_; }
+  TStatusForm& StatusForm() const { return *statusForm_; }
+  TTrendWindow& TrendWindow() const { return *trendWindow_; }
+
+ signals:
+  // A link was opened or released (tests and the benchmark wait for these instead of polling).
+  void LinkStarted();
+  void LinkReleased();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The live display writes the firmware level and the readings it hands over.
+  friend class TLiveStatusDisplay;
+
+  void BuildStrip(QWidget* central);
+  void BuildMenus();
+  void BuildStatusBar();
+  void FormShow();
+  void TakeCommandLine(const QStringList& arguments);
+  void ShowInitialLook();
+  void StartLink(int linkKind, const QString& path);
+  void StopLink();
+  void ReleaseLink();
+  void StartBleProbe();
+  void BleProbeFinished();
+  void SelectAfterRebuild(const QString& remembered);
+  void SetLinkControlsForEntry(int linkKind);
+  void SetLinkControlsEnabled(bool enabled);
+
+  void cbListComPortsSelect(int index);
+  void cbBaudRateSelect(int index);
+  void cbAddrDutSelect(int index);
+  void btFindDutClick();
+  void btReadSettingsClick();
+  void sbClickCopyToClipboard();
+  void N3Click();
+  void N5Click(int languageIndex);
+  void N6Click();
+  void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
+
+  TFormMainOptions options_;
+  QString programFolder_;
+  int languageId_;
+  QString lastPort_;
+  QStringList extraPorts_;
+  QString defaultSensorPassword_;
+  TTareDialogValues tareValues_;  // the taring dialog's values in use
+  int firmwareLevel_ = 200;
+  bool firstShowDone_ = false;
+  bool exitWithoutSaving_ = false;
+  bool closing_ = false;
+
+  TDeviceList foundDevices_;
+  std::unique_ptr<TAdapterLibrary> adapters_;
+  std::unique_ptr<TLiveStatusDisplay> display_;
+  std::unique_ptr<TSerialTransport> serial_;
+  std::unique_ptr<TBleTransport> ble_;
+  std::unique_ptr<TWindowContactEvents> linkEvents_;
+  std::unique_ptr<TContactDut> dut_;  // CurrentDut
+  int linkKind_ = LinkSerial;
+  int linkGeneration_ = 0;            // counts opened links, so a modal prompt can tell its link is gone
+  bool reopenAfterLinkEnd_ = false;   // a port change ended the link: open the selection when it is gone
+
+  // BLE adapter probe, off the GUI thread; at most one at a time.
+  QFutureWatcher<std::vector<TPortEntry>>* bleProbe_ = nullptr;
+  std::vector<TPortEntry> bleEntries_;  // what the last probe found
+  bool rebuildAfterProbe_ = false;
+  bool openAfterProbe_ = false;
+  QString portToFindAfterProbe_;  // LastPort when the serial part did not list it
+
+  mutable std::mutex inclinometerLock_;
+  TInclinometerReadings inclinometer_;
+
+  QAction* languageActions_[2] = {nullptr, nullptr};
+  TDevTimer* DevTimer = nullptr;
+  TDeviceChangeWatcher* deviceWatcher_ = nullptr;
+  TBalloonHint* BalloonHint1 = nullptr;
+  std::unique_ptr<TAboutForm> aboutForm_;
+  std::unique_ptr<TPasswordForm> passwordForm_;
+  std::unique_ptr<TStatusForm> statusForm_;
+  std::unique_ptr<TTrendWindow> trendWindow_;
+};

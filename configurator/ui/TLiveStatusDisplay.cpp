@@ -1,0 +1,297 @@
+#include "TLiveStatusDisplay.h"
+
+#include "AutoTareOperations.h"
+#include "LiveStatusFormat.h"
+#include "TAutoTarePage.h"
+#include "TContactDut.h"
+#include "TFormMain.h"
+#include "TInclinometerTarget.h"
+#include "TRidaPage.h"
+#include "TServicePage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace {
+
+// From these firmware levels on, the sensor has the feature.
+constexpr int AutoTareLevel = 136;
+constexpr int BtIdentLevel = 152;
+constexpr int MonitorSecurityLevel = 155;
+
+constexpr std::uint32_t StatusStableBits = (1u << 4) | (1u << 5);
+constexpr unsigned ErrorCodeShift = 16;
+constexpr unsigned CpuLoadShift = 24;
+constexpr unsigned ProbeLengthShift = 2;
+constexpr unsigned ProbeLengthMask = 0x7;
+constexpr std::uint8_t AutoIssueModes = 3;
+constexpr std::uint32_t MaxAutoIssueIntervalSeconds = 120;
+constexpr int OutputRange1023 = 1;
+
+const QColor Green(0, 128, 0);
+const QColor Red(Qt::red);
+
+QString Tr(const char* text) { return QCoreApplication::translate("TLiveStatusDisplay", text); }
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  widget->setPalette(palette);
+}
+
+void SetNormalColour(QWidget* widget) { widget->setPalette(QPalette()); }
+
+void SetCell(QTableWidget* grid, int column, int row, const QString& text) {
+  if (row >= grid->rowCount() || column >= grid->columnCount()) return;
+  QTableWidgetItem* item = grid->item(row, column);
+  if (item == nullptr) grid->setItem(row, column, item = new QTableWidgetItem);
+  item->setText(text);
+}
+
+QString Latin(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& dut) {
+  TRidaPage& rida = *form_.TabRida;
+  TAutoTarePage& autoTare = *form_.TabAutoTare;
+  TServicePage& service = *form_.TabFW;
+  const TLinkState& state = dut.LinkState();
+  const bool taring = state.AutoTareActive;
+
+  if (params.Has(0)) rida.edNetAddr->setText(QString::number(params.Address));
+  if (params.Has(1)) rida.cbProtocolVersion->setCurrentIndex(params.Protocol < 2 ? params.Protocol : -1);
+  if (params.Has(35)) {
+    rida.edFullLevel->setText(params.OutputRange == OutputRange1023 ? QStringLiteral("1023") : QStringLiteral("4095"));
+    rida.edEmptyLevel->setText(QStringLiteral("0"));
+  }
+  if (params.Has(46)) {
+    rida.edFullLevel->setText(QString::number(params.LevelFull));
+    rida.edEmptyLevel->setText(QString::number(params.LevelEmpty));
+  }
+  if (params.Has(2)) {
+    // A speed outside the list selects nothing and shows its number, so a write cannot send a wrong one.
+    const int item = BaudRateItem(params.BaudRate);
+    rida.cbBaudRateRS->setCurrentIndex(item);
+    rida.cbBaudRateRS->setPlaceholderText(item < 0 ? QString::number(params.BaudRate) : QString());
+  }
+  if (params.Has(3)) rida.edFullTank->setText(QString::number(params.FullTank));
+  if (params.Has(4)) rida.edEmptyTank->setText(QString::number(params.EmptyTank));
+  if (params.Has(5)) rida.edTimeAveraging->setText(QString::number(params.AverageTime));
+  if (params.Has(21)) ApplyCapabilities(params);
+  if (params.Has(29) && taring && state.PulsesPerLitre != 0)
+    SetCell(autoTare.sgAutoTareTable, 1, 1, QString::number((params.PulseCount >> 1) / state.PulsesPerLitre, 'f', 2));
+  if (params.Has(23) && (params.Capabilities & CapBluetooth) != 0) rida.cbActivateBT->setChecked(params.Bluetooth != 0);
+  if (params.Has(18)) rida.edPassBT->setText(QString::fromStdString(params.Password));
+  if (params.Has(7)) rida.lbTemp->setText(QStringLiteral("%1 ºC").arg(params.Temperature));
+  if (params.Has(8)) {
+    // The thread fed its history with this value exactly when the firmware (as it stood before this reply) needs it.
+    if (form_.firmwareLevel_ < StatusStabilityLevel) ShowStability(state.HistoryStable);
+    rida.lbRawFreq->setText(QString::number(params.PrimaryData));
+  }
+  if (params.Has(9)) {
+    rida.sbLevelParrets->setText(QString::number(params.Level));
+    if (taring) SetCell(autoTare.sgAutoTareTable, 2, 1, QString::number(params.Level));
+  }
+  if (params.Has(11)) {
+    form_.pFWVersion->setText(Latin(params.FirmwareText));
+    SetNormalColour(form_.pFWVersion);
+    form_.firmwareLevel_ = dut.FirmwareLevel();
+    form_.RefreshFeatureGating();
+  }
+  if (params.Has(12)) {
+    if (form_.firmwareLevel_ >= AutoTareLevel) {
+      autoTare.btTare->setEnabled(true);
+      autoTare.btTarePause->setEnabled(true);
+    }
+    form_.pSerNum->setText(QString::number(params.SerialNumber));
+    SetNormalColour(form_.pSerNum);
+  }
+  if (params.Has(13)) ApplyStatus(params, dut);
+  if (params.Has(26) && params.OutputFormat < 3) rida.cbFormatOut->setCurrentIndex(params.OutputFormat);
+  if (params.Has(37)) {
+    autoTare.imPumpOn->setVisible(params.PumpOn);
+    autoTare.imPumpOff->setVisible(!params.PumpOn);
+    autoTare.lbStatePump->setText(params.PumpOn ? Tr("Насос запущен") : Tr("Насос выключен"));
+  }
+  if (params.Has(39)) rida.edFullTankAnalog->setText(VoltText(params.AnalogFull));
+  if (params.Has(40)) rida.edEmptyTankAnalog->setText(VoltText(params.AnalogEmpty));
+  if (params.Has(16)) rida.edFreqOutFull->setText(QString::number(params.FreqFull));
+  if (params.Has(17)) rida.edFreqOutEmpty->setText(QString::number(params.FreqEmpty));
+  if (params.Has(34) && params.FreqMode <= 3) {
+    rida.cbTypeSignal->setCurrentIndex(params.FreqMode);
+    rida.cbTypeSignalSelect();
+  }
+  if (params.Has(32)) ApplyOutputValue(params, dut);
+  if (params.Has(30)) service.lbRoll->setText(Tr("Крен = %1").arg(params.Roll));
+  if (params.Has(31)) {
+    service.lbTangage->setText(Tr("Тангаж = %1").arg(params.Pitch));
+    service.imAngle->SetAngles(params.Roll, params.Pitch);
+  }
+  if (params.Has(22)) {
+    const TLevelPoints& points = dut.LevelPoints();
+    const int percent = LevelPercent(params.LevelRaw, points.FullPoint, points.EmptyPoint);
+    rida.pbTankLevel->setValue(percent);
+    rida.lbLevelLLS->setText(QStringLiteral("%1 %").arg(percent));
+    form_.Label20->setText(QString::number(percent));
+  }
+  if (params.Has(36)) {
+    const TAutoTareSettings settings = ParseAutoTareSettings(params.AutoTareSettings);
+    autoTare.edVolumeTank->setText(QString::number(settings.TankLitres));
+    autoTare.edColPoint->setText(QString::number(settings.Intervals));
+    autoTare.edVolumeBarrel->setText(QString::number(settings.BarrelLitres));
+  }
+  if (params.Has(31) || params.Has(30) || params.Has(25)) {
+    TInclinometerReadings readings = form_.InclinometerReadings();
+    if (params.Has(31)) readings.Pitch = params.Pitch;
+    if (params.Has(30)) readings.Roll = params.Roll;
+    if (params.Has(25)) readings.Values = params.InclValues;
+    form_.SetInclinometerReadings(readings);
+  }
+  if (params.Has(41)) {
+    if (params.AutoIssueMode >= AutoIssueModes) {
+      rida.cbAutoIssue->setCurrentIndex(0);
+    } else {
+      rida.cbAutoIssue->setCurrentIndex(params.AutoIssueMode);
+      rida.cbAutoIssueSelect();
+      // An interval the list cannot hold leaves the field as it was.
+      if (params.AutoIssueInterval >= 1 && params.AutoIssueInterval <= MaxAutoIssueIntervalSeconds)
+        rida.edIntervalAutoIssue->setText(QString::number(params.AutoIssueInterval));
+    }
+  }
+  if (params.Has(44)) rida.edIDSmart->setText(QString::fromStdString(params.BtIdent));
+  if (params.Has(47)) service.edPinAdvertaising->setText(QString::fromStdString(params.Pin));
+  if (params.Has(48)) {
+    service.cbOldFormatEnable->setChecked(params.OldFormat);
+    service.cbPinAdvertaising->setChecked(params.PinEnabled);
+    service.cbPinAdvertaisingClick();
+  }
+}
+
+void TLiveStatusDisplay::ApplyCapabilities(const paramDUT& params) {
+  TRidaPage& rida = *form_.TabRida;
+  capabilities_ = params.Capabilities;
+  const bool bluetooth = (params.Capabilities & CapBluetooth) != 0;
+  for (QWidget* control : {static_cast<QWidget*>(rida.cbActivateBT), static_cast<QWidget*>(rida.lbActivateBT),
+                           static_cast<QWidget*>(rida.Label22), static_cast<QWidget*>(rida.edIDSmart)})
+    control->setEnabled(bluetooth);
+  const bool frequencyOutput = (params.Capabilities & CapAnalogOutputMask) == 0;
+  rida.lbBaudRateInterface->setText(frequencyOutput ? Tr("Скорость RS485") : Tr("Скорость RS232"));
+  rida.gbFreq->setVisible(frequencyOutput);
+  rida.gbAnalogOut->setVisible(!frequencyOutput);
+  rida.Label11->setText(frequencyOutput ? Tr("Частота") : Tr("Напряжение"));
+  form_.TabFW->btCalibr->setEnabled((params.Capabilities & CapNoInclinometer) == 0);
+  rida.lbLenSensor->setText(ProbeLengthText((params.Capabilities >> ProbeLengthShift) & ProbeLengthMask));
+}
+
+void TLiveStatusDisplay::ApplyStatus(const paramDUT& params, const TContactDut& dut) {
+  TRidaPage& rida = *form_.TabRida;
+  TAutoTarePage& autoTare = *form_.TabAutoTare;
+  const std::uint32_t status = params.Status;
+  if (form_.firmwareLevel_ >= StatusStabilityLevel) ShowStability((status & StatusStableBits) != 0);
+  rida.lbStatusBoot->setVisible((status & StatusBootLoader) != 0);
+  if (dut.LinkState().AutoTareActive) {
+    autoTare.btTare->setText(Tr("Остановить"));
+    autoTare.btTarePause->setText((status & StatusAutoTarePaused) != 0 ? Tr("Продолжить") : Tr("Пауза"));
+  } else {
+    autoTare.btTare->setText(Tr("Тарировать"));
+    autoTare.btTarePause->setText(Tr("Пауза"));
+  }
+  rida.lbCPUUsage->setText(QStringLiteral("CPU = %1 %").arg(status >> CpuLoadShift));
+  const unsigned errorCode = (status >> ErrorCodeShift) & 0xFF;
+  form_.lbErrorCode->setText(ErrorCodeText(errorCode));
+  SetTextColour(form_.lbErrorCode, errorCode != 0 ? Red : Green);
+  // The bar's error state: its chunk turns red.
+  rida.pbTankLevel->setStyleSheet(errorCode != 0 ? QStringLiteral("QProgressBar::chunk { background: #d02020; }")
+                                                 : QString());
+}
+
+void TLiveStatusDisplay::ShowStability(bool stable) {
+  QLabel* label = form_.TabRida->lbStableLevel;
+  if (stable) {
+    label->setText(Tr("Уровень стабилизирован"));
+    SetTextColour(label, Green);
+    label->setVisible(true);
+    return;
+  }
+  label->setText(Tr("Уровень не стабилизирован"));
+  // From the sensor's own verdict the text is red; the history rule keeps the colour it had.
+  if (form_.firmwareLevel_ >= StatusStabilityLevel) SetTextColour(label, Red);
+  // Blinks at the poll rate; the label keeps its place in the layout while hidden.
+  QSizePolicy policy = label->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  label->setSizePolicy(policy);
+  label->setVisible(!label->isVisible());
+}
+
+void TLiveStatusDisplay::ApplyOutputValue(const paramDUT& params, const TContactDut& dut) {
+  const bool frequencyOutput = dut.LinkState().AnalogRangeCode == 0;
+  const QString text = frequencyOutput ? QString::number(params.OutputValue) : VoltText(params.OutputValue * 10.0);
+  form_.TabRida->sbOutFreq->setText(text);
+  if (dut.LinkState().AutoTareActive) SetCell(form_.TabAutoTare->sgAutoTareTable, 3, 1, text);
+}
+
+void TLiveStatusDisplay::ApplyBluetoothGating() {
+  TRidaPage& rida = *form_.TabRida;
+  TServicePage& service = *form_.TabFW;
+  const bool bluetooth = (capabilities_ & CapBluetooth) != 0;
+  const int level = form_.firmwareLevel_;
+  rida.cbActivateBT->setEnabled(bluetooth);
+  rida.lbActivateBT->setEnabled(bluetooth);
+  rida.Label22->setEnabled(bluetooth && level >= BtIdentLevel);
+  rida.edIDSmart->setEnabled(bluetooth && level >= BtIdentLevel);
+  for (QWidget* control : {static_cast<QWidget*>(service.gbSecurityMonitor),
+                           static_cast<QWidget*>(service.cbPinAdvertaising), static_cast<QWidget*>(service.Label32),
+                           static_cast<QWidget*>(service.edPinAdvertaising),
+                           static_cast<QWidget*>(service.cbOldFormatEnable),
+                           static_cast<QWidget*>(service.btSetPinAdvertaising)})
+    control->setEnabled(bluetooth && level >= MonitorSecurityLevel);
+}
+
+void TLiveStatusDisplay::ShowDisconnected() {
+  TRidaPage& rida = *form_.TabRida;
+  TAutoTarePage& autoTare = *form_.TabAutoTare;
+  TServicePage& service = *form_.TabFW;
+  autoTare.imPumpOn->setVisible(false);
+  autoTare.imPumpOff->setVisible(true);
+  autoTare.btTare->setEnabled(false);
+  autoTare.btTarePause->setEnabled(false);
+  rida.edPassBT->clear();
+  rida.lbTemp->setText(QStringLiteral("-- ºC"));
+  rida.lbRawFreq->setText(QStringLiteral("0"));
+  rida.sbLevelParrets->setText(QStringLiteral("0"));
+  rida.sbOutFreq->setText(QStringLiteral("0"));
+  rida.pbTankLevel->setValue(0);
+  form_.pSerNum->setText(QStringLiteral("--------"));
+  form_.pFWVersion->setText(QStringLiteral("----------"));
+  SetTextColour(form_.pSerNum, Red);
+  SetTextColour(form_.pFWVersion, Red);
+  for (QWidget* control : {static_cast<QWidget*>(rida.lbPassword), static_cast<QWidget*>(rida.edPassBT),
+                           static_cast<QWidget*>(rida.cbActivateBT), static_cast<QWidget*>(rida.lbActivateBT),
+                           static_cast<QWidget*>(service.btCalibr), static_cast<QWidget*>(rida.Label22),
+                           static_cast<QWidget*>(rida.edIDSmart), static_cast<QWidget*>(service.gbSecurityMonitor),
+                           static_cast<QWidget*>(service.cbPinAdvertaising), static_cast<QWidget*>(service.Label32),
+                           static_cast<QWidget*>(service.edPinAdvertaising),
+                           static_cast<QWidget*>(service.cbOldFormatEnable),
+                           static_cast<QWidget*>(service.btSetPinAdvertaising)})
+    control->setEnabled(true);
+  rida.lbStableLevel->clear();
+  form_.lbErrorCode->setText(Tr("Датчик отключен"));
+  SetTextColour(form_.lbErrorCode, Red);
+  rida.lbBaudRateInterface->setText(Tr("Скорость RS485"));
+  service.ShowCalibrationStart();
+}
+
+void TLiveStatusDisplay::ShowLinkEnded() {
+  // The readings' reset of a link that ended is part of the idle look, which also says why nothing is shown.
+  form_.cbAddrDut->setEnabled(true);
+  ShowDisconnected();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The live display: what a decoded reply shows in the main window, in a fixed order, and the idle look of a
+// window without a sensor. Runs on the GUI thread inside the contact thread's callbacks, so it reads the thread's
+// state without locks.
+
+#include "paramDUT.h"
+
+#include <cstdint>
+
+class TContactDut;
+class TFormMain;
+
+class TLiveStatusDisplay {
+ public:
+  explicit TLiveStatusDisplay(TFormMain& form) : form_(form) {}
+
+  // Every parameter present in `params`, in the display's order.
+  void ApplyParams(const paramDUT& params, const TContactDut& dut);
+  // No sensor answers: the idle look.
+  void ShowDisconnected();
+  // The link itself is gone: the readings reset and the idle look.
+  void ShowLinkEnded();
+  // The Bluetooth step of the gating walk: the sensor's Bluetooth flag and firmware decide.
+  void ApplyBluetoothGating();
+
+ private:
+  void ApplyCapabilities(const paramDUT& params);
+  void ApplyStatus(const paramDUT& params, const TContactDut& dut);
+  void ShowStability(bool stable);
+  void ApplyOutputValue(const paramDUT& params, const TContactDut& dut);
+
+  TFormMain& form_;
+  std::uint32_t capabilities_ = 0;  // of the sensor last reported; 0: none, or no Bluetooth
+};

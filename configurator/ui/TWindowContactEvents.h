@@ -1,0 +1,50 @@
+#pragma once
+// The window's side of one contact thread: every callback runs on the GUI thread while the contact thread waits
+// (a blocking queued call), so the window reads the thread's Params and state without locks. Closing turns the
+// callbacks into no-ops: a thread that is being stopped never waits for a window that is waiting for it.
+
+#include "TContactEvents.h"
+
+#include <QObject>
+
+#include <atomic>
+
+class TContactDut;
+class TFormMain;
+
+class TWindowContactEvents final : public QObject, public TContactEvents {
+  Q_OBJECT
+ public:
+  explicit TWindowContactEvents(TFormMain& form);
+
+  // GUI thread, before the thread starts: the link these callbacks report for.
+  void Attach(TContactDut* dut) { dut_ = dut; }
+
+  // GUI thread: from now on no callback reaches the window; calls already waiting return at once.
+  void BeginClosing();
+  // GUI thread: runs the calls waiting for this object, so their contact thread can go on (and end).
+  void ReleaseWaitingCalls();
+
+  void ShowStatus(const QString& text) override;
+  void ShowTareMark(bool active) override;
+  void EnableLinkControls() override;
+  void ApplyParams(paramDUT& params) override;
+  void ShowDisconnected() override;
+  void SearchDone() override;
+  void ShowActionForm(const QString& text) override;
+  void UpdateActionForm(const QString& text) override;
+  void HideActionForm() override;
+  void ShowAddress(std::uint8_t address) override;
+  void SetFirmwareProgressMax(int maximum) override;
+  void SetFirmwareProgress(int position) override;
+  void LinkEnded() override;
+
+ private:
+  // Contact thread: runs `work` on the GUI thread and waits for it, unless the window is closing.
+  template <class Work>
+  void OnWindow(Work&& work);
+
+  TFormMain& form_;
+  TContactDut* dut_ = nullptr;
+  std::atomic<bool> closing_{false};
+};

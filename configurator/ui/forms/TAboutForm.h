@@ -1,0 +1,31 @@
+#pragma once
+// The About box: program name, maker, version and contacts. One instance, shown modeless and reused.
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+class TAboutForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TAboutForm(QWidget* parent = nullptr);
+
+  // The running program's version; 0.0.0 until set.
+  void SetProgramVersion(unsigned major, unsigned minor, unsigned release);
+  // Places the box at the main window's left + 50, top + 150 and shows it modeless; a shown box is only raised.
+  void ShowFrom(QWidget* mainWindow);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormShow();
+
+  unsigned versionMajor_ = 0;
+  unsigned versionMinor_ = 0;
+  unsigned versionRelease_ = 0;
+  QLabel* Label3 = nullptr;
+  QPushButton* Button1 = nullptr;
+};

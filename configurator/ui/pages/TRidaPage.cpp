@@ -1,0 +1,265 @@
+#include "TRidaPage.h"
+
+#include "ControlNames.h"
+#include "PageControls.h"
+#include "TShowSecretAction.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int OutputSignalTag = 128;
+constexpr int OutputRangeTag = 136;
+constexpr int AutoIssueTag = 150;
+constexpr int BtIdentTag = 152;
+
+constexpr int PasswordChars = 8;
+constexpr int BtIdentChars = 7;
+constexpr int AddressChars = 3;
+constexpr int SecondsChars = 3;
+constexpr int FrequencyChars = 4;
+constexpr int RawValueChars = 7;
+// Room for the texts the sensor sends: 65535 and 10.50.
+constexpr int LevelChars = 5;
+constexpr int VoltsChars = 5;
+
+// Signal type "Частота": the only one that uses the two output frequencies.
+constexpr int FrequencySignalIndex = 0;
+constexpr int AutoIssueOffIndex = 0;
+
+QToolButton* MakeCopyButton(QWidget* parent, const char* name) {
+  auto* button = NameControl(new QToolButton(parent), name);
+  button->setAutoRaise(true);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return button;
+}
+}  // namespace
+
+TRidaPage::TRidaPage(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("TabRida"));
+  BuildReadingsGroup();
+  BuildSettings();
+  BuildOutputGroups();
+  BuildCalibrationGroup();
+  btReadSettings = MakeButton(this, "btReadSettings", tr("Считать настройки"));
+  btWriteSettings = MakeButton(this, "btWriteSettings", tr("Записать настройки"));
+  btSrvCommand = MakeButton(this, "btSrvCommand", tr("Удалённое конфигурирование"));
+  LayOutPage();
+
+  connect(cbTypeSignal, &QComboBox::activated, this, &TRidaPage::cbTypeSignalSelect);
+  connect(cbAutoIssue, &QComboBox::activated, this, &TRidaPage::cbAutoIssueSelect);
+  ShowInitialLook();
+}
+
+QString TRidaPage::Caption() { return tr("Конфигурация"); }
+
+void TRidaPage::ShowInitialLook() {
+  lbTemp->setText(tr("-- ºC"));
+  lbRawFreq->setText(QStringLiteral("0"));
+  sbLevelParrets->setText(QStringLiteral("0"));
+  sbOutFreq->setText(QStringLiteral("0"));
+  pbTankLevel->setValue(0);
+  lbLevelLLS->setText(tr("0 %"));
+  lbStableLevel->clear();
+  lbStatusBoot->hide();
+  lbCPUUsage->hide();
+  lbLenSensor->hide();
+
+  lbBaudRateInterface->setText(tr("Скорость RS485"));
+  gbFreq->show();
+  gbAnalogOut->hide();
+  Label11->setText(tr("Частота"));
+  cbTypeSignal->setCurrentIndex(FrequencySignalIndex);
+  cbTypeSignalSelect();
+  cbAutoIssue->setCurrentIndex(AutoIssueOffIndex);
+  cbAutoIssueSelect();
+  edIntervalAutoIssue->setText(QStringLiteral("5"));
+}
+
+void TRidaPage::cbTypeSignalSelect() {
+  const bool frequency = cbTypeSignal->currentIndex() == FrequencySignalIndex;
+  for (QWidget* control : {static_cast<QWidget*>(edFreqOutFull), static_cast<QWidget*>(edFreqOutEmpty),
+                           static_cast<QWidget*>(Label17), static_cast<QWidget*>(Label18)})
+    control->setEnabled(frequency);
+}
+
+void TRidaPage::cbAutoIssueSelect() { edIntervalAutoIssue->setEnabled(cbAutoIssue->currentIndex() != AutoIssueOffIndex); }
+
+void TRidaPage::BuildReadingsGroup() {
+  GroupBox1 = MakeGroup(this, "GroupBox1", tr("Показания датчика"));
+  sbLevelParrets = MakeCopyButton(GroupBox1, "sbLevelParrets");
+  Label11 = MakeLabel(GroupBox1, "Label11", tr("Частота"));
+  sbOutFreq = MakeCopyButton(GroupBox1, "sbOutFreq");
+  lbTemp = MakeLabel(GroupBox1, "lbTemp", QString());
+  lbRawFreq = MakeLabel(GroupBox1, "lbRawFreq", QString());
+  pbTankLevel = NameControl(new QProgressBar(GroupBox1), "pbTankLevel");
+  pbTankLevel->setRange(0, 100);
+  pbTankLevel->setTextVisible(false);
+  pbTankLevel->setMaximumHeight(fontMetrics().height());
+  pbTankLevel->setAccessibleName(tr("Уровень в баке"));
+  lbLevelLLS = MakeLabel(GroupBox1, "lbLevelLLS", QString());
+  lbStableLevel = MakeLabel(GroupBox1, "lbStableLevel", QString());
+  lbStatusBoot = MakeLabel(GroupBox1, "lbStatusBoot", tr("Датчик находится в загрузчике"));
+  lbCPUUsage = MakeLabel(GroupBox1, "lbCPUUsage", QString());
+  lbLenSensor = MakeLabel(GroupBox1, "lbLenSensor", QString());
+
+  auto* grid = MakeCompactGrid(GroupBox1);
+  AddCaptionedField(grid, 0, 0, MakeCaption(GroupBox1, tr("Уровень:")), sbLevelParrets);
+  AddCaptionedField(grid, 0, 2, Label11, sbOutFreq);
+  AddCaptionedField(grid, 0, 4, MakeCaption(GroupBox1, tr("Температура:")), lbTemp);
+  AddCaptionedField(grid, 0, 6, MakeCaption(GroupBox1, tr("Первичные данные:")), lbRawFreq);
+  grid->addWidget(pbTankLevel, 1, 0, 1, 5);
+  grid->addWidget(lbLevelLLS, 1, 5);
+  grid->addWidget(lbStatusBoot, 1, 6, 1, 2);
+  auto* statusRow = new QHBoxLayout;
+  statusRow->setSpacing(grid->spacing() * 4);
+  statusRow->addWidget(lbStableLevel);
+  statusRow->addWidget(lbCPUUsage);
+  statusRow->addWidget(lbLenSensor);
+  statusRow->addStretch();
+  grid->addLayout(statusRow, 2, 0, 1, 8);
+  for (int valueColumn : {1, 3, 5, 7}) grid->setColumnStretch(valueColumn, 1);
+}
+
+void TRidaPage::BuildSettings() {
+  lbPassword = MakeLabel(this, "lbPassword", tr("Пароль на изменение настроек"));
+  edPassBT = MakeEdit(this, "edPassBT", PasswordChars);
+  new TShowSecretAction(edPassBT);
+  btGenPass = MakeButton(this, "btGenPass", tr("Ген."));
+  Label22 = MakeLabel(this, "Label22", tr("Идентификатор"));
+  edIDSmart = MakeEdit(this, "edIDSmart", BtIdentChars);
+  SetControlTag(edIDSmart, BtIdentTag);
+  edNetAddr = MakeEdit(this, "edNetAddr", AddressChars);
+  lbBaudRateInterface = MakeLabel(this, "lbBaudRateInterface", tr("Скорость RS485"));
+  cbBaudRateRS = MakeList(this, "cbBaudRateRS", {"9600", "19200", "38400", "57600", "115200"});
+  edTimeAveraging = MakeEdit(this, "edTimeAveraging", SecondsChars);
+  Label15 = MakeLabel(this, "Label15", tr("Макс. уровень"));
+  edFullLevel = MakeEdit(this, "edFullLevel", 0);
+  FitEditWidth(edFullLevel, LevelChars);
+  Label29 = MakeLabel(this, "Label29", tr("Мин. уровень"));
+  edEmptyLevel = MakeEdit(this, "edEmptyLevel", 0);
+  FitEditWidth(edEmptyLevel, LevelChars);
+  for (QWidget* control : {static_cast<QWidget*>(Label15), static_cast<QWidget*>(Label29),
+                           static_cast<QWidget*>(edFullLevel), static_cast<QWidget*>(edEmptyLevel)})
+    SetControlTag(control, OutputRangeTag);
+  cbProtocolVersion = MakeList(this, "cbProtocolVersion", {tr("LLS"), tr("ModBus")});
+  cbFormatOut = MakeList(this, "cbFormatOut", {tr("Условные единицы"), tr("Объём в литрах"), tr("Объём в %")});
+  Label16 = MakeLabel(this, "Label16", tr("Автовыдача данных"));
+  cbAutoIssue = MakeList(this, "cbAutoIssue", {tr("Отключено"), tr("HEX - режим"), tr("ASCII - режим")});
+  Label36 = MakeLabel(this, "Label36", tr("Интервал выдачи (с)"));
+  edIntervalAutoIssue = MakeEdit(this, "edIntervalAutoIssue", SecondsChars);
+  for (QWidget* control : {static_cast<QWidget*>(Label16), static_cast<QWidget*>(Label36),
+                           static_cast<QWidget*>(cbAutoIssue), static_cast<QWidget*>(edIntervalAutoIssue)})
+    SetControlTag(control, AutoIssueTag);
+  lbActivateBT = MakeLabel(this, "lbActivateBT", tr("Активация Bluetooth"));
+  cbActivateBT = NameControl(new QCheckBox(this), "cbActivateBT");
+  // The box has no text of its own; its caption is the label beside it.
+  cbActivateBT->setAccessibleName(lbActivateBT->text());
+}
+
+void TRidaPage::BuildOutputGroups() {
+  gbFreq = MakeGroup(this, "gbFreq", tr("Частотный выход"));
+  Label24 = MakeLabel(gbFreq, "Label24", tr("Тип сигнала"));
+  cbTypeSignal =
+      MakeList(gbFreq, "cbTypeSignal", {tr("Частота"), tr("ШИМ"), tr("Пер. счётчик"), tr("Автотарировка")});
+  SetControlTag(Label24, OutputSignalTag);
+  SetControlTag(cbTypeSignal, OutputSignalTag);
+  Label18 = MakeLabel(gbFreq, "Label18", tr("Частота при полном баке (Гц)"));
+  Label18->setWordWrap(true);
+  edFreqOutFull = MakeEdit(gbFreq, "edFreqOutFull", FrequencyChars);
+  Label17 = MakeLabel(gbFreq, "Label17", tr("Частота при пустом баке (Гц)"));
+  Label17->setWordWrap(true);
+  edFreqOutEmpty = MakeEdit(gbFreq, "edFreqOutEmpty", FrequencyChars);
+  auto* freqGrid = MakeCompactGrid(gbFreq);
+  AddCaptionedField(freqGrid, 0, 0, Label24, cbTypeSignal);
+  AddCaptionedField(freqGrid, 1, 0, Label18, edFreqOutFull);
+  AddCaptionedField(freqGrid, 2, 0, Label17, edFreqOutEmpty);
+
+  gbAnalogOut = MakeGroup(this, "gbAnalogOut", tr("Аналоговый выход"));
+  edFullTankAnalog = MakeEdit(gbAnalogOut, "edFullTankAnalog", 0);
+  edEmptyTankAnalog = MakeEdit(gbAnalogOut, "edEmptyTankAnalog", 0);
+  FitEditWidth(edFullTankAnalog, VoltsChars);
+  FitEditWidth(edEmptyTankAnalog, VoltsChars);
+  auto* analogGrid = MakeCompactGrid(gbAnalogOut);
+  AddCaptionedField(analogGrid, 0, 0, MakeCaption(gbAnalogOut, tr("Напряжение полного бака(В)")), edFullTankAnalog);
+  AddCaptionedField(analogGrid, 1, 0, MakeCaption(gbAnalogOut, tr("Напряжение пустого бака(В)")), edEmptyTankAnalog);
+  analogGrid->setRowStretch(2, 1);
+}
+
+void TRidaPage::BuildCalibrationGroup() {
+  GroupBox4 = MakeGroup(this, "GroupBox4", tr("Калибровка датчика"));
+  edFullTank = MakeEdit(GroupBox4, "edFullTank", RawValueChars);
+  btFullTankSave = MakeButton(GroupBox4, "btFullTankSave", tr("<"));
+  btFullTankSave->setAccessibleName(tr("Взять текущие первичные данные для полного бака"));
+  edEmptyTank = MakeEdit(GroupBox4, "edEmptyTank", RawValueChars);
+  btEmptyTankSave = MakeButton(GroupBox4, "btEmptyTankSave", tr("<"));
+  btEmptyTankSave->setAccessibleName(tr("Взять текущие первичные данные для пустого бака"));
+  auto* grid = MakeCompactGrid(GroupBox4);
+  for (QPushButton* button : {btFullTankSave, btEmptyTankSave}) {
+    button->setToolTip(button->accessibleName());
+    button->setMaximumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("<<<")) * 2);
+  }
+  auto* fullRow = new QHBoxLayout;
+  fullRow->addWidget(edFullTank);
+  fullRow->addWidget(btFullTankSave);
+  AddCaptionedField(grid, 0, 0, MakeCaption(GroupBox4, tr("Полный бак")), edFullTank, fullRow);
+  auto* emptyRow = new QHBoxLayout;
+  emptyRow->addWidget(edEmptyTank);
+  emptyRow->addWidget(btEmptyTankSave);
+  AddCaptionedField(grid, 1, 0, MakeCaption(GroupBox4, tr("Пустой бак")), edEmptyTank, emptyRow);
+}
+
+void TRidaPage::LayOutPage() {
+  auto* interfaceSettings = new QGridLayout;
+  interfaceSettings->setSpacing(3);
+  auto* passwordRow = new QHBoxLayout;
+  passwordRow->addWidget(edPassBT);
+  passwordRow->addWidget(btGenPass);
+  passwordRow->addStretch();
+  btGenPass->setMaximumWidth(btGenPass->fontMetrics().horizontalAdvance(btGenPass->text()) * 2);
+  lbPassword->setWordWrap(true);
+  int row = 0;
+  AddCaptionedField(interfaceSettings, row++, 0, lbPassword, edPassBT, passwordRow);
+  AddCaptionedField(interfaceSettings, row++, 0, Label22, edIDSmart);
+  AddCaptionedField(interfaceSettings, row++, 0, MakeCaption(this, tr("Сетевой адрес")), edNetAddr);
+  AddCaptionedField(interfaceSettings, row++, 0, lbBaudRateInterface, cbBaudRateRS);
+  AddCaptionedField(interfaceSettings, row++, 0, MakeCaption(this, tr("Протокол")), cbProtocolVersion);
+  AddCaptionedField(interfaceSettings, row++, 0, MakeCaption(this, tr("Интервал усреднения (с)")), edTimeAveraging);
+  AddCaptionedField(interfaceSettings, row++, 0, MakeCaption(this, tr("Формат показаний")), cbFormatOut);
+  AddCaptionedField(interfaceSettings, row++, 0, Label15, edFullLevel);
+  AddCaptionedField(interfaceSettings, row++, 0, Label29, edEmptyLevel);
+  interfaceSettings->setRowStretch(row, 1);
+
+  auto* outputSettings = new QGridLayout;
+  outputSettings->setSpacing(3);
+  // The two output groups share one place; the sensor's hardware decides which one shows.
+  outputSettings->addWidget(gbFreq, 0, 0, 1, 2);
+  outputSettings->addWidget(gbAnalogOut, 0, 0, 1, 2);
+  outputSettings->addWidget(GroupBox4, 1, 0, 1, 2);
+  AddCaptionedField(outputSettings, 2, 0, Label16, cbAutoIssue);
+  AddCaptionedField(outputSettings, 3, 0, Label36, edIntervalAutoIssue);
+  AddCaptionedField(outputSettings, 4, 0, lbActivateBT, cbActivateBT);
+  outputSettings->setRowStretch(5, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btReadSettings);
+  buttons->addWidget(btWriteSettings);
+  buttons->addStretch();
+  buttons->addWidget(btSrvCommand);
+
+  auto* page = MakeCompactGrid(this);
+  page->addWidget(GroupBox1, 0, 0, 1, 2);
+  page->addLayout(interfaceSettings, 1, 0);
+  page->addLayout(outputSettings, 1, 1);
+  page->addLayout(buttons, 2, 0, 1, 2);
+  page->setRowStretch(1, 1);
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The configuration page: the sensor's settings, the live readings group and the calibration group. The main
+// window's live display writes into the controls directly, so each one is a public member named as in the form.
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+
+class TRidaPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TRidaPage(QWidget* parent = nullptr);
+
+  static QString Caption();
+
+  // The look before any sensor has reported.
+  void ShowInitialLook();
+
+  // Readings group.
+  QGroupBox* GroupBox1;
+  QLabel* lbTemp;
+  QLabel* lbRawFreq;
+  QToolButton* sbLevelParrets;
+  QLabel* Label11;
+  QToolButton* sbOutFreq;
+  QProgressBar* pbTankLevel;
+  QLabel* lbLevelLLS;
+  QLabel* lbStableLevel;
+  QLabel* lbStatusBoot;
+  QLabel* lbCPUUsage;
+  QLabel* lbLenSensor;
+
+  // Settings.
+  QLabel* lbPassword;
+  QLineEdit* edPassBT;
+  QPushButton* btGenPass;
+  QLabel* Label22;
+  QLineEdit* edIDSmart;
+  QLineEdit* edNetAddr;
+  QLabel* lbBaudRateInterface;
+  QComboBox* cbBaudRateRS;
+  QLineEdit* edTimeAveraging;
+  QLabel* Label15;
+  QLineEdit* edFullLevel;
+  QLabel* Label29;
+  QLineEdit* edEmptyLevel;
+  QComboBox* cbProtocolVersion;
+  QComboBox* cbFormatOut;
+  QLabel* Label16;
+  QComboBox* cbAutoIssue;
+  QLabel* Label36;
+  QLineEdit* edIntervalAutoIssue;
+  QLabel* lbActivateBT;
+  QCheckBox* cbActivateBT;
+
+  // Output groups; exactly one of the two is shown, by the sensor's hardware.
+  QGroupBox* gbFreq;
+  QLabel* Label24;
+  QComboBox* cbTypeSignal;
+  QLabel* Label18;
+  QLineEdit* edFreqOutFull;
+  QLabel* Label17;
+  QLineEdit* edFreqOutEmpty;
+  QGroupBox* gbAnalogOut;
+  QLineEdit* edFullTankAnalog;
+  QLineEdit* edEmptyTankAnalog;
+
+  // Full and empty tank calibration.
+  QGroupBox* GroupBox4;
+  QLineEdit* edFullTank;
+  QPushButton* btFullTankSave;
+  QLineEdit* edEmptyTank;
+  QPushButton* btEmptyTankSave;
+
+  QPushButton* btReadSettings;
+  QPushButton* btWriteSettings;
+  QPushButton* btSrvCommand;
+
+ public slots:
+  // Only the frequency signal type uses the two output frequencies.
+  void cbTypeSignalSelect();
+  // The interval means nothing while automatic output is off.
+  void cbAutoIssueSelect();
+
+ private:
+  void BuildReadingsGroup();
+  void BuildSettings();
+  void BuildOutputGroups();
+  void BuildCalibrationGroup();
+  void LayOutPage();
+};

@@ -1,0 +1,337 @@
+// The main window end to end: offscreen, against simulated sensors on real pseudo-terminals, with its settings
+// file in a folder of its own.
+#include "ControlNames.h"
+#include "SimBleWire.h"
+#include "TAutoTarePage.h"
+#include "TBalloonHint.h"
+#include "TFormMain.h"
+#include "TRidaPage.h"
+#include "TServicePage.h"
+#include "TSimBleAdapter.h"
+#include "TSimBus.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int BoundMs = 10000;
+
+const QString Disconnected = QStringLiteral("Датчик отключен");
+
+// Short waits, so a search or a lost sensor shows within a second.
+TContactTimings FastTimings() {
+  TContactTimings timings;
+  timings.PollWindowMs = 100;
+  timings.ReplyTimeoutMs = 300;
+  timings.SearchWaitMs = 300;
+  timings.StopBitsPauseMs = 10;
+  return timings;
+}
+
+TSimSensorConfig Sensor(std::uint8_t address, std::uint32_t speed, const std::string& firmware = "PEMU-1.55",
+                        std::uint32_t capabilities = 0) {
+  TSimSensorConfig config;
+  config.Address = address;
+  config.Speed = speed;
+  config.FirmwareText = firmware;
+  config.Capabilities = capabilities;
+  return config;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = BoundMs) {
+  return QTest::qWaitFor(condition, timeoutMs);
+}
+
+class FormMainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(programFolder_.isValid());
+    ASSERT_TRUE(workFolder_.isValid());
+    savedFolder_ = QDir::currentPath();
+    QDir::setCurrent(workFolder_.path());
+  }
+  void TearDown() override {
+    form_.reset();
+    for (auto& bus : buses_) bus->Stop();
+    QDir::setCurrent(savedFolder_);
+  }
+
+  QString IniPath() const { return QDir(programFolder_.path()).filePath("PEMURida.ini"); }
+  void WriteIni(const QString& text) {
+    QFile file(IniPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+  }
+  QString ReadIni() const {
+    QFile file(IniPath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  TSimBus& StartBus(std::vector<TSimSensorConfig> sensors) {
+    buses_.push_back(std::make_unique<TSimBus>());
+    TSimBus& bus = *buses_.back();
+    for (const TSimSensorConfig& sensor : sensors) bus.AddSensor(sensor);
+    EXPECT_TRUE(bus.Start()) << bus.ErrorText();
+    return bus;
+  }
+  static QString PathOf(const TSimBus& bus) { return QString::fromStdString(bus.SlavePath()); }
+
+  TFormMain& Show(QStringList arguments = {}) {
+    TFormMainOptions options;
+    options.ProgramFolder = programFolder_.path();
+    options.ProgramPath = QDir(programFolder_.path()).filePath("PEMURida");
+    options.Arguments = std::move(arguments);
+    options.Timings = FastTimings();
+    form_ = std::make_unique<TFormMain>(options);
+    form_->show();
+    return *form_;
+  }
+  // A port list entry chosen as the user does: its index, then the list's user signal.
+  void ChoosePort(const QString& name) {
+    const int index = form_->cbListComPorts->findText(name);
+    ASSERT_GE(index, 0) << name.toStdString();
+    form_->cbListComPorts->setCurrentIndex(index);
+    emit form_->cbListComPorts->activated(index);
+  }
+  bool LinkReady() const { return form_->CurrentDut() != nullptr && form_->btFindDut->isEnabled(); }
+  bool SensorShown(const QString& serial) const { return form_->pSerNum->text() == serial; }
+
+  QTemporaryDir programFolder_;
+  QTemporaryDir workFolder_;
+  QString savedFolder_;
+  std::vector<std::unique_ptr<TSimBus>> buses_;
+  std::unique_ptr<TFormMain> form_;
+};
+
+TEST_F(FormMainTest, SearchAuto_findsTheSensor_liveValuesMove_silencedSensorShowsDisconnected) {
+  TSimBus& bus = StartBus({Sensor(7, 19200)});
+  WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\nCOM=%1\n").arg(PathOf(bus)));
+  TFormMain& form = Show();
+  ASSERT_GE(form.cbListComPorts->findText(PathOf(bus)), 0) << "the configured path is listed";
+  ASSERT_TRUE(WaitUntil([&] { return LinkReady(); })) << "LastPort opens at start";
+  EXPECT_EQ(form.lbErrorCode->text(), Disconnected);
+  EXPECT_EQ(form.CurrentDut()->CurrentAddress(), NoAddress);
+
+  ASSERT_EQ(form.cbBaudRate->currentIndex(), 0);  // "Авто"
+  QTest::mouseClick(form.btFindDut, Qt::LeftButton);
+  EXPECT_FALSE(form.cbListComPorts->isEnabled()) << "the link controls rest during a search";
+  ASSERT_TRUE(WaitUntil([&] { return SensorShown("1234567"); })) << "found, selected and connected";
+  EXPECT_EQ(form.cbAddrDut->count(), 1);
+  EXPECT_EQ(form.cbAddrDut->itemText(0), "7");
+  EXPECT_EQ(form.pFWVersion->text(), "PEMU-1.55");
+  EXPECT_TRUE(WaitUntil([&] { return form.TabRida->edNetAddr->text() == "7"; })) << "the settings read fills the page";
+  EXPECT_TRUE(form.cbListComPorts->isEnabled());
+
+  const QString firstRaw = form.TabRida->lbRawFreq->text();
+  ASSERT_TRUE(WaitUntil([&] { return form.TabRida->lbRawFreq->text() != firstRaw; })) << "live values move";
+  EXPECT_NE(form.lbErrorCode->text(), Disconnected);
+
+  TSimFault silence;
+  silence.Replies = 1000000;
+  bus.Sensor(7).InjectFault(silence);
+  ASSERT_TRUE(WaitUntil([&] { return form.lbErrorCode->text() == Disconnected; }));
+  EXPECT_EQ(form.pSerNum->text(), "--------");
+  EXPECT_EQ(form.pFWVersion->text(), "----------");
+  EXPECT_EQ(form.TabRida->sbLevelParrets->text(), "0");
+  EXPECT_FALSE(form.TabAutoTare->btTare->isEnabled());
+}
+
+// The gated controls by their Tag, as the feature gating walk finds them.
+std::map<int, std::vector<QWidget*>> TaggedControls(TFormMain& form) {
+  std::map<int, std::vector<QWidget*>> tagged;
+  for (QWidget* control : form.findChildren<QWidget*>())
+    if (const int tag = ControlTag(control); tag != 0) tagged[tag].push_back(control);
+  return tagged;
+}
+
+TEST_F(FormMainTest, FeatureGating_byFirmwareLevelAndBluetooth) {
+  TSimBus& bus = StartBus({Sensor(7, 19200, "PEMU-1.36", 0), Sensor(9, 19200, "PEMU-1.55", CapBluetooth)});
+  WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\nCOM=%1\nBaudIndex=2\n").arg(PathOf(bus)));
+  TFormMain& form = Show();
+  const std::map<int, std::vector<QWidget*>> tagged = TaggedControls(form);
+  for (const int tag : {128, 136, 150, 152, 155}) ASSERT_FALSE(tagged.at(tag).empty()) << tag;
+  ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
+  EXPECT_EQ(form.FirmwareLevel(), 200);
+  for (const auto& [tag, controls] : tagged)
+    for (QWidget* control : controls) EXPECT_TRUE(control->isEnabled()) << "before any report: " << tag;
+
+  QTest::mouseClick(form.btFindDut, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return form.cbAddrDut->count() == 2 && form.pSerNum->text() != "--------"; }));
+  form.cbAddrDut->setCurrentIndex(0);
+  emit form.cbAddrDut->activated(0);
+  ASSERT_TRUE(WaitUntil([&] { return form.pFWVersion->text() == "PEMU-1.36"; }));
+  EXPECT_EQ(form.FirmwareLevel(), 136);
+  for (const auto& [tag, controls] : tagged)
+    for (QWidget* control : controls) EXPECT_EQ(control->isEnabled(), tag <= 136) << "1.36, tag " << tag;
+  EXPECT_FALSE(form.TabRida->cbActivateBT->isEnabled()) << "no Bluetooth module";
+  EXPECT_FALSE(form.TabFW->cbPinAdvertaising->isEnabled());
+
+  form.cbAddrDut->setCurrentIndex(1);
+  emit form.cbAddrDut->activated(1);
+  ASSERT_TRUE(WaitUntil([&] { return form.pFWVersion->text() == "PEMU-1.55"; }));
+  EXPECT_TRUE(form.TabRida->cbActivateBT->isEnabled());
+  EXPECT_TRUE(form.TabRida->edIDSmart->isEnabled());
+  EXPECT_TRUE(form.TabFW->cbPinAdvertaising->isEnabled());
+}
+
+TEST_F(FormMainTest, PortChange_endsTheOldLinkFirst_thenOpensTheNewOne_aFailedOpenLeavesNoLink) {
+  TSimBus& first = StartBus({Sensor(7, 19200)});
+  TSimBus& second = StartBus({Sensor(8, 19200)});
+  const QString missing = QDir(workFolder_.path()).filePath("no-such-port");
+  WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1;%2;%3\nCOM=%1\n")
+               .arg(PathOf(first), PathOf(second), missing));
+  TFormMain& form = Show();
+  ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
+  EXPECT_EQ(form.CurrentDut()->PortName(), PathOf(first));
+
+  // The same port again neither stops nor restarts the link.
+  QSignalSpy released(&form, &TFormMain::LinkReleased);
+  QSignalSpy started(&form, &TFormMain::LinkStarted);
+  ChoosePort(PathOf(first));
+  QTest::qWait(50);
+  EXPECT_EQ(released.count(), 0);
+
+  std::vector<std::string> order;
+  QObject::connect(&form, &TFormMain::LinkReleased, [&] { order.push_back("released"); });
+  QObject::connect(&form, &TFormMain::LinkStarted, [&] { order.push_back("started"); });
+  ChoosePort(PathOf(second));
+  ASSERT_TRUE(WaitUntil([&] { return started.count() == 1; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"released", "started"}));
+  EXPECT_EQ(form.CurrentDut()->PortName(), PathOf(second));
+
+  ChoosePort(missing);
+  ASSERT_TRUE(WaitUntil([&] { return form.CurrentDut() == nullptr; }));
+  EXPECT_EQ(form.StatusPanels[2]->text(), "Ошибка открытия COM-порта");
+  EXPECT_TRUE(form.cbListComPorts->isEnabled());
+  QTest::qWait(300);
+  EXPECT_EQ(started.count(), 1) << "a failed open is not retried by itself";
+}
+
+TEST_F(FormMainTest, CloseDuringASearch_endsTheThreadWithoutWaitingForTheSearch) {
+  TSimBus& bus = StartBus({Sensor(7, 19200)});
+  WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\nCOM=%1\n").arg(PathOf(bus)));
+  TFormMainOptions options;
+  options.ProgramFolder = programFolder_.path();
+  options.LinkStopWaitMs = 20000;  // the production search waits: five speeds, two passes each
+  form_ = std::make_unique<TFormMain>(options);
+  form_->show();
+  ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
+  QTest::mouseClick(form_->btFindDut, Qt::LeftButton);
+  QTest::qWait(300);
+  QSignalSpy released(form_.get(), &TFormMain::LinkReleased);
+  QElapsedTimer closing;
+  closing.start();
+  form_->close();
+  EXPECT_EQ(released.count(), 1);
+  EXPECT_EQ(form_->CurrentDut(), nullptr);
+  // A search at "Авто" lasts over ten seconds; the close waits at most for the exchange under way.
+  EXPECT_LT(closing.elapsed(), options.LinkStopWaitMs / 4);
+}
+
+TEST_F(FormMainTest, TypedAddress_outsideTheRange_isRefusedAtTheAddressBox) {
+  TSimBus& bus = StartBus({Sensor(7, 19200)});
+  WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\nCOM=%1\nBaudIndex=2\n").arg(PathOf(bus)));
+  TFormMain& form = Show();
+  ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
+  for (const char* typed : {"0", "255", "", "1a", "-5"}) {
+    SCOPED_TRACE(typed);
+    form.cbAddrDut->setEditText(QString::fromLatin1(typed));
+    QTest::mouseClick(form.TabRida->btReadSettings, Qt::LeftButton);
+    auto* hint = form.findChild<QLabel*>(QStringLiteral("BalloonHint1"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), "Адрес должен быть в диапазоне от 1 до 254");
+    EXPECT_EQ(form.CurrentDut()->CurrentAddress(), NoAddress);
+  }
+  form.cbAddrDut->setEditText(QStringLiteral("7"));
+  QTest::mouseClick(form.TabRida->btReadSettings, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return SensorShown("1234567"); }));
+  EXPECT_EQ(form.cbAddrDut->count(), 0) << "typed text is no list entry";
+}
+
+TEST_F(FormMainTest, SettingsFile_closeWritesItsKeysAndKeepsOthers_exitWritesNothing) {
+  TSimBus& bus = StartBus({Sensor(7, 19200)});
+  const QString original = QStringLiteral(
+                               "[COMMON]\nOwnKey=kept\n[FILES]\n0=/a.eraw\n1=/b.eraw\n2=/c.eraw\n"
+                               "[COMUNICATION]\nExtraPorts=%1\nCOM=%1\nBaudIndex=3\n[Other]\nx=1\n")
+                               .arg(PathOf(bus));
+  WriteIni(original);
+  Show();
+  ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
+  EXPECT_EQ(form_->cbBaudRate->currentIndex(), 3);
+  EXPECT_EQ(form_->TabFW->edFileFW->count(), 3);
+
+  auto* exit = form_->findChild<QAction*>(QStringLiteral("N3"));
+  ASSERT_NE(exit, nullptr);
+  exit->trigger();
+  EXPECT_EQ(form_->CurrentDut(), nullptr) << "\"Выход\" stops the link as a close does";
+  EXPECT_EQ(ReadIni(), original) << "\"Выход\" writes nothing";
+
+  Show();
+  ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
+  form_->cbBaudRate->setCurrentIndex(1);
+  form_->close();
+  const QString written = ReadIni();
+  EXPECT_TRUE(written.contains("OwnKey=kept"));
+  EXPECT_TRUE(written.contains("[Other]"));
+  EXPECT_TRUE(written.contains("BaudIndex=1"));
+  EXPECT_TRUE(written.contains(QStringLiteral("COM=%1").arg(PathOf(bus))));
+  EXPECT_TRUE(written.contains("MainForm="));
+}
+
+TEST_F(FormMainTest, CommandLine_eraw_fillsTheFirmwareBox_absolutePathKeepsItsSlash) {
+  const QString image = QDir(workFolder_.path()).filePath("image.eraw");
+  const QString capitals = QDir(workFolder_.path()).filePath("IMAGE.ERAW");
+  for (const QString& path : {image, capitals}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  EXPECT_EQ(Show({"-" + image}).TabFW->edFileFW->currentText(), image);
+  form_.reset();
+  EXPECT_EQ(Show({image}).TabFW->edFileFW->currentText(), image);
+  form_.reset();
+  EXPECT_EQ(Show({capitals}).TabFW->edFileFW->currentText(), "");
+}
+
+TEST_F(FormMainTest, BleAdapterEntry_onlyWithAnAdapterThatAnswers) {
+  TSimBus& bus = StartBus({Sensor(7, 19200, "PEMU-1.55", CapBluetooth)});
+  Show();
+  QTest::qWait(200);
+  for (int i = 0; i < form_->cbListComPorts->count(); ++i)
+    EXPECT_FALSE(form_->cbListComPorts->itemText(i).startsWith("BLE-"));
+  form_.reset();
+
+  const QString socket = QDir(workFolder_.path()).filePath("adapter.sock");
+  TSimBleAdapterConfig config;
+  config.SocketPath = socket.toStdString();
+  TSimBleAdapter adapter(bus, config);
+  ASSERT_TRUE(adapter.Start()) << adapter.ErrorText();
+  const QByteArray saved = qgetenv(RlusbSocketVariable);
+  qputenv(RlusbSocketVariable, socket.toUtf8());
+  Show();
+  EXPECT_TRUE(WaitUntil([&] { return form_->cbListComPorts->findText("BLE-2.1") >= 0; }));
+  form_.reset();
+  qputenv(RlusbSocketVariable, saved);
+}
+
+}  // namespace
