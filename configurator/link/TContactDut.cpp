@@ -19,7 +19,6 @@ using Clock = std::chrono::steady_clock;
 // Presence of any of these in a connection check's reply means a sensor answered at CurrentAddress.
 constexpr std::uint64_t SensorIdentityBits = ParamBit(10) | ParamBit(11) | ParamBit(12) | ParamBit(13);
 
-QString Text(const char* source) { return QCoreApplication::translate("TContactDut", source); }
 
 }  // namespace
 
@@ -192,10 +191,10 @@ void TContactDut::ConnectAt() {
   if (currentAddress_ == NoAddress || lineSpeed_ == 0) return;
   state_.Connected = ConnectionCheck();
   if (state_.Connected) {
-    ReportStatus(Text("Прибор найден"));
+    ReportStatus(TContactDut::tr("Прибор найден"));
   } else {
     state_.PasswordAccepted = false;
-    ReportStatus(Text("Прибор не найден"));
+    ReportStatus(TContactDut::tr("Прибор не найден"));
     events_.ShowDisconnected();
   }
 }
@@ -249,7 +248,7 @@ std::vector<DevListStruct> TContactDut::SearchLine(int requestedSpeedBaud) {
 void TContactDut::HandleSearch(const TDutMessage& message) {
   const std::int32_t* speedPayload = message.PayloadAs<std::int32_t>();
   const int requestedSpeedBaud = speedPayload ? *speedPayload : static_cast<int>(message.Value);
-  ReportStatus(Text("Поиск начат"));
+  ReportStatus(TContactDut::tr("Поиск начат"));
   std::vector<DevListStruct> list;
   if (linkKind_ == LinkSerial) {
     twoStopBits_ = false;
@@ -266,7 +265,7 @@ void TContactDut::HandleSearch(const TDutMessage& message) {
   }
   deviceList_.ReplaceDeviceList(std::move(list));
   events_.SearchDone();
-  ReportStatus(Text("Поиск закончен"));
+  ReportStatus(TContactDut::tr("Поиск закончен"));
 }
 
 void TContactDut::HandleSetAddress(std::uint8_t address) {

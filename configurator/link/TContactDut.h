@@ -25,6 +25,7 @@
 #include "TOperationTable.h"
 #include "paramDUT.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <atomic>
@@ -65,6 +66,9 @@ struct TContactOptions {
 constexpr std::uint8_t NoAddress = 255;
 
 class TContactDut {
+  // The status texts of the thread and its operations share this translation context.
+  Q_DECLARE_TR_FUNCTIONS(TContactDut)
+
  public:
   // `lineSpeedBaud` 0 is "Авто" (no speed chosen); a BLE link always has 0.
   TContactDut(TLinkTransport& transport, TContactEvents& events, TDeviceList& deviceList, int lineSpeedBaud,

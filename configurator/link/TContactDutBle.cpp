@@ -13,7 +13,6 @@
 
 namespace {
 
-QString Text(const char* source) { return QCoreApplication::translate("TContactDut", source); }
 
 // Only the first 13 characters of a scan filter's confirmation count.
 constexpr std::string_view ScanFilterConfirmed = "BLE_SCAN_F_OK";
@@ -60,7 +59,7 @@ void TContactDut::ScanBle(std::vector<DevListStruct>& list) {
     if (!answer.empty()) ParseScanList(answer, list);
   };
 
-  events_.ShowActionForm(Text("Поиск устройств"));
+  events_.ShowActionForm(TContactDut::tr("Поиск устройств"));
   command("DISCONNECT;");
   command("BLE_PWR_OFF;");
   if (PauseUnlessTerminated(timings.BlePowerOffMs)) {
@@ -73,12 +72,12 @@ void TContactDut::ScanBle(std::vector<DevListStruct>& list) {
 
 bool TContactDut::ConnectBle(const std::string& deviceName) {
   TBleTransport* adapter = BleAdapter();
-  ReportStatus(Text("Подключаемся"));
+  ReportStatus(TContactDut::tr("Подключаемся"));
   bool connected = false;
   if (adapter) {
     adapter->WriteCommand("BLE_CONNECT:" + deviceName + ";");
     if (adapter->ReadAnswer() == ConnectStarted) {
-      events_.ShowActionForm(Text("Подключаемся"));
+      events_.ShowActionForm(TContactDut::tr("Подключаемся"));
       bool ended = false;
       // Bounded: an adapter that never settles must not hold the thread (and every message behind it) forever.
       for (int poll = 0; poll < options_.Timings.BleStatusPolls && !ended; ++poll) {
@@ -90,7 +89,7 @@ bool TContactDut::ConnectBle(const std::string& deviceName) {
         } else if (status == StatusNotConnected) {
           ended = true;
         } else if (std::find(std::begin(StatusSteps), std::end(StatusSteps), status) != std::end(StatusSteps)) {
-          events_.UpdateActionForm(Text("Подключаемся"));
+          events_.UpdateActionForm(TContactDut::tr("Подключаемся"));
         }
       }
       events_.HideActionForm();
@@ -106,9 +105,9 @@ bool TContactDut::ConnectBle(const std::string& deviceName) {
     state_.Connected = ConnectionCheck();
     // Queued before the status goes out, so whatever the driver posts on seeing it comes after the read.
     Post(WM_DUT_READ_SETTINGS);
-    ReportStatus(Text("Подключились"));
+    ReportStatus(TContactDut::tr("Подключились"));
   } else {
-    ReportStatus(Text("Прибор не подключен"));
+    ReportStatus(TContactDut::tr("Прибор не подключен"));
     events_.ShowDisconnected();
   }
   return connected;

@@ -15,7 +15,6 @@
 
 namespace {
 
-QString Text(const char* source) { return QCoreApplication::translate("TContactDut", source); }
 
 // Offsets in parameter 36.
 constexpr std::size_t TankOffset = 1;
@@ -89,7 +88,7 @@ bool WriteTaringCommand(TContactDut& dut, std::uint8_t command) {
   const std::array<std::uint8_t, 5> record = {AutoTareStateIds[0], command, 0, 0, 0};
   // Any reply counts: the sensor's state shows in the next reading.
   if (WriteParams(dut, record) >= 0) return true;
-  dut.ReportStatus(Text("Не удалось запустить автотарировку"));
+  dut.ReportStatus(TContactDut::tr("Не удалось запустить автотарировку"));
   return false;
 }
 
@@ -108,7 +107,7 @@ void HandleStart(TContactDut& dut, TDutMessage& message, TAutoTareState& state) 
               std::equal(record.begin(), record.end(), dut.ReplyData(record.size()).begin());
   }
   if (!written) {
-    dut.ReportStatus(Text("Ошибка записи настроек автотарировки"));
+    dut.ReportStatus(TContactDut::tr("Ошибка записи настроек автотарировки"));
     dut.Events().AutoTareCommandDone(WM_DUT_AUTOTARE_START, false);
     return;
   }

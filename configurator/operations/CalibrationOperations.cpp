@@ -9,7 +9,6 @@
 
 namespace {
 
-QString Text(const char* source) { return QCoreApplication::translate("TContactDut", source); }
 
 void WriteCalibration(TContactDut& dut, const TDutMessage& message) {
   const TCalibrationRecord* record = message.PayloadAs<TCalibrationRecord>();
@@ -18,17 +17,17 @@ void WriteCalibration(TContactDut& dut, const TDutMessage& message) {
                                             static_cast<std::uint8_t>(record->PitchZero)};
   const int length = dut.Transact(CMD_WRITE_PARAMS, data.data(), data.size(), CalibrationWriteTimeoutMs);
   if (length < 0) {
-    dut.ReportStatus(Text("Ошибка записи калибровки 3"));
+    dut.ReportStatus(TContactDut::tr("Ошибка записи калибровки 3"));
     return;
   }
   // The sensor echoes the record it applied; anything else (an empty reply included) means it did not.
   if (length == 0 || dut.ReplyData(1)[0] != InclinometerZeroId) {
-    dut.ReportStatus(Text("Ошибка записи калибровки 1"));
+    dut.ReportStatus(TContactDut::tr("Ошибка записи калибровки 1"));
     return;
   }
   dut.LinkState().Connected = true;
   dut.LinkState().PasswordAccepted = true;
-  dut.ReportStatus(Text("Калибровка записана"));
+  dut.ReportStatus(TContactDut::tr("Калибровка записана"));
 }
 
 }  // namespace

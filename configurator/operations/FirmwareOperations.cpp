@@ -12,7 +12,6 @@
 
 namespace {
 
-QString Text(const char* source) { return QCoreApplication::translate("TContactDut", source); }
 
 // The progress bar's idle state once an update is over.
 constexpr int IdleProgressMax = 10;
@@ -79,7 +78,7 @@ void UpdateFirmware(TContactDut& dut) {
     // Nobody answers at the address any more: the window must not keep showing the old readings.
     if (!updated) dut.LinkLost();
   }
-  dut.ReportStatus(updated ? Text("Датчик обновлён") : Text("Ошибка обновления"));
+  dut.ReportStatus(updated ? TContactDut::tr("Датчик обновлён") : TContactDut::tr("Ошибка обновления"));
   dut.Events().SetFirmwareProgressMax(IdleProgressMax);
 }
 

@@ -8,7 +8,6 @@
 
 namespace {
 
-QString Text(const char* source) { return QCoreApplication::translate("TContactDut", source); }
 
 void ReadLog(TContactDut& dut) {
   dut.ConnectionCheck();
@@ -22,11 +21,11 @@ void ReadLog(TContactDut& dut) {
       dut.LinkState().Connected = true;
     } else {
       count = 0;
-      dut.ReportStatus(Text("Ошибка чтения лога 1"));
+      dut.ReportStatus(TContactDut::tr("Ошибка чтения лога 1"));
     }
   }
   if (!LogCountIsUsable(count)) {
-    dut.ReportStatus(Text("Лог отсутствует"));
+    dut.ReportStatus(TContactDut::tr("Лог отсутствует"));
     return;
   }
 
@@ -38,7 +37,7 @@ void ReadLog(TContactDut& dut) {
     const std::vector<std::uint8_t> request = BuildReadLogPageRequest(index);
     const int length = dut.Transact(CMD_READ_LOG, request.data(), request.size(), LogPageTimeoutMs);
     if (length <= 0) {
-      dut.ReportStatus(Text("Ошибка чтения лога 8"));
+      dut.ReportStatus(TContactDut::tr("Ошибка чтения лога 8"));
       return;
     }
     const std::span<const std::uint8_t> reply = dut.ReplyData(static_cast<std::size_t>(length));
@@ -46,11 +45,11 @@ void ReadLog(TContactDut& dut) {
     std::size_t records = 0;
     const TLogReplyResult result = ParseReadLogPageReply(reply.data(), reply.size(), rows, records);
     if (result == LogReplyNoRecords || result == LogReplyTooManyRecords) {
-      dut.ReportStatus(Text("Ошибка! Считано много записей"));
+      dut.ReportStatus(TContactDut::tr("Ошибка! Считано много записей"));
       return;
     }
     if (result != LogReplyOk) {
-      dut.ReportStatus(Text("Ошибка чтения лога 5"));
+      dut.ReportStatus(TContactDut::tr("Ошибка чтения лога 5"));
       return;
     }
     for (const TLogRow& row : rows) {
@@ -66,22 +65,22 @@ void ClearLog(TContactDut& dut) {
   // give, and a made-up number would only be refused.
   const std::uint32_t serialNumber = dut.Params().SerialNumber;
   if (!dut.Connected() || serialNumber == 0) {
-    dut.ReportStatus(Text("Ошибка стирания лога: серийный номер датчика неизвестен"));
+    dut.ReportStatus(TContactDut::tr("Ошибка стирания лога: серийный номер датчика неизвестен"));
     return;
   }
   const std::vector<std::uint8_t> request = BuildClearLogRequest(serialNumber);
   const int length = dut.Transact(CMD_CLEAR_LOG, request.data(), request.size(), ClearLogTimeoutMs);
   if (length <= 0) {
-    dut.ReportStatus(Text("Ошибка стирания лога 4"));
+    dut.ReportStatus(TContactDut::tr("Ошибка стирания лога 4"));
     return;
   }
   const std::span<const std::uint8_t> reply = dut.ReplyData(static_cast<std::size_t>(length));
   if (ParseClearLogReply(reply.data(), reply.size()) != LogReplyOk) {
-    dut.ReportStatus(Text("Ошибка стирания лога 1"));
+    dut.ReportStatus(TContactDut::tr("Ошибка стирания лога 1"));
     return;
   }
   dut.LinkState().Connected = true;
-  dut.ReportStatus(Text("Лог очищен"));
+  dut.ReportStatus(TContactDut::tr("Лог очищен"));
   dut.LinkState().PasswordAccepted = true;
 }
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-QString Text(const char* source) { return QCoreApplication::translate("TContactDut", source); }
 
 void ReadHash(TContactDut& dut) {
   const int length = dut.Transact(CMD_READ_HASH, nullptr, 0, ReadHashTimeoutMs);
@@ -22,11 +21,11 @@ void ReadHash(TContactDut& dut) {
   const std::optional<TSensorHash> hash =
       ParseHashReply(length > 0 ? dut.ReplyData(static_cast<std::size_t>(length)).data() : nullptr, length);
   if (!hash) {
-    dut.ReportStatus(Text("Ошибка получения HASH 1"));
+    dut.ReportStatus(TContactDut::tr("Ошибка получения HASH 1"));
     return;
   }
   dut.Events().ShowHash(QString::fromStdString(HashText(*hash)));
-  dut.ReportStatus(Text("HASH получен"));
+  dut.ReportStatus(TContactDut::tr("HASH получен"));
   dut.LinkState().Connected = true;
 }
 
@@ -38,10 +37,10 @@ void ResetPassword(TContactDut& dut, const TDutMessage& message) {
   const std::uint8_t* reply = length > 0 ? dut.ReplyData(static_cast<std::size_t>(length)).data() : nullptr;
   switch (CheckResetReply(reply, length)) {
     case ResetNoReply:
-      dut.ReportStatus(Text("Ошибка сброса пароля 1"));
+      dut.ReportStatus(TContactDut::tr("Ошибка сброса пароля 1"));
       return;
     case ResetRejected:
-      dut.ReportStatus(Text("Ошибка сброса пароля"));
+      dut.ReportStatus(TContactDut::tr("Ошибка сброса пароля"));
       return;
     case ResetDone:
       break;
@@ -54,7 +53,7 @@ void ResetPassword(TContactDut& dut, const TDutMessage& message) {
   const std::string shown =
       FromCp1251(std::string_view(reinterpret_cast<const char*>(fallback.data()), fallback.size()));
   RemovePasswordFile(dut.Options().Passwords, dut.Params().SerialNumber);
-  dut.ReportStatus(Text("Пароль сброшен на %1").arg(QString::fromStdString(shown)));
+  dut.ReportStatus(TContactDut::tr("Пароль сброшен на %1").arg(QString::fromStdString(shown)));
 }
 
 }  // namespace

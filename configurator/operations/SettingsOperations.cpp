@@ -16,7 +16,6 @@ namespace {
 constexpr int SettingsReadTimeoutMs = 1000;
 constexpr int SettingsWriteTimeoutMs = 1000;
 
-QString Text(const char* source) { return QCoreApplication::translate("TContactDut", source); }
 
 // What the echo of a write changes on this link beyond the record's mask.
 class TContactEchoThread final : public TWriteEchoThread {
@@ -46,7 +45,7 @@ void ReadSettings(TContactDut& dut) {
                  dut.Params(), &dut.LevelPoints());
     dut.ShowParams();
     state.Connected = true;
-    dut.ReportStatus(Text("Настройки считаны"));
+    dut.ReportStatus(TContactDut::tr("Настройки считаны"));
   }
   if (state.AutoTareActive) ReadAutoTareSettings(dut);
 }
@@ -63,7 +62,7 @@ void WriteSettings(TContactDut& dut, const TDutMessage& message) {
   // Only while this write is under way: a stale second address would let another sensor's replies pass.
   dut.SetAltAddress(0);
 
-  const QString failed = Text("Ошибка записи настроек");
+  const QString failed = TContactDut::tr("Ошибка записи настроек");
   if (length <= 0) {
     dut.Events().ShowSettingsWriteError(failed, true);
     dut.ReportStatus(failed);
@@ -84,7 +83,7 @@ void WriteSettings(TContactDut& dut, const TDutMessage& message) {
     dut.SetCurrentAddress(record->Address);
     dut.Events().ShowAddress(record->Address);
   }
-  dut.ReportStatus(Text("Настройки записаны"));
+  dut.ReportStatus(TContactDut::tr("Настройки записаны"));
 }
 
 }  // namespace

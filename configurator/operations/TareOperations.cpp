@@ -11,7 +11,6 @@
 
 namespace {
 
-QString Text(const char* source) { return QCoreApplication::translate("TContactDut", source); }
 
 void ReadTare(TContactDut& dut) {
   dut.ConnectionCheck();
@@ -20,18 +19,18 @@ void ReadTare(TContactDut& dut) {
   const std::vector<std::uint8_t> countRequest = BuildReadTareCountRequest();
   const int countLength = dut.Transact(CMD_READ_TARE, countRequest.data(), countRequest.size(), TareReadTimeoutMs);
   if (countLength <= 0) {
-    dut.ReportStatus(Text("Ошибка чтения тарировки 4"));
+    dut.ReportStatus(TContactDut::tr("Ошибка чтения тарировки 4"));
   } else {
     const std::span<const std::uint8_t> reply = dut.ReplyData(static_cast<std::size_t>(countLength));
     if (ParseReadTareCountReply(reply.data(), reply.size(), count) == TareReplyOk) {
       dut.LinkState().Connected = true;
     } else {
       count = 0;
-      dut.ReportStatus(Text("Ошибка чтения тарировки 1"));
+      dut.ReportStatus(TContactDut::tr("Ошибка чтения тарировки 1"));
     }
   }
   if (!TareCountIsUsable(count)) {
-    dut.ReportStatus(Text("Тарировка отсутствует"));
+    dut.ReportStatus(TContactDut::tr("Тарировка отсутствует"));
     return;
   }
 
@@ -42,7 +41,7 @@ void ReadTare(TContactDut& dut) {
     const std::vector<std::uint8_t> request = BuildReadTarePointsRequest(index);
     const int length = dut.Transact(CMD_READ_TARE, request.data(), request.size(), TareReadTimeoutMs);
     if (length <= 0) {
-      dut.ReportStatus(Text("Ошибка чтения тарировки 8"));
+      dut.ReportStatus(TContactDut::tr("Ошибка чтения тарировки 8"));
       return;
     }
     const std::span<const std::uint8_t> reply = dut.ReplyData(static_cast<std::size_t>(length));
@@ -50,11 +49,11 @@ void ReadTare(TContactDut& dut) {
     const TTareReplyResult result = ParseReadTarePointsReply(reply.data(), reply.size(), points);
     if (result == TareReplyNoPoints) {
       // Nothing to advance by: asking again would loop for ever.
-      dut.ReportStatus(Text("Ошибка чтения тарировки 6"));
+      dut.ReportStatus(TContactDut::tr("Ошибка чтения тарировки 6"));
       return;
     }
     if (result != TareReplyOk) {
-      dut.ReportStatus(Text("Ошибка чтения тарировки 5"));
+      dut.ReportStatus(TContactDut::tr("Ошибка чтения тарировки 5"));
       return;
     }
     // Points past the announced count are not part of the table.
@@ -62,7 +61,7 @@ void ReadTare(TContactDut& dut) {
     for (std::size_t i = 0; i < wanted; ++i)
       dut.Events().AddTarePoint(TareVolumeFromWire(points[i].VolumeHundredths), points[i].Raw);
     index += static_cast<std::uint32_t>(wanted);
-    dut.ReportStatus(Text("Тарировка считана"));
+    dut.ReportStatus(TContactDut::tr("Тарировка считана"));
   }
 }
 
@@ -71,15 +70,15 @@ void WriteTare(TContactDut& dut, const TTareTable& table) {
     if (dut.TerminateRequested()) return;
     const int length = dut.Transact(CMD_WRITE_TARE, batch.Data.data(), batch.Data.size(), TareWriteTimeoutMs);
     if (length <= 0) {
-      dut.ReportStatus(Text("Ошибка записи тарировки 4"));
+      dut.ReportStatus(TContactDut::tr("Ошибка записи тарировки 4"));
       return;
     }
     const std::span<const std::uint8_t> reply = dut.ReplyData(static_cast<std::size_t>(length));
     if (ParseWriteTareReply(reply.data(), reply.size(), batch.PointCount) != TareReplyOk) {
-      dut.ReportStatus(Text("Ошибка записи тарировки 1"));
+      dut.ReportStatus(TContactDut::tr("Ошибка записи тарировки 1"));
       return;
     }
-    dut.ReportStatus(Text("Таблица тарировки записана"));
+    dut.ReportStatus(TContactDut::tr("Таблица тарировки записана"));
     dut.LinkState().PasswordAccepted = true;
   }
 }

@@ -1,8 +1,8 @@
 #include "LiveStatusFormat.h"
 
 #include "SearchCodec.h"
+#include "TLiveStatusDisplay.h"
 
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,6 @@
 namespace {
 
 constexpr int SignificantDigits = 3;
-
-QString Tr(const char* text) { return QCoreApplication::translate("TLiveStatusDisplay", text); }
 
 }  // namespace
 
@@ -33,17 +31,17 @@ QString VoltText(double millivolts) {
 QString ErrorCodeText(unsigned errorCode) {
   switch (errorCode) {
     case 0:
-      return Tr("Ошибок нет");
+      return TLiveStatusDisplay::tr("Ошибок нет");
     case 129:
-      return Tr("Замыкание трубок");
+      return TLiveStatusDisplay::tr("Замыкание трубок");
     case 130:
-      return Tr("Неисправность трубок");
+      return TLiveStatusDisplay::tr("Неисправность трубок");
     case 131:
-      return Tr("Частота вне диапазона");
+      return TLiveStatusDisplay::tr("Частота вне диапазона");
     case 132:
-      return Tr("Акселерометр не исправен");
+      return TLiveStatusDisplay::tr("Акселерометр не исправен");
     default:
-      return Tr("Неизвестная ошибка");
+      return TLiveStatusDisplay::tr("Неизвестная ошибка");
   }
 }
 

@@ -1,6 +1,7 @@
 #include "TFormMain.h"
 
 #include "ControlNames.h"
+#include "FirmwareImage.h"
 #include "RestartThroughUpdater.h"
 #include "SensorOperations.h"
 #include "TAboutForm.h"
@@ -66,8 +67,6 @@ constexpr int MaxSensorAddress = 254;
 const QColor StatusGreen(0, 128, 0);
 const QColor ErrorRed(Qt::red);
 
-QString Tr(const char* text) { return QCoreApplication::translate("TFormMain", text); }
-
 void SetTextColour(QWidget* widget, const QColor& colour) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, colour);
@@ -107,7 +106,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
   connect(bleProbe_, &QFutureWatcherBase::finished, this, &TFormMain::BleProbeFinished);
 
   TakeCommandLine(options_.Arguments);
-  setWindowTitle(Tr("Конфигуратор PEMU (ДУТ Вирона) %1.%2.%3")
+  setWindowTitle(tr("Конфигуратор PEMU (ДУТ Вирона) %1.%2.%3")
                      .arg(options_.Version.Major)
                      .arg(options_.Version.Minor)
                      .arg(options_.Version.Release));
@@ -133,18 +132,18 @@ void TFormMain::BuildStrip(QWidget* central) {
   strip->setVerticalSpacing(4);
   layout->addLayout(strip);
 
-  Label1 = NameControl(new QLabel(Tr("Порт:"), central), "Label1");
+  Label1 = NameControl(new QLabel(tr("Порт:"), central), "Label1");
   cbListComPorts = NameControl(new QComboBox(central), "cbListComPorts");
   cbListComPorts->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cbListComPorts->setMinimumContentsLength(10);
   Label1->setBuddy(cbListComPorts);
 
-  Label2 = NameControl(new QLabel(Tr("Скорость:"), central), "Label2");
+  Label2 = NameControl(new QLabel(tr("Скорость:"), central), "Label2");
   cbBaudRate = NameControl(new QComboBox(central), "cbBaudRate");
-  cbBaudRate->addItems({Tr("Авто"), "9600", "19200", "38400", "57600", "115200"});
+  cbBaudRate->addItems({tr("Авто"), "9600", "19200", "38400", "57600", "115200"});
   Label2->setBuddy(cbBaudRate);
 
-  Label3 = NameControl(new QLabel(Tr("Адрес:"), central), "Label3");
+  Label3 = NameControl(new QLabel(tr("Адрес:"), central), "Label3");
   cbAddrDut = NameControl(new QComboBox(central), "cbAddrDut");
   cbAddrDut->setEditable(true);
   // Typed text is an address to use, never a new list entry.
@@ -161,10 +160,10 @@ void TFormMain::BuildStrip(QWidget* central) {
     panel->setAlignment(Qt::AlignCenter);
     panel->setMinimumWidth(110);
   }
-  btFindDut = NameControl(new QPushButton(Tr("Поиск  датчиков"), central), "btFindDut");
+  btFindDut = NameControl(new QPushButton(tr("Поиск  датчиков"), central), "btFindDut");
   btFindDut->setEnabled(false);
   lbErrorCode = NameControl(new QLabel(central), "lbErrorCode");
-  Label19 = NameControl(new QLabel(Tr("Уровень в баке %:"), central), "Label19");
+  Label19 = NameControl(new QLabel(tr("Уровень в баке %:"), central), "Label19");
   Label20 = NameControl(new QLabel(QStringLiteral("0"), central), "Label20");
   Label19->setBuddy(Label20);
 
@@ -180,6 +179,10 @@ void TFormMain::BuildStrip(QWidget* central) {
   strip->addWidget(lbErrorCode, 2, 0, 1, 3);
   strip->addWidget(Label19, 2, 3, 1, 2, Qt::AlignRight);
   strip->addWidget(Label20, 2, 5);
+  // Configured paths are long; the port list gets the room the speed and address lists do not need.
+  strip->setColumnStretch(1, 3);
+  strip->setColumnStretch(3, 1);
+  strip->setColumnStretch(5, 1);
 
   PageControl = NameControl(new QTabWidget(central), "PageControl");
   TabRida = new TRidaPage;
@@ -205,26 +208,26 @@ void TFormMain::BuildStrip(QWidget* central) {
 }
 
 void TFormMain::BuildMenus() {
-  QMenu* file = menuBar()->addMenu(Tr("Файл"));
+  QMenu* file = menuBar()->addMenu(tr("Файл"));
   file->setObjectName(QStringLiteral("N1"));
   // The taring dialog and the profiles arrive with their pages; until then they are listed but not usable.
-  QAction* settings = file->addAction(Tr("Настройки..."));
+  QAction* settings = file->addAction(tr("Настройки..."));
   settings->setObjectName(QStringLiteral("N4"));
   settings->setEnabled(false);
-  QAction* saveProfile = file->addAction(Tr("Сохранить профиль"));
+  QAction* saveProfile = file->addAction(tr("Сохранить профиль"));
   saveProfile->setObjectName(QStringLiteral("miSaveProfile"));
   saveProfile->setEnabled(false);
-  QAction* loadProfile = file->addAction(Tr("Загрузить профиль..."));
+  QAction* loadProfile = file->addAction(tr("Загрузить профиль..."));
   loadProfile->setObjectName(QStringLiteral("miLoadProfile"));
   loadProfile->setEnabled(false);
-  QAction* trend = file->addAction(Tr("Тренд уровня..."));
+  QAction* trend = file->addAction(tr("Тренд уровня..."));
   trend->setObjectName(QStringLiteral("miTrend"));
   connect(trend, &QAction::triggered, this, [this] {
     trendWindow_->show();
     trendWindow_->raise();
   });
   file->addSeparator();
-  QAction* exit = file->addAction(Tr("Выход"));
+  QAction* exit = file->addAction(tr("Выход"));
   exit->setObjectName(QStringLiteral("N3"));
   connect(exit, &QAction::triggered, this, &TFormMain::N3Click);
 
@@ -239,9 +242,9 @@ void TFormMain::BuildMenus() {
   }
   languageActions_[languageId_ == LanguageEnglish ? 1 : 0]->setChecked(true);
 
-  QMenu* help = menuBar()->addMenu(Tr("Помощь"));
+  QMenu* help = menuBar()->addMenu(tr("Помощь"));
   help->setObjectName(QStringLiteral("N7"));
-  QAction* helpPage = help->addAction(Tr("Справка"));
+  QAction* helpPage = help->addAction(tr("Справка"));
   helpPage->setObjectName(QStringLiteral("N6"));
   helpPage->setShortcut(QKeySequence(Qt::Key_F1));
   helpPage->setShortcutContext(Qt::ApplicationShortcut);
@@ -289,7 +292,7 @@ void TFormMain::ShowInitialLook() {
   pFWVersion->setText(QStringLiteral("----------"));
   SetTextColour(pSerNum, ErrorRed);
   SetTextColour(pFWVersion, ErrorRed);
-  lbErrorCode->setText(Tr("Ошибок нет"));
+  lbErrorCode->setText(tr("Ошибок нет"));
   SetTextColour(lbErrorCode, StatusGreen);
   cbAddrDut->setEnabled(true);
   PageControl->setCurrentWidget(TabRida);
@@ -316,7 +319,7 @@ void TFormMain::FormShow() {
   } else if (!lastPort_.isEmpty() && bleProbe_->isRunning()) {
     portToFindAfterProbe_ = lastPort_;
   }
-  lbErrorCode->setText(Tr("Датчик отключен"));
+  lbErrorCode->setText(tr("Датчик отключен"));
   SetTextColour(lbErrorCode, ErrorRed);
 }
 
@@ -350,7 +353,7 @@ void TFormMain::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
 
 void TFormMain::SetStatusText(const QString& text) { StatusPanels[2]->setText(text); }
 
-void TFormMain::ShowTareIndicator(bool on) { StatusPanels[1]->setText(on ? Tr("Тарировка") : QString()); }
+void TFormMain::ShowTareIndicator(bool on) { StatusPanels[1]->setText(on ? tr("Тарировка") : QString()); }
 
 void TFormMain::ShowErrorHint(const QString& text, QWidget* control) {
   for (QWidget* child = control; child != nullptr; child = child->parentWidget()) {
@@ -473,7 +476,7 @@ void TFormMain::cbListComPortsSelect(int index) {
 void TFormMain::SetLinkControlsForEntry(int linkKind) {
   const bool serial = linkKind == LinkSerial;
   cbAddrDut->lineEdit()->setMaxLength(serial ? SerialAddressMaxLength : BleNumberMaxLength);
-  Label3->setText(serial ? Tr("Адрес:") : Tr("Номер:"));
+  Label3->setText(serial ? tr("Адрес:") : tr("Номер:"));
   Label2->setEnabled(serial);
   cbBaudRate->setEnabled(serial);
 }
@@ -497,7 +500,7 @@ void TFormMain::OpenSelectedPort() {
     serial_ = std::make_unique<TSerialTransport>(path);
     if (!serial_->Open()) {
       serial_.reset();
-      SetStatusText(Tr("Ошибка открытия COM-порта"));
+      SetStatusText(tr("Ошибка открытия COM-порта"));
       return;
     }
   } else {
@@ -506,7 +509,7 @@ void TFormMain::OpenSelectedPort() {
       return;
     }
     if (!adapters_->OpenAdapter()) {
-      SetStatusText(Tr("Ошибка открытия BLE-адаптера"));
+      SetStatusText(tr("Ошибка открытия BLE-адаптера"));
       return;
     }
     ble_ = std::make_unique<TBleTransport>(*adapters_);
@@ -658,7 +661,7 @@ std::optional<std::uint8_t> TFormMain::TypedAddress() {
   for (const QChar c : text) digitsOnly = digitsOnly && c >= u'0' && c <= u'9';
   const int address = digitsOnly ? text.toInt() : 0;
   if (address < MinSensorAddress || address > MaxSensorAddress) {
-    ShowErrorHint(Tr("Адрес должен быть в диапазоне от 1 до 254"), cbAddrDut);
+    ShowErrorHint(tr("Адрес должен быть в диапазоне от 1 до 254"), cbAddrDut);
     return std::nullopt;
   }
   return static_cast<std::uint8_t>(address);
@@ -700,6 +703,12 @@ void TFormMain::UpdateActionForm(const QString& text) { statusForm_->UpdateActio
 void TFormMain::HideActionForm() { statusForm_->HideAction(); }
 
 void TFormMain::ShowAddress(std::uint8_t address) { cbAddrDut->setEditText(QString::number(address)); }
+
+bool TFormMain::LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version) {
+  const QString path = TabFW->edFileFW->currentText();
+  return !path.isEmpty() &&
+         LoadFirmwareImage(std::filesystem::path(path.toStdU16String()), version, blocks) == FirmwareImageOk;
+}
 
 void TFormMain::SetFirmwareProgressMax(int maximum) {
   TabFW->ProgressBar1->setRange(0, maximum);
@@ -746,13 +755,13 @@ void TFormMain::N5Click(int languageIndex) {
   if (!changed) return;
   const auto answer = QMessageBox::question(
       this, QStringLiteral("PEMU Vuzo"),
-      Tr("Необходимо перезапустить программу для применения изменений. Сделать это сейчас?"),
+      tr("Необходимо перезапустить программу для применения изменений. Сделать это сейчас?"),
       QMessageBox::Yes | QMessageBox::No);
   if (answer != QMessageBox::Yes) return;
   if (!RestartThroughUpdater(programFolder_, options_.ProgramPath)) {
     // Closing now would leave the user with no program at all.
     QMessageBox::warning(this, QStringLiteral("PEMU Vuzo"),
-                         Tr("Не удалось запустить ZRUpdate для перезапуска. Язык сменится при следующем запуске "
+                         tr("Не удалось запустить ZRUpdate для перезапуска. Язык сменится при следующем запуске "
                             "программы."));
     return;
   }

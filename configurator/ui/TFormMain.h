@@ -129,6 +129,8 @@ class TFormMain final : public QMainWindow {
   void UpdateActionForm(const QString& text);
   void HideActionForm();
   void ShowAddress(std::uint8_t address);
+  // The image named in the firmware box, for an update about to start; false when it cannot be used.
+  bool LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version);
   void SetFirmwareProgressMax(int maximum);
   void SetFirmwareProgress(int position);
   // The thread `ended` has run its last callback: release the link, and reopen only for a port change.

@@ -39,8 +39,6 @@ constexpr int OutputRange1023 = 1;
 const QColor Green(0, 128, 0);
 const QColor Red(Qt::red);
 
-QString Tr(const char* text) { return QCoreApplication::translate("TLiveStatusDisplay", text); }
-
 void SetTextColour(QWidget* widget, const QColor& colour) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, colour);
@@ -120,7 +118,7 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
   if (params.Has(37)) {
     autoTare.imPumpOn->setVisible(params.PumpOn);
     autoTare.imPumpOff->setVisible(!params.PumpOn);
-    autoTare.lbStatePump->setText(params.PumpOn ? Tr("Насос запущен") : Tr("Насос выключен"));
+    autoTare.lbStatePump->setText(params.PumpOn ? tr("Насос запущен") : tr("Насос выключен"));
   }
   if (params.Has(39)) rida.edFullTankAnalog->setText(VoltText(params.AnalogFull));
   if (params.Has(40)) rida.edEmptyTankAnalog->setText(VoltText(params.AnalogEmpty));
@@ -131,9 +129,9 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
     rida.cbTypeSignalSelect();
   }
   if (params.Has(32)) ApplyOutputValue(params, dut);
-  if (params.Has(30)) service.lbRoll->setText(Tr("Крен = %1").arg(params.Roll));
+  if (params.Has(30)) service.lbRoll->setText(tr("Крен = %1").arg(params.Roll));
   if (params.Has(31)) {
-    service.lbTangage->setText(Tr("Тангаж = %1").arg(params.Pitch));
+    service.lbTangage->setText(tr("Тангаж = %1").arg(params.Pitch));
     service.imAngle->SetAngles(params.Roll, params.Pitch);
   }
   if (params.Has(22)) {
@@ -184,10 +182,10 @@ void TLiveStatusDisplay::ApplyCapabilities(const paramDUT& params) {
                            static_cast<QWidget*>(rida.Label22), static_cast<QWidget*>(rida.edIDSmart)})
     control->setEnabled(bluetooth);
   const bool frequencyOutput = (params.Capabilities & CapAnalogOutputMask) == 0;
-  rida.lbBaudRateInterface->setText(frequencyOutput ? Tr("Скорость RS485") : Tr("Скорость RS232"));
+  rida.lbBaudRateInterface->setText(frequencyOutput ? tr("Скорость RS485") : tr("Скорость RS232"));
   rida.gbFreq->setVisible(frequencyOutput);
   rida.gbAnalogOut->setVisible(!frequencyOutput);
-  rida.Label11->setText(frequencyOutput ? Tr("Частота") : Tr("Напряжение"));
+  rida.Label11->setText(frequencyOutput ? tr("Частота") : tr("Напряжение"));
   form_.TabFW->btCalibr->setEnabled((params.Capabilities & CapNoInclinometer) == 0);
   rida.lbLenSensor->setText(ProbeLengthText((params.Capabilities >> ProbeLengthShift) & ProbeLengthMask));
 }
@@ -199,11 +197,11 @@ void TLiveStatusDisplay::ApplyStatus(const paramDUT& params, const TContactDut& 
   if (form_.firmwareLevel_ >= StatusStabilityLevel) ShowStability((status & StatusStableBits) != 0);
   rida.lbStatusBoot->setVisible((status & StatusBootLoader) != 0);
   if (dut.LinkState().AutoTareActive) {
-    autoTare.btTare->setText(Tr("Остановить"));
-    autoTare.btTarePause->setText((status & StatusAutoTarePaused) != 0 ? Tr("Продолжить") : Tr("Пауза"));
+    autoTare.btTare->setText(tr("Остановить"));
+    autoTare.btTarePause->setText((status & StatusAutoTarePaused) != 0 ? tr("Продолжить") : tr("Пауза"));
   } else {
-    autoTare.btTare->setText(Tr("Тарировать"));
-    autoTare.btTarePause->setText(Tr("Пауза"));
+    autoTare.btTare->setText(tr("Тарировать"));
+    autoTare.btTarePause->setText(tr("Пауза"));
   }
   rida.lbCPUUsage->setText(QStringLiteral("CPU = %1 %").arg(status >> CpuLoadShift));
   const unsigned errorCode = (status >> ErrorCodeShift) & 0xFF;
@@ -217,12 +215,12 @@ void TLiveStatusDisplay::ApplyStatus(const paramDUT& params, const TContactDut& 
 void TLiveStatusDisplay::ShowStability(bool stable) {
   QLabel* label = form_.TabRida->lbStableLevel;
   if (stable) {
-    label->setText(Tr("Уровень стабилизирован"));
+    label->setText(tr("Уровень стабилизирован"));
     SetTextColour(label, Green);
     label->setVisible(true);
     return;
   }
-  label->setText(Tr("Уровень не стабилизирован"));
+  label->setText(tr("Уровень не стабилизирован"));
   // From the sensor's own verdict the text is red; the history rule keeps the colour it had.
   if (form_.firmwareLevel_ >= StatusStabilityLevel) SetTextColour(label, Red);
   // Blinks at the poll rate; the label keeps its place in the layout while hidden.
@@ -284,9 +282,9 @@ void TLiveStatusDisplay::ShowDisconnected() {
                            static_cast<QWidget*>(service.btSetPinAdvertaising)})
     control->setEnabled(true);
   rida.lbStableLevel->clear();
-  form_.lbErrorCode->setText(Tr("Датчик отключен"));
+  form_.lbErrorCode->setText(tr("Датчик отключен"));
   SetTextColour(form_.lbErrorCode, Red);
-  rida.lbBaudRateInterface->setText(Tr("Скорость RS485"));
+  rida.lbBaudRateInterface->setText(tr("Скорость RS485"));
   service.ShowCalibrationStart();
 }
 

@@ -5,12 +5,16 @@
 
 #include "paramDUT.h"
 
+#include <QCoreApplication>
+
 #include <cstdint>
 
 class TContactDut;
 class TFormMain;
 
 class TLiveStatusDisplay {
+  Q_DECLARE_TR_FUNCTIONS(TLiveStatusDisplay)
+
  public:
   explicit TLiveStatusDisplay(TFormMain& form) : form_(form) {}
 

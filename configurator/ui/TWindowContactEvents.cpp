@@ -64,6 +64,12 @@ void TWindowContactEvents::ShowAddress(std::uint8_t address) {
   OnWindow([&] { form_.ShowAddress(address); });
 }
 
+bool TWindowContactEvents::LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version) {
+  bool loaded = false;
+  OnWindow([&] { loaded = form_.LoadFirmwareFile(blocks, version); });
+  return loaded;
+}
+
 void TWindowContactEvents::SetFirmwareProgressMax(int maximum) {
   OnWindow([&] { form_.SetFirmwareProgressMax(maximum); });
 }

@@ -35,6 +35,7 @@ class TWindowContactEvents final : public QObject, public TContactEvents {
   void UpdateActionForm(const QString& text) override;
   void HideActionForm() override;
   void ShowAddress(std::uint8_t address) override;
+  bool LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version) override;
   void SetFirmwareProgressMax(int maximum) override;
   void SetFirmwareProgress(int position) override;
   void LinkEnded() override;

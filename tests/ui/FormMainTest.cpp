@@ -1,6 +1,7 @@
 // The main window end to end: offscreen, against simulated sensors on real pseudo-terminals, with its settings
 // file in a folder of its own.
 #include "ControlNames.h"
+#include "ErawFixture.h"
 #include "SimBleWire.h"
 #include "TAutoTarePage.h"
 #include "TBalloonHint.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -248,6 +251,29 @@ TEST_F(FormMainTest, CloseDuringASearch_endsTheThreadWithoutWaitingForTheSearch)
   EXPECT_LT(closing.elapsed(), options.LinkStopWaitMs / 4);
 }
 
+TEST_F(FormMainTest, CloseDuringAFirmwareUpdate_stopsBetweenBlocks) {
+  TSimBus& bus = StartBus({Sensor(7, 19200)});
+  bus.SetWireTime(true);  // 40 KiB at 19200 baud: about 25 s on the line
+  const QString image = QDir(workFolder_.path()).filePath("image.eraw");
+  WriteErawFile(image.toStdString(), MakeErawFile("PEMU-1.56", MakeFirmwarePayload(40 * 1024)));
+  WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\nCOM=%1\nBaudIndex=2\n").arg(PathOf(bus)));
+  TFormMain& form = Show({image});
+  ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
+  form.cbAddrDut->setEditText(QStringLiteral("7"));
+  QTest::mouseClick(form.TabRida->btReadSettings, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return SensorShown("1234567"); }));
+  // What the firmware page's button posts.
+  form.CurrentDut()->Post(WM_DUT_UPDATE_FIRMWARE);
+  ASSERT_TRUE(WaitUntil([&] { return form.TabFW->ProgressBar1->value() > 0; }));
+
+  QElapsedTimer closing;
+  closing.start();
+  form.close();
+  EXPECT_EQ(form.CurrentDut(), nullptr);
+  EXPECT_LT(closing.elapsed(), 2500) << "one block and its answer, not the whole image";
+  EXPECT_LT(form.TabFW->ProgressBar1->value(), form.TabFW->ProgressBar1->maximum());
+}
+
 TEST_F(FormMainTest, TypedAddress_outsideTheRange_isRefusedAtTheAddressBox) {
   TSimBus& bus = StartBus({Sensor(7, 19200)});
   WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\nCOM=%1\nBaudIndex=2\n").arg(PathOf(bus)));
@@ -332,6 +358,32 @@ TEST_F(FormMainTest, BleAdapterEntry_onlyWithAnAdapterThatAnswers) {
   EXPECT_TRUE(WaitUntil([&] { return form_->cbListComPorts->findText("BLE-2.1") >= 0; }));
   form_.reset();
   qputenv(RlusbSocketVariable, saved);
+}
+
+TEST(FormMainProcess, SecondStart_endsAtOnceAndSilently_theFirstGoesOn) {
+  QTemporaryDir runtime;
+  QTemporaryDir work;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("XDG_RUNTIME_DIR", runtime.path());
+  auto start = [&](QProcess& process) {
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(work.path());
+    process.start(QStringLiteral(PEMURIDA_PATH), {});
+    return process.waitForStarted(BoundMs);
+  };
+  QProcess first;
+  ASSERT_TRUE(start(first));
+  // The first copy holds the lock once its lock file is there.
+  ASSERT_TRUE(WaitUntil([&] { return !QDir(runtime.path()).entryList({"*PEMURidaBaseMutex*"}, QDir::Files).isEmpty(); }));
+  QProcess second;
+  ASSERT_TRUE(start(second));
+  EXPECT_TRUE(second.waitForFinished(BoundMs));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.kill();
+  first.waitForFinished(BoundMs);
 }
 
 }  // namespace

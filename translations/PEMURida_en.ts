@@ -1,0 +1,993 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_GB" sourcelanguage="ru_RU">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Файл поврежден</source>
+        <translation>File is corrupted</translation>
+    </message>
+    <message>
+        <source>Непредвиденная ошибка</source>
+        <translation>Unexpected error</translation>
+    </message>
+</context>
+<context>
+    <name>TAboutForm</name>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>PEMURida</source>
+        <translation>PEMURida</translation>
+    </message>
+    <message>
+        <source>Конфигуратор датчиков уровня топлива PEMU производства ГК «Вирона»</source>
+        <translation>Configurator for PEMU fuel level sensors made by Вирона Group</translation>
+    </message>
+    <message>
+        <source>© ГК «Вирона»</source>
+        <translation>© Вирона Group</translation>
+    </message>
+    <message>
+        <source>www.virona.example</source>
+        <translation>www.virona.example</translation>
+    </message>
+    <message>
+        <source>support@virona.example</source>
+        <translation>support@virona.example</translation>
+    </message>
+    <message>
+        <source>Внимание! Последнюю версию программы всегда можно скачать с нашего сайта абсолютно бесплатно.</source>
+        <translation>Note: the latest version of the program can always be downloaded from our website free of charge.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Версия %1.%2.%3</source>
+        <translation>Version %1.%2.%3</translation>
+    </message>
+</context>
+<context>
+    <name>TAutoTarePage</name>
+    <message>
+        <source>Точки автотарировки</source>
+        <translation>Auto taring points</translation>
+    </message>
+    <message>
+        <source>Сохранить тарировку</source>
+        <translation>Save tare table</translation>
+    </message>
+    <message>
+        <source>&lt; Перенести в тарировку</source>
+        <translation>&lt; Move to tare table</translation>
+    </message>
+    <message>
+        <source>Автотарировка</source>
+        <translation>Auto taring</translation>
+    </message>
+    <message>
+        <source>Насос выключен</source>
+        <translation>Pump stopped</translation>
+    </message>
+    <message>
+        <source>0.00 л/мин.</source>
+        <translation>0.00 l/min</translation>
+    </message>
+    <message>
+        <source>Тарировать</source>
+        <translation>Start taring</translation>
+    </message>
+    <message>
+        <source>Пауза</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Текущий объём</source>
+        <translation>Current volume</translation>
+    </message>
+    <message>
+        <source>Текущ. показ. АЦП</source>
+        <translation>Current ADC</translation>
+    </message>
+    <message>
+        <source>Тек. Частота</source>
+        <translation>Current freq.</translation>
+    </message>
+    <message>
+        <source>№</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>Литры</source>
+        <translation>Litres</translation>
+    </message>
+    <message>
+        <source>Показания АЦП</source>
+        <translation>ADC reading</translation>
+    </message>
+    <message>
+        <source>Частота</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>Бак</source>
+        <translation>Tank</translation>
+    </message>
+    <message>
+        <source>Ёмкость бака(л):</source>
+        <translation>Tank capacity (l):</translation>
+    </message>
+    <message>
+        <source>Количество точек:</source>
+        <translation>Number of points:</translation>
+    </message>
+    <message>
+        <source>Ёмкость</source>
+        <translation>Container</translation>
+    </message>
+    <message>
+        <source>Объём ёмкости(л):</source>
+        <translation>Container volume (l):</translation>
+    </message>
+    <message>
+        <source>Насос запущен</source>
+        <translation>Pump running</translation>
+    </message>
+    <message>
+        <source>Таргет-литраж: </source>
+        <translation>Target volume: </translation>
+    </message>
+    <message>
+        <source>Производительность: </source>
+        <translation>Flow rate: </translation>
+    </message>
+</context>
+<context>
+    <name>TContactDut</name>
+    <message>
+        <source>Прибор найден</source>
+        <translation>Device found</translation>
+    </message>
+    <message>
+        <source>Прибор не найден</source>
+        <translation>Device not found</translation>
+    </message>
+    <message>
+        <source>Поиск начат</source>
+        <translation>Search started</translation>
+    </message>
+    <message>
+        <source>Поиск закончен</source>
+        <translation>Search finished</translation>
+    </message>
+    <message>
+        <source>Поиск устройств</source>
+        <translation>Searching for devices</translation>
+    </message>
+    <message>
+        <source>Подключаемся</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>Подключились</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>Прибор не подключен</source>
+        <translation>Device not connected</translation>
+    </message>
+    <message>
+        <source>Не удалось запустить автотарировку</source>
+        <translation>Failed to start auto taring</translation>
+    </message>
+    <message>
+        <source>Ошибка записи настроек автотарировки</source>
+        <translation>Error writing auto taring settings</translation>
+    </message>
+    <message>
+        <source>Ошибка записи калибровки 3</source>
+        <translation>Calibration write error 3</translation>
+    </message>
+    <message>
+        <source>Ошибка записи калибровки 1</source>
+        <translation>Calibration write error 1</translation>
+    </message>
+    <message>
+        <source>Калибровка записана</source>
+        <translation>Calibration written</translation>
+    </message>
+    <message>
+        <source>Датчик обновлён</source>
+        <translation>Sensor updated</translation>
+    </message>
+    <message>
+        <source>Ошибка обновления</source>
+        <translation>Update error</translation>
+    </message>
+    <message>
+        <source>Ошибка чтения лога 1</source>
+        <translation>Log read error 1</translation>
+    </message>
+    <message>
+        <source>Лог отсутствует</source>
+        <translation>Log is empty</translation>
+    </message>
+    <message>
+        <source>Ошибка чтения лога 8</source>
+        <translation>Log read error 8</translation>
+    </message>
+    <message>
+        <source>Ошибка! Считано много записей</source>
+        <translation>Error! Too many records read</translation>
+    </message>
+    <message>
+        <source>Ошибка чтения лога 5</source>
+        <translation>Log read error 5</translation>
+    </message>
+    <message>
+        <source>Ошибка стирания лога: серийный номер датчика неизвестен</source>
+        <translation>Log erase error: sensor serial number unknown</translation>
+    </message>
+    <message>
+        <source>Ошибка стирания лога 4</source>
+        <translation>Log erase error 4</translation>
+    </message>
+    <message>
+        <source>Ошибка стирания лога 1</source>
+        <translation>Log erase error 1</translation>
+    </message>
+    <message>
+        <source>Лог очищен</source>
+        <translation>Log cleared</translation>
+    </message>
+    <message>
+        <source>Ошибка получения HASH 1</source>
+        <translation>HASH read error 1</translation>
+    </message>
+    <message>
+        <source>HASH получен</source>
+        <translation>HASH received</translation>
+    </message>
+    <message>
+        <source>Ошибка сброса пароля 1</source>
+        <translation>Password reset error 1</translation>
+    </message>
+    <message>
+        <source>Ошибка сброса пароля</source>
+        <translation>Password reset error</translation>
+    </message>
+    <message>
+        <source>Пароль сброшен на %1</source>
+        <translation>Password reset to %1</translation>
+    </message>
+    <message>
+        <source>Настройки считаны</source>
+        <translation>Settings read</translation>
+    </message>
+    <message>
+        <source>Ошибка записи настроек</source>
+        <translation>Settings write error</translation>
+    </message>
+    <message>
+        <source>Настройки записаны</source>
+        <translation>Settings written</translation>
+    </message>
+    <message>
+        <source>Ошибка чтения тарировки 4</source>
+        <translation>Tare table read error 4</translation>
+    </message>
+    <message>
+        <source>Ошибка чтения тарировки 1</source>
+        <translation>Tare table read error 1</translation>
+    </message>
+    <message>
+        <source>Тарировка отсутствует</source>
+        <translation>No tare table</translation>
+    </message>
+    <message>
+        <source>Ошибка чтения тарировки 8</source>
+        <translation>Tare table read error 8</translation>
+    </message>
+    <message>
+        <source>Ошибка чтения тарировки 6</source>
+        <translation>Tare table read error 6</translation>
+    </message>
+    <message>
+        <source>Ошибка чтения тарировки 5</source>
+        <translation>Tare table read error 5</translation>
+    </message>
+    <message>
+        <source>Тарировка считана</source>
+        <translation>Tare table read</translation>
+    </message>
+    <message>
+        <source>Ошибка записи тарировки 4</source>
+        <translation>Tare table write error 4</translation>
+    </message>
+    <message>
+        <source>Ошибка записи тарировки 1</source>
+        <translation>Tare table write error 1</translation>
+    </message>
+    <message>
+        <source>Таблица тарировки записана</source>
+        <translation>Tare table written</translation>
+    </message>
+</context>
+<context>
+    <name>TFormMain</name>
+    <message>
+        <source>Конфигуратор PEMU (ДУТ Вирона) %1.%2.%3</source>
+        <translation>PEMU Configurator (Вирона fuel level sensor) %1.%2.%3</translation>
+    </message>
+    <message>
+        <source>Порт:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>Скорость:</source>
+        <translation>Baud rate:</translation>
+    </message>
+    <message>
+        <source>Авто</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Адрес:</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>Поиск  датчиков</source>
+        <translation>Find sensors</translation>
+    </message>
+    <message>
+        <source>Уровень в баке %:</source>
+        <translation>Tank level %:</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Настройки...</source>
+        <translation>Settings...</translation>
+    </message>
+    <message>
+        <source>Сохранить профиль</source>
+        <translation>Save profile</translation>
+    </message>
+    <message>
+        <source>Загрузить профиль...</source>
+        <translation>Load profile...</translation>
+    </message>
+    <message>
+        <source>Тренд уровня...</source>
+        <translation>Level trend...</translation>
+    </message>
+    <message>
+        <source>Выход</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Помощь</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Справка</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Ошибок нет</source>
+        <translation>No errors</translation>
+    </message>
+    <message>
+        <source>Датчик отключен</source>
+        <translation>Sensor disconnected</translation>
+    </message>
+    <message>
+        <source>Тарировка</source>
+        <translation>Tare table</translation>
+    </message>
+    <message>
+        <source>Номер:</source>
+        <translation>Number:</translation>
+    </message>
+    <message>
+        <source>Ошибка открытия COM-порта</source>
+        <translation>Error opening COM port</translation>
+    </message>
+    <message>
+        <source>Ошибка открытия BLE-адаптера</source>
+        <translation>Error opening BLE adapter</translation>
+    </message>
+    <message>
+        <source>Адрес должен быть в диапазоне от 1 до 254</source>
+        <translation>Address must be in the range 1 to 254</translation>
+    </message>
+    <message>
+        <source>Необходимо перезапустить программу для применения изменений. Сделать это сейчас?</source>
+        <translation>The program must be restarted to apply the changes. Restart now?</translation>
+    </message>
+    <message>
+        <source>Не удалось запустить ZRUpdate для перезапуска. Язык сменится при следующем запуске программы.</source>
+        <translation>Failed to start ZRUpdate to restart. The language will change the next time the program starts.</translation>
+    </message>
+</context>
+<context>
+    <name>THelpWindow</name>
+    <message>
+        <source>Справка</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Назад</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>Вперёд</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>Содержание</source>
+        <translation>Contents</translation>
+    </message>
+    <message>
+        <source>Справка — %1</source>
+        <translation>Help — %1</translation>
+    </message>
+    <message>
+        <source>PEMU Vuzo</source>
+        <translation>PEMU Vuzo</translation>
+    </message>
+    <message>
+        <source>Не найден файл справки </source>
+        <translation>Help file not found: </translation>
+    </message>
+</context>
+<context>
+    <name>TLiveStatusDisplay</name>
+    <message>
+        <source>Ошибок нет</source>
+        <translation>No errors</translation>
+    </message>
+    <message>
+        <source>Замыкание трубок</source>
+        <translation>Tube short circuit</translation>
+    </message>
+    <message>
+        <source>Неисправность трубок</source>
+        <translation>Tube fault</translation>
+    </message>
+    <message>
+        <source>Частота вне диапазона</source>
+        <translation>Frequency out of range</translation>
+    </message>
+    <message>
+        <source>Акселерометр не исправен</source>
+        <translation>Accelerometer fault</translation>
+    </message>
+    <message>
+        <source>Неизвестная ошибка</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>Насос запущен</source>
+        <translation>Pump running</translation>
+    </message>
+    <message>
+        <source>Насос выключен</source>
+        <translation>Pump stopped</translation>
+    </message>
+    <message>
+        <source>Крен = %1</source>
+        <translation>Roll = %1</translation>
+    </message>
+    <message>
+        <source>Тангаж = %1</source>
+        <translation>Pitch = %1</translation>
+    </message>
+    <message>
+        <source>Скорость RS485</source>
+        <translation>RS485 baud rate</translation>
+    </message>
+    <message>
+        <source>Скорость RS232</source>
+        <translation>RS232 baud rate</translation>
+    </message>
+    <message>
+        <source>Частота</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>Напряжение</source>
+        <translation>Voltage</translation>
+    </message>
+    <message>
+        <source>Остановить</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Продолжить</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>Пауза</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Тарировать</source>
+        <translation>Start taring</translation>
+    </message>
+    <message>
+        <source>Уровень стабилизирован</source>
+        <translation>Level stable</translation>
+    </message>
+    <message>
+        <source>Уровень не стабилизирован</source>
+        <translation>Level not stable</translation>
+    </message>
+    <message>
+        <source>Датчик отключен</source>
+        <translation>Sensor disconnected</translation>
+    </message>
+</context>
+<context>
+    <name>TLogPage</name>
+    <message>
+        <source>Журнал датчика</source>
+        <translation>Sensor log</translation>
+    </message>
+    <message>
+        <source>Считать лог</source>
+        <translation>Read log</translation>
+    </message>
+    <message>
+        <source>Очистить лог в датчике</source>
+        <translation>Clear sensor log</translation>
+    </message>
+    <message>
+        <source>Логирование</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>Дата</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Действие</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>Описание</source>
+        <translation>Description</translation>
+    </message>
+</context>
+<context>
+    <name>TPasswordForm</name>
+    <message>
+        <source>Введите пароль для изменения настроек:</source>
+        <translation>Enter the password to change settings:</translation>
+    </message>
+    <message>
+        <source>Показать пароль</source>
+        <translation>Show password</translation>
+    </message>
+    <message>
+        <source>ОК</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Пароль должен быть 8 символов</source>
+        <translation>Password must be 8 characters long</translation>
+    </message>
+    <message>
+        <source>Символ «%1» недопустим в пароле: датчик принимает латинские и русские буквы, цифры и знаки</source>
+        <translation>Character “%1” is not allowed in the password: the sensor accepts Latin and Russian letters, digits and symbols</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>TRequestForm</name>
+    <message>
+        <source>Выполняется запрос</source>
+        <translation>Request in progress</translation>
+    </message>
+</context>
+<context>
+    <name>TRidaPage</name>
+    <message>
+        <source>Считать настройки</source>
+        <translation>Read settings</translation>
+    </message>
+    <message>
+        <source>Записать настройки</source>
+        <translation>Write settings</translation>
+    </message>
+    <message>
+        <source>Удалённое конфигурирование</source>
+        <translation>Remote configuration</translation>
+    </message>
+    <message>
+        <source>Конфигурация</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>-- ºC</source>
+        <translation>-- ºC</translation>
+    </message>
+    <message>
+        <source>0 %</source>
+        <translation>0 %</translation>
+    </message>
+    <message>
+        <source>Скорость RS485</source>
+        <translation>RS485 baud rate</translation>
+    </message>
+    <message>
+        <source>Частота</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>Показания датчика</source>
+        <translation>Sensor readings</translation>
+    </message>
+    <message>
+        <source>Уровень в баке</source>
+        <translation>Tank level</translation>
+    </message>
+    <message>
+        <source>Датчик находится в загрузчике</source>
+        <translation>Sensor is in bootloader mode</translation>
+    </message>
+    <message>
+        <source>Уровень:</source>
+        <translation>Level:</translation>
+    </message>
+    <message>
+        <source>Температура:</source>
+        <translation>Temperature:</translation>
+    </message>
+    <message>
+        <source>Первичные данные:</source>
+        <translation>Raw data:</translation>
+    </message>
+    <message>
+        <source>Пароль на изменение настроек</source>
+        <translation>Settings password</translation>
+    </message>
+    <message>
+        <source>Ген.</source>
+        <translation>Gen.</translation>
+    </message>
+    <message>
+        <source>Идентификатор</source>
+        <translation>Identifier</translation>
+    </message>
+    <message>
+        <source>Макс. уровень</source>
+        <translation>Max. level</translation>
+    </message>
+    <message>
+        <source>Мин. уровень</source>
+        <translation>Min. level</translation>
+    </message>
+    <message>
+        <source>LLS</source>
+        <translation>LLS</translation>
+    </message>
+    <message>
+        <source>ModBus</source>
+        <translation>ModBus</translation>
+    </message>
+    <message>
+        <source>Условные единицы</source>
+        <translation>Arbitrary units</translation>
+    </message>
+    <message>
+        <source>Объём в литрах</source>
+        <translation>Volume in litres</translation>
+    </message>
+    <message>
+        <source>Объём в %</source>
+        <translation>Volume in %</translation>
+    </message>
+    <message>
+        <source>Автовыдача данных</source>
+        <translation>Automatic data output</translation>
+    </message>
+    <message>
+        <source>Отключено</source>
+        <translation>Disabled</translation>
+    </message>
+    <message>
+        <source>HEX - режим</source>
+        <translation>HEX mode</translation>
+    </message>
+    <message>
+        <source>ASCII - режим</source>
+        <translation>ASCII mode</translation>
+    </message>
+    <message>
+        <source>Интервал выдачи (с)</source>
+        <translation>Output interval (s)</translation>
+    </message>
+    <message>
+        <source>Активация Bluetooth</source>
+        <translation>Enable Bluetooth</translation>
+    </message>
+    <message>
+        <source>Частотный выход</source>
+        <translation>Frequency output</translation>
+    </message>
+    <message>
+        <source>Тип сигнала</source>
+        <translation>Signal type</translation>
+    </message>
+    <message>
+        <source>ШИМ</source>
+        <translation>PWM</translation>
+    </message>
+    <message>
+        <source>Пер. счётчик</source>
+        <translation>Periodic counter</translation>
+    </message>
+    <message>
+        <source>Автотарировка</source>
+        <translation>Auto taring</translation>
+    </message>
+    <message>
+        <source>Частота при полном баке (Гц)</source>
+        <translation>Frequency at full tank (Hz)</translation>
+    </message>
+    <message>
+        <source>Частота при пустом баке (Гц)</source>
+        <translation>Frequency at empty tank (Hz)</translation>
+    </message>
+    <message>
+        <source>Аналоговый выход</source>
+        <translation>Analogue output</translation>
+    </message>
+    <message>
+        <source>Напряжение полного бака(В)</source>
+        <translation>Full tank voltage (V)</translation>
+    </message>
+    <message>
+        <source>Напряжение пустого бака(В)</source>
+        <translation>Empty tank voltage (V)</translation>
+    </message>
+    <message>
+        <source>Калибровка датчика</source>
+        <translation>Sensor calibration</translation>
+    </message>
+    <message>
+        <source>&lt;</source>
+        <translation>&lt;</translation>
+    </message>
+    <message>
+        <source>Взять текущие первичные данные для полного бака</source>
+        <translation>Use current raw data for full tank</translation>
+    </message>
+    <message>
+        <source>Взять текущие первичные данные для пустого бака</source>
+        <translation>Use current raw data for empty tank</translation>
+    </message>
+    <message>
+        <source>Полный бак</source>
+        <translation>Full tank</translation>
+    </message>
+    <message>
+        <source>Пустой бак</source>
+        <translation>Empty tank</translation>
+    </message>
+    <message>
+        <source>Сетевой адрес</source>
+        <translation>Network address</translation>
+    </message>
+    <message>
+        <source>Протокол</source>
+        <translation>Protocol</translation>
+    </message>
+    <message>
+        <source>Интервал усреднения (с)</source>
+        <translation>Averaging interval (s)</translation>
+    </message>
+    <message>
+        <source>Формат показаний</source>
+        <translation>Reading format</translation>
+    </message>
+</context>
+<context>
+    <name>TServicePage</name>
+    <message>
+        <source>Сервис</source>
+        <translation>Service</translation>
+    </message>
+    <message>
+        <source>Неизвестна</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>Начать калибровку</source>
+        <translation>Start calibration</translation>
+    </message>
+    <message>
+        <source>Для начала процесса калибровки инклинометра установите датчик в бак и нажмите кнопку</source>
+        <translation>To start inclinometer calibration, install the sensor in the tank and press the button</translation>
+    </message>
+    <message>
+        <source>Крен = %1</source>
+        <translation>Roll = %1</translation>
+    </message>
+    <message>
+        <source>Тангаж = %1</source>
+        <translation>Pitch = %1</translation>
+    </message>
+    <message>
+        <source>Обновление ПО</source>
+        <translation>Firmware update</translation>
+    </message>
+    <message>
+        <source>Сброс пароля</source>
+        <translation>Password reset</translation>
+    </message>
+    <message>
+        <source>Инклинометр</source>
+        <translation>Inclinometer</translation>
+    </message>
+    <message>
+        <source>PEMU Monitor</source>
+        <translation>PEMU Monitor</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Выбрать файл прошивки</source>
+        <translation>Select firmware file</translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Ход обновления</source>
+        <translation>Update progress</translation>
+    </message>
+    <message>
+        <source>Файл прошивки:</source>
+        <translation>Firmware file:</translation>
+    </message>
+    <message>
+        <source>Версия:</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>Дата создания:</source>
+        <translation>Build date:</translation>
+    </message>
+    <message>
+        <source>Получить HASH</source>
+        <translation>Get HASH</translation>
+    </message>
+    <message>
+        <source>Сбросить пароль</source>
+        <translation>Reset password</translation>
+    </message>
+    <message>
+        <source>HASH датчика:</source>
+        <translation>Sensor HASH:</translation>
+    </message>
+    <message>
+        <source>Код сброса:</source>
+        <translation>Reset code:</translation>
+    </message>
+    <message>
+        <source>Положение датчика</source>
+        <translation>Sensor position</translation>
+    </message>
+    <message>
+        <source>-90°</source>
+        <translation>-90°</translation>
+    </message>
+    <message>
+        <source>90°</source>
+        <translation>90°</translation>
+    </message>
+    <message>
+        <source>Безопасность</source>
+        <translation>Security</translation>
+    </message>
+    <message>
+        <source>Активация PIN-кода</source>
+        <translation>Enable PIN code</translation>
+    </message>
+    <message>
+        <source>PIN-код</source>
+        <translation>PIN code</translation>
+    </message>
+    <message>
+        <source>Старый формат данных</source>
+        <translation>Legacy data format</translation>
+    </message>
+    <message>
+        <source>Записать в датчик</source>
+        <translation>Write to sensor</translation>
+    </message>
+</context>
+<context>
+    <name>TShowSecretAction</name>
+    <message>
+        <source>Скрыть</source>
+        <translation>Hide</translation>
+    </message>
+    <message>
+        <source>Показать</source>
+        <translation>Show</translation>
+    </message>
+</context>
+<context>
+    <name>TTarePage</name>
+    <message>
+        <source>Таблица тарировки</source>
+        <translation>Tare table</translation>
+    </message>
+    <message>
+        <source>Считать из датчика</source>
+        <translation>Read from sensor</translation>
+    </message>
+    <message>
+        <source>Записать в датчик</source>
+        <translation>Write to sensor</translation>
+    </message>
+    <message>
+        <source>Сохранить в файл</source>
+        <translation>Save to file</translation>
+    </message>
+    <message>
+        <source>Загрузить из файла</source>
+        <translation>Load from file</translation>
+    </message>
+    <message>
+        <source>Тарировка</source>
+        <translation>Tare table</translation>
+    </message>
+    <message>
+        <source>№</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>В единицах измерения</source>
+        <translation>In measurement units</translation>
+    </message>
+    <message>
+        <source>В АЦП</source>
+        <translation>In ADC units</translation>
+    </message>
+</context>
+<context>
+    <name>TTrendWindow</name>
+    <message>
+        <source>Тренд уровня</source>
+        <translation>Level trend</translation>
+    </message>
+    <message>
+        <source>Уровень</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+</context>
+</TS>
