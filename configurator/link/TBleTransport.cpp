@@ -26,7 +26,8 @@ int TBleTransport::LinkKind() const { return LinkBle; }
 
 bool TBleTransport::ConfigurePort(int, bool) { return false; }
 
-int TBleTransport::SendAndWait(std::span<const std::uint8_t>, int, std::span<std::uint8_t>, std::size_t& received) {
+int TBleTransport::SendAndWait(std::span<const std::uint8_t>, int, std::span<std::uint8_t>, std::size_t& received,
+                               const std::atomic<bool>&) {
   received = 0;
   return SendAndWaitNothing;
 }

@@ -222,7 +222,7 @@ std::vector<DevListStruct> TContactDut::SearchLine(int requestedSpeedBaud) {
   const auto searchPass = [&](int speedBaud) {
     const int waitMs = options_.Timings.SearchWaitMs > 0 ? options_.Timings.SearchWaitMs : SearchWaitMs(speedBaud);
     std::size_t received = 0;
-    if (transport_.SendAndWait(request, waitMs, rxBuffer_, received) == SendAndWaitReceived)
+    if (transport_.SendAndWait(request, waitMs, rxBuffer_, received, terminateRequested_) == SendAndWaitReceived)
       ParseSearchReplies(std::span<const std::uint8_t>(rxBuffer_.data(), received), list, speedBaud);
   };
 

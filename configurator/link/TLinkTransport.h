@@ -2,6 +2,7 @@
 // The raw exchange under Transact and the search: one request frame out, reply bytes in. The serial port and the
 // BLE adapter each implement it; tests drive the contact thread through an in-memory one.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -41,10 +42,10 @@ class TLinkTransport {
   virtual int SendReceive(std::span<const std::uint8_t> frame, int timeoutMs, std::span<std::uint8_t> rx,
                           std::size_t& received, TReplyAddresses addresses) = 0;
 
-  // The search's exchange: write, collect for the whole `waitMs` (every sensor answers in its own slot), then
-  // hand over what came, at most rx.size() bytes.
+  // The search's exchange: write, collect for the whole `waitMs` (every sensor answers in its own slot) or until
+  // `stop` is set, then hand over what came, at most rx.size() bytes.
   virtual int SendAndWait(std::span<const std::uint8_t> frame, int waitMs, std::span<std::uint8_t> rx,
-                          std::size_t& received) = 0;
+                          std::size_t& received, const std::atomic<bool>& stop) = 0;
 
   // Thread handover for transports bound to a thread (a QSerialPort is): the contact thread's start moves the
   // transport to `thread`, its end moves it back to the thread that started it. Called on the thread the

@@ -13,6 +13,8 @@ constexpr int WriteConstantMs = 50;
 constexpr int WriteMsPerByte = 50;
 // Bytes of a serial reply that tell whose reply it is and how long it is: start, address, type, length.
 constexpr std::size_t ReplyHeaderBytes = 5;
+// How often a search pass looks whether its link is being closed.
+constexpr qint64 StopCheckSliceMs = 20;
 
 bool IsOurHeader(const std::uint8_t* rx, TReplyAddresses addresses) {
   return rx[0] == ReplyStart && (rx[1] == addresses.Current || rx[1] == addresses.Alt) && rx[2] == ReplyType;
@@ -93,13 +95,18 @@ int TSerialTransport::SendReceive(std::span<const std::uint8_t> frame, int timeo
 }
 
 int TSerialTransport::SendAndWait(std::span<const std::uint8_t> frame, int waitMs, std::span<std::uint8_t> rx,
-                                  std::size_t& received) {
+                                  std::size_t& received, const std::atomic<bool>& stop) {
   received = 0;
   if (!WriteFrame(frame)) return SendAndWaitWriteFailed;
-  // The whole wait passes whatever comes: sensors answer one after another in their own slots.
+  // The whole wait passes whatever comes: sensors answer one after another in their own slots. It waits in short
+  // slices, so a link that is being closed does not sit out a pass of up to two seconds.
   QDeadlineTimer deadline(waitMs);
-  while (!deadline.hasExpired()) {
-    if (!port_.waitForReadyRead(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0)))) break;
+  port_.clearError();
+  while (!deadline.hasExpired() && !stop) {
+    const int sliceMs = static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 0, StopCheckSliceMs));
+    if (port_.waitForReadyRead(sliceMs)) continue;
+    if (port_.error() != QSerialPort::TimeoutError) break;  // the port failed: nothing more will come
+    port_.clearError();
   }
   const qint64 waiting = port_.bytesAvailable();
   if (waiting <= 0) return SendAndWaitNothing;

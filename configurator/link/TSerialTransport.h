@@ -29,7 +29,7 @@ class TSerialTransport final : public TLinkTransport {
   int SendReceive(std::span<const std::uint8_t> frame, int timeoutMs, std::span<std::uint8_t> rx,
                   std::size_t& received, TReplyAddresses addresses) override;
   int SendAndWait(std::span<const std::uint8_t> frame, int waitMs, std::span<std::uint8_t> rx,
-                  std::size_t& received) override;
+                  std::size_t& received, const std::atomic<bool>& stop) override;
   void MoveToThread(QThread* thread) override;
 
  private:

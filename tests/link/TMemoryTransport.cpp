@@ -96,7 +96,7 @@ int TMemoryTransport::SendReceive(std::span<const std::uint8_t> frame, int timeo
 }
 
 int TMemoryTransport::SendAndWait(std::span<const std::uint8_t> frame, int waitMs, std::span<std::uint8_t> rx,
-                                  std::size_t& received) {
+                                  std::size_t& received, const std::atomic<bool>&) {
   received = 0;
   const std::optional<TSimRequest> request = Log(frame, true, waitMs);
   if (!request) return SendAndWaitNothing;

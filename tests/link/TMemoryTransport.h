@@ -48,7 +48,7 @@ class TMemoryTransport final : public TLinkTransport {
   int SendReceive(std::span<const std::uint8_t> frame, int timeoutMs, std::span<std::uint8_t> rx,
                   std::size_t& received, TReplyAddresses addresses) override;
   int SendAndWait(std::span<const std::uint8_t> frame, int waitMs, std::span<std::uint8_t> rx,
-                  std::size_t& received) override;
+                  std::size_t& received, const std::atomic<bool>& stop) override;
 
  private:
   std::optional<TSimRequest> Log(std::span<const std::uint8_t> frame, bool search, int waitMs);
