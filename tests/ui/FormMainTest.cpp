@@ -9,7 +9,9 @@
 #include "TRidaPage.h"
 #include "TServicePage.h"
 #include "TSimBleAdapter.h"
+#include "TPasswordForm.h"
 #include "TSimBus.h"
+#include "WidgetDriving.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,12 +21,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -323,6 +327,55 @@ TEST_F(FormMainTest, SettingsFile_closeWritesItsKeysAndKeepsOthers_exitWritesNot
   EXPECT_TRUE(written.contains("BaudIndex=1"));
   EXPECT_TRUE(written.contains(QStringLiteral("COM=%1").arg(PathOf(bus))));
   EXPECT_TRUE(written.contains("MainForm="));
+}
+
+TEST_F(FormMainTest, PasswordPrompt_goesOnOnlyForTheLinkItWasOpenedFor) {
+  TSimBus& first = StartBus({Sensor(7, 19200)});
+  TSimBus& second = StartBus({Sensor(8, 19200)});
+  WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1;%2\nCOM=%1\n").arg(PathOf(first), PathOf(second)));
+  TFormMain& form = Show();
+  ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
+  auto answerPrompt = [&](const QString& password, const std::function<void()>& meanwhile) {
+    QTimer::singleShot(0, [&, password, meanwhile] {
+      meanwhile();
+      auto* edit = form.PasswordForm().findChild<QLineEdit*>(QStringLiteral("edCurrentPass"));
+      ASSERT_NE(edit, nullptr);
+      TypeText(edit, password);
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+  };
+
+  answerPrompt(QStringLiteral("secret12"), [] {});
+  EXPECT_TRUE(form.AskPassword());
+  EXPECT_EQ(form.CurrentDut()->LinkState().CurrentPassword()[0], 's');
+
+  QSignalSpy started(&form, &TFormMain::LinkStarted);
+  answerPrompt(QStringLiteral("secret34"), [&] {
+    ChoosePort(PathOf(second));
+    ASSERT_TRUE(WaitUntil([&] { return started.count() == 1; }));
+  });
+  EXPECT_FALSE(form.AskPassword()) << "the prompt was for a link that is gone";
+  EXPECT_TRUE(form.CurrentDut()->LinkState().PasswordEmpty());
+}
+
+TEST_F(FormMainTest, LanguageMenu_withoutZRUpdate_saysSoAndStaysOpen) {
+  WriteIni(QStringLiteral("[COMMON]\nLanguage=russian\n"));
+  TFormMain& form = Show();
+  auto* english = form.findChild<QAction*>(QStringLiteral("N5_1"));
+  ASSERT_NE(english, nullptr);
+  QString warning;
+  AnswerNextMessageBox([&](QMessageBox* question) {
+    AnswerNextMessageBox([&](QMessageBox* box) {
+      warning = box->text();
+      box->accept();
+    });
+    question->button(QMessageBox::Yes)->click();
+  });
+  english->trigger();
+  EXPECT_TRUE(warning.contains("ZRUpdate")) << warning.toStdString();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(english->isChecked());
+  EXPECT_TRUE(ReadIni().contains("Language=English"));
 }
 
 TEST_F(FormMainTest, CommandLine_eraw_fillsTheFirmwareBox_absolutePathKeepsItsSlash) {
