@@ -3,6 +3,7 @@
 #include "ControlNames.h"
 #include "ErawFixture.h"
 #include "SimBleWire.h"
+#include "TAboutForm.h"
 #include "TAutoTarePage.h"
 #include "TBalloonHint.h"
 #include "TFormMain.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -297,6 +299,23 @@ TEST_F(FormMainTest, TypedAddress_outsideTheRange_isRefusedAtTheAddressBox) {
   QTest::mouseClick(form.TabRida->btReadSettings, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return SensorShown("1234567"); }));
   EXPECT_EQ(form.cbAddrDut->count(), 0) << "typed text is no list entry";
+
+  // The level reading is a button that copies itself.
+  QTest::mouseClick(form.TabRida->sbLevelParrets, Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), form.TabRida->sbLevelParrets->text());
+}
+
+TEST_F(FormMainTest, CtrlAltReleased_showsTheAboutBoxOnce) {
+  TFormMain& form = Show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyRelease(&form, Qt::Key_Control, Qt::AltModifier);
+  EXPECT_TRUE(form.AboutForm().isVisible());
+  QTest::keyRelease(&form, Qt::Key_Alt, Qt::ControlModifier);
+  EXPECT_EQ(VisibleTopLevels<TAboutForm>().size(), 1);
+  form.AboutForm().hide();
+  QTest::keyRelease(&form, Qt::Key_Alt, Qt::NoModifier);
+  EXPECT_FALSE(form.AboutForm().isVisible()) << "Alt alone is no gesture";
 }
 
 TEST_F(FormMainTest, SettingsFile_closeWritesItsKeysAndKeepsOthers_exitWritesNothing) {
