@@ -1,5 +1,6 @@
 #include "TFormMain.h"
 
+#include "ControlLook.h"
 #include "ControlNames.h"
 #include "FirmwareImage.h"
 #include "RestartThroughUpdater.h"
@@ -63,15 +64,6 @@ constexpr int SerialAddressMaxLength = 3;
 constexpr int BleNumberMaxLength = 8;
 constexpr int MinSensorAddress = 1;
 constexpr int MaxSensorAddress = 254;
-
-const QColor StatusGreen(0, 128, 0);
-const QColor ErrorRed(Qt::red);
-
-void SetTextColour(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  widget->setPalette(palette);
-}
 
 }  // namespace
 

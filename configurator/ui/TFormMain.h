@@ -6,14 +6,13 @@
 // through TWindowContactEvents.
 
 #include "AppSettings.h"
-#include "TContactDut.h"
-#include "SerialPorts.h"
-#include "TDeviceList.h"
 #include "ProgramVersion.h"
+#include "SerialPorts.h"
+#include "TContactDut.h"
+#include "TDeviceList.h"
 
 #include <QFutureWatcher>
 #include <QMainWindow>
-#include <QPointer>
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "TLiveStatusDisplay.h"
 
 #include "AutoTareOperations.h"
+#include "ControlLook.h"
 #include "LiveStatusFormat.h"
 #include "TAutoTarePage.h"
 #include "TContactDut.h"
@@ -36,16 +37,6 @@ constexpr std::uint8_t AutoIssueModes = 3;
 constexpr std::uint32_t MaxAutoIssueIntervalSeconds = 120;
 constexpr int OutputRange1023 = 1;
 
-const QColor Green(0, 128, 0);
-const QColor Red(Qt::red);
-
-void SetTextColour(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  widget->setPalette(palette);
-}
-
-void SetNormalColour(QWidget* widget) { widget->setPalette(QPalette()); }
 
 void SetCell(QTableWidget* grid, int column, int row, const QString& text) {
   if (row >= grid->rowCount() || column >= grid->columnCount()) return;
@@ -206,7 +197,7 @@ void TLiveStatusDisplay::ApplyStatus(const paramDUT& params, const TContactDut& 
   rida.lbCPUUsage->setText(QStringLiteral("CPU = %1 %").arg(status >> CpuLoadShift));
   const unsigned errorCode = (status >> ErrorCodeShift) & 0xFF;
   form_.lbErrorCode->setText(ErrorCodeText(errorCode));
-  SetTextColour(form_.lbErrorCode, errorCode != 0 ? Red : Green);
+  SetTextColour(form_.lbErrorCode, errorCode != 0 ? ErrorRed : StatusGreen);
   // The bar's error state: its chunk turns red.
   rida.pbTankLevel->setStyleSheet(errorCode != 0 ? QStringLiteral("QProgressBar::chunk { background: #d02020; }")
                                                  : QString());
@@ -216,13 +207,13 @@ void TLiveStatusDisplay::ShowStability(bool stable) {
   QLabel* label = form_.TabRida->lbStableLevel;
   if (stable) {
     label->setText(tr("Уровень стабилизирован"));
-    SetTextColour(label, Green);
+    SetTextColour(label, StatusGreen);
     label->setVisible(true);
     return;
   }
   label->setText(tr("Уровень не стабилизирован"));
   // From the sensor's own verdict the text is red; the history rule keeps the colour it had.
-  if (form_.firmwareLevel_ >= StatusStabilityLevel) SetTextColour(label, Red);
+  if (form_.firmwareLevel_ >= StatusStabilityLevel) SetTextColour(label, ErrorRed);
   // Blinks at the poll rate; the label keeps its place in the layout while hidden.
   QSizePolicy policy = label->sizePolicy();
   policy.setRetainSizeWhenHidden(true);
@@ -270,8 +261,8 @@ void TLiveStatusDisplay::ShowDisconnected() {
   rida.pbTankLevel->setValue(0);
   form_.pSerNum->setText(QStringLiteral("--------"));
   form_.pFWVersion->setText(QStringLiteral("----------"));
-  SetTextColour(form_.pSerNum, Red);
-  SetTextColour(form_.pFWVersion, Red);
+  SetTextColour(form_.pSerNum, ErrorRed);
+  SetTextColour(form_.pFWVersion, ErrorRed);
   for (QWidget* control : {static_cast<QWidget*>(rida.lbPassword), static_cast<QWidget*>(rida.edPassBT),
                            static_cast<QWidget*>(rida.cbActivateBT), static_cast<QWidget*>(rida.lbActivateBT),
                            static_cast<QWidget*>(service.btCalibr), static_cast<QWidget*>(rida.Label22),
@@ -283,7 +274,7 @@ void TLiveStatusDisplay::ShowDisconnected() {
     control->setEnabled(true);
   rida.lbStableLevel->clear();
   form_.lbErrorCode->setText(tr("Датчик отключен"));
-  SetTextColour(form_.lbErrorCode, Red);
+  SetTextColour(form_.lbErrorCode, ErrorRed);
   rida.lbBaudRateInterface->setText(tr("Скорость RS485"));
   service.ShowCalibrationStart();
 }
