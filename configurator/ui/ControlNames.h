@@ -1,5 +1,5 @@
 #pragma once
-// Every control the window's logic, tests and the accessibility bus look up carries its design name twice: as the
+// Every control the window's logic, tests and the accessibility bus look up carries its control name twice: as the
 // objectName (tests, translations) and as the accessible description (AT-SPI clients, which see no objectName).
 // Feature gating reads the control's Tag: a control with a non-zero Tag is enabled only from that firmware level on.
 
@@ -9,9 +9,9 @@
 inline constexpr char ControlTagProperty[] = "Tag";
 
 template <class W>
-W* NameControl(W* control, const char* designName) {
-  control->setObjectName(QString::fromLatin1(designName));
-  control->setAccessibleDescription(QString::fromLatin1(designName));
+W* NameControl(W* control, const char* controlName) {
+  control->setObjectName(QString::fromLatin1(controlName));
+  control->setAccessibleDescription(QString::fromLatin1(controlName));
   return control;
 }
 

@@ -55,9 +55,9 @@ namespace {
 constexpr int PortPathRole = Qt::UserRole;
 constexpr int PortKindRole = Qt::UserRole + 1;
 
-// The designed client area; the window never gets smaller than its pages need.
-constexpr int DesignedClientWidth = 510;
-constexpr int DesignedClientHeight = 503;
+// The client area the window is laid out for; it grows only when its pages need more.
+constexpr int LaidOutClientWidth = 510;
+constexpr int LaidOutClientHeight = 503;
 constexpr int StatusPanelWidth = 100;
 constexpr int ErrorHintMs = 3000;
 constexpr int SerialAddressMaxLength = 3;
@@ -106,8 +106,8 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
   // Key preview: the Ctrl+Alt gesture counts wherever the focus is.
   qApp->installEventFilter(this);
 
-  const QSize designed(DesignedClientWidth, DesignedClientHeight + menuBar()->sizeHint().height());
-  setFixedSize(designed.expandedTo(sizeHint()));
+  const QSize laidOut(LaidOutClientWidth, LaidOutClientHeight + menuBar()->sizeHint().height());
+  setFixedSize(laidOut.expandedTo(sizeHint()));
 }
 
 TFormMain::~TFormMain() {
