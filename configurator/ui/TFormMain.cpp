@@ -2,7 +2,6 @@
 
 #include "ControlLook.h"
 #include "ControlNames.h"
-#include "FirmwareImage.h"
 #include "RestartThroughUpdater.h"
 #include "SensorOperations.h"
 #include "TAboutForm.h"
@@ -188,6 +187,15 @@ void TFormMain::BuildStrip(QWidget* central) {
   PageControl->addTab(TabFW, TServicePage::Caption());
   PageControl->addTab(TabAutoTare, TAutoTarePage::Caption());
   layout->addWidget(PageControl, 1);
+  TabRida->SetHost(*this);
+  TabTare->SetHost(*this);
+  TabLog->SetHost(*this);
+  TabFW->SetHost(*this);
+  TabAutoTare->SetHost(*this);
+  connect(TabAutoTare, &TAutoTarePage::MoveToTare, this, [this](const std::vector<TTareFileRow>& rows) {
+    TabTare->ShowMovedPoints(rows);
+    PageControl->setCurrentWidget(TabTare);
+  });
 
   // Only the user's own choices act; a list the program fills or selects opens nothing.
   connect(cbListComPorts, &QComboBox::activated, this, &TFormMain::cbListComPortsSelect);
@@ -316,6 +324,16 @@ void TFormMain::FormShow() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
+  // A sensor left in its boot loader needs the update again before it measures anything.
+  if (firmwareUpdateRunning_ && !closing_ &&
+      QMessageBox::question(this, QStringLiteral("PEMU Vuzo"),
+                            tr("Идёт обновление прошивки. Если закрыть программу сейчас, датчик останется в "
+                               "загрузчике. Закрыть программу?"),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+    exitWithoutSaving_ = false;
+    event->ignore();
+    return;
+  }
   if (!exitWithoutSaving_) SaveAppSettings();
   StopLink();
   BalloonHint1->hide();
@@ -696,22 +714,33 @@ void TFormMain::HideActionForm() { statusForm_->HideAction(); }
 
 void TFormMain::ShowAddress(std::uint8_t address) { cbAddrDut->setEditText(QString::number(address)); }
 
-bool TFormMain::LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version) {
-  const QString path = TabFW->edFileFW->currentText();
-  return !path.isEmpty() &&
-         LoadFirmwareImage(std::filesystem::path(path.toStdU16String()), version, blocks) == FirmwareImageOk;
-}
-
-void TFormMain::SetFirmwareProgressMax(int maximum) {
-  TabFW->ProgressBar1->setRange(0, maximum);
-  TabFW->ProgressBar1->setValue(0);
-}
-
-void TFormMain::SetFirmwareProgress(int position) { TabFW->ProgressBar1->setValue(position); }
-
 void TFormMain::SetInclinometerReadings(const TInclinometerReadings& readings) {
   std::lock_guard lock(inclinometerLock_);
   inclinometer_ = readings;
+}
+
+QString TFormMain::SerialNumberText() const { return pSerNum->text(); }
+
+QString TFormMain::FirmwareText() const { return pFWVersion->text(); }
+
+QString TFormMain::AddressText() const { return cbAddrDut->currentText(); }
+
+QString TFormMain::SettingsPath() const { return ProgramSettingsPath(programFolder_); }
+
+void TFormMain::SetFirmwareUpdateRunning(bool running) {
+  firmwareUpdateRunning_ = running;
+  if (running) {
+    // Nothing else may reach the sensor while it is in its boot loader.
+    DisableAllButtons(centralWidget());
+    for (int i = 0; i < PageControl->count(); ++i) DisableAllButtons(PageControl->widget(i));
+    cbListComPorts->setEnabled(false);
+    cbAddrDut->setEnabled(false);
+    cbBaudRate->setEnabled(false);
+    return;
+  }
+  if (!dut_) return;
+  EnableLinkControls();
+  RefreshFeatureGating();
 }
 
 TInclinometerReadings TFormMain::InclinometerReadings() const {

@@ -10,6 +10,7 @@
 #include "SerialPorts.h"
 #include "TContactDut.h"
 #include "TDeviceList.h"
+#include "TPageHost.h"
 
 #include <QFutureWatcher>
 #include <QMainWindow>
@@ -57,14 +58,7 @@ struct TFormMainOptions {
   TContactTimings Timings;
 };
 
-// Roll, pitch and the three raw inclinometer values, handed from the live display to the calibration.
-struct TInclinometerReadings {
-  int Roll = 0;
-  int Pitch = 0;
-  std::array<std::int16_t, 3> Values{};
-};
-
-class TFormMain final : public QMainWindow {
+class TFormMain final : public QMainWindow, public TPageHost {
   Q_OBJECT
  public:
   explicit TFormMain(TFormMainOptions options, QWidget* parent = nullptr);
@@ -92,21 +86,26 @@ class TFormMain final : public QMainWindow {
   std::array<QLabel*, 3> StatusPanels{};
 
   // The status text of the last operation (status panel 2).
-  void SetStatusText(const QString& text);
+  void SetStatusText(const QString& text) override;
   // A validation message in a balloon at `control`, whose page is brought to the front first.
-  void ShowErrorHint(const QString& text, QWidget* control);
+  void ShowErrorHint(const QString& text, QWidget* control) override;
   // Feature gating: buttons enabled, tagged controls by the firmware level; group boxes walked, panels not.
   void EnableByTag(QWidget* container);
   void RefreshFeatureGating();
   void DisableAllButtons(QWidget* container);
   void ShowTareIndicator(bool on);
-  int FirmwareLevel() const { return firmwareLevel_; }
+  int FirmwareLevel() const override { return firmwareLevel_; }
 
   // The running contact thread, or null when no link is open.
-  TContactDut* CurrentDut() const { return dut_.get(); }
+  TContactDut* CurrentDut() const override { return dut_.get(); }
   // The sensor password gate: true when the thread has a confirmed password, or the user typed one (8 bytes,
   // handed to the same thread). False when cancelled or the link changed while the prompt was open.
-  bool AskPassword();
+  bool AskPassword() override;
+  QString SerialNumberText() const override;
+  QString FirmwareText() const override;
+  QString AddressText() const override;
+  QString SettingsPath() const override;
+  void SetFirmwareUpdateRunning(bool running) override;
   // The serial address typed into cbAddrDut, or nothing after a balloon at it.
   std::optional<std::uint8_t> TypedAddress();
 
@@ -128,15 +127,11 @@ class TFormMain final : public QMainWindow {
   void UpdateActionForm(const QString& text);
   void HideActionForm();
   void ShowAddress(std::uint8_t address);
-  // The image named in the firmware box, for an update about to start; false when it cannot be used.
-  bool LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version);
-  void SetFirmwareProgressMax(int maximum);
-  void SetFirmwareProgress(int position);
   // The thread `ended` has run its last callback: release the link, and reopen only for a port change.
   void OnLinkEnded(TContactDut* ended);
 
   // Under the inclinometer lock: the calibration reads what the live display hands over.
-  TInclinometerReadings InclinometerReadings() const;
+  TInclinometerReadings InclinometerReadings() const override;
   void SetInclinometerReadings(const TInclinometerReadings& readings);
 
   // The program's own windows.
@@ -196,6 +191,7 @@ class TFormMain final : public QMainWindow {
   bool firstShowDone_ = false;
   bool exitWithoutSaving_ = false;
   bool closing_ = false;
+  bool firmwareUpdateRunning_ = false;  // set by the firmware panel while an update runs
 
   TDeviceList foundDevices_;
   std::unique_ptr<TAdapterLibrary> adapters_;

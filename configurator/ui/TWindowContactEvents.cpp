@@ -1,6 +1,11 @@
 #include "TWindowContactEvents.h"
 
+#include "TAutoTarePage.h"
 #include "TFormMain.h"
+#include "TLogPage.h"
+#include "TRidaPage.h"
+#include "TServicePage.h"
+#include "TTarePage.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -60,22 +65,86 @@ void TWindowContactEvents::HideActionForm() {
   OnWindow([&] { form_.HideActionForm(); });
 }
 
+void TWindowContactEvents::ShowSettingsWriteError(const QString& text, bool noReply) {
+  if (closing_) return;
+  // A message box runs its own loop: queued, so the thread goes on polling while the user reads it.
+  QMetaObject::invokeMethod(
+      &form_, [form = &form_, text, noReply] { form->TabRida->ShowSettingsWriteError(text, noReply); },
+      Qt::QueuedConnection);
+}
+
 void TWindowContactEvents::ShowAddress(std::uint8_t address) {
   OnWindow([&] { form_.ShowAddress(address); });
 }
 
+void TWindowContactEvents::ShowHash(const QString& hash) {
+  OnWindow([&] { form_.TabFW->ShowHash(hash); });
+}
+
+void TWindowContactEvents::ClearTareTable() {
+  OnWindow([&] { form_.TabTare->ClearTareTable(); });
+}
+
+void TWindowContactEvents::AddTarePoint(float volumeLitres, std::int32_t raw) {
+  OnWindow([&] { form_.TabTare->AddTarePoint(volumeLitres, raw); });
+}
+
+void TWindowContactEvents::TareReadEnded() {
+  OnWindow([&] { form_.TabTare->TareReadEnded(); });
+}
+
+void TWindowContactEvents::TareWriteEnded() {
+  OnWindow([&] { form_.TabTare->TareWriteEnded(); });
+}
+
+void TWindowContactEvents::ClearLogTable() {
+  OnWindow([&] { form_.TabLog->ClearLogTable(); });
+}
+
+void TWindowContactEvents::AddLogRow(const QString& date, const QString& action, const QString& description) {
+  OnWindow([&] { form_.TabLog->AddLogRow(date, action, description); });
+}
+
+void TWindowContactEvents::LogReadEnded() {
+  OnWindow([&] { form_.TabLog->LogReadEnded(); });
+}
+
 bool TWindowContactEvents::LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version) {
   bool loaded = false;
-  OnWindow([&] { loaded = form_.LoadFirmwareFile(blocks, version); });
+  OnWindow([&] { loaded = form_.TabFW->LoadFirmwareFile(blocks, version); });
   return loaded;
 }
 
 void TWindowContactEvents::SetFirmwareProgressMax(int maximum) {
-  OnWindow([&] { form_.SetFirmwareProgressMax(maximum); });
+  OnWindow([&] { form_.TabFW->SetFirmwareProgressMax(maximum); });
 }
 
 void TWindowContactEvents::SetFirmwareProgress(int position) {
-  OnWindow([&] { form_.SetFirmwareProgress(position); });
+  OnWindow([&] { form_.TabFW->SetFirmwareProgress(position); });
+}
+
+void TWindowContactEvents::FirmwareUpdateEnded() {
+  OnWindow([&] { form_.TabFW->FirmwareUpdateEnded(); });
+}
+
+void TWindowContactEvents::ClearAutoTarePoints() {
+  OnWindow([&] { form_.TabAutoTare->ClearAutoTarePoints(); });
+}
+
+void TWindowContactEvents::AddAutoTarePoint(int number, double litres, unsigned raw, unsigned frequency) {
+  OnWindow([&] { form_.TabAutoTare->AddAutoTarePoint(number, litres, raw, frequency); });
+}
+
+void TWindowContactEvents::ShowAutoTareTarget(double litres) {
+  OnWindow([&] { form_.TabAutoTare->ShowAutoTareTarget(litres); });
+}
+
+void TWindowContactEvents::ShowAutoTareFlowRate(double litresPerMinute) {
+  OnWindow([&] { form_.TabAutoTare->ShowAutoTareFlowRate(litresPerMinute); });
+}
+
+void TWindowContactEvents::AutoTareCommandDone(int messageId, bool succeeded) {
+  OnWindow([&] { form_.TabAutoTare->AutoTareCommandDone(messageId, succeeded); });
 }
 
 void TWindowContactEvents::LinkEnded() {

@@ -34,10 +34,25 @@ class TWindowContactEvents final : public QObject, public TContactEvents {
   void ShowActionForm(const QString& text) override;
   void UpdateActionForm(const QString& text) override;
   void HideActionForm() override;
+  void ShowSettingsWriteError(const QString& text, bool noReply) override;
   void ShowAddress(std::uint8_t address) override;
+  void ShowHash(const QString& hash) override;
+  void ClearTareTable() override;
+  void AddTarePoint(float volumeLitres, std::int32_t raw) override;
+  void TareReadEnded() override;
+  void TareWriteEnded() override;
+  void ClearLogTable() override;
+  void AddLogRow(const QString& date, const QString& action, const QString& description) override;
+  void LogReadEnded() override;
   bool LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version) override;
   void SetFirmwareProgressMax(int maximum) override;
   void SetFirmwareProgress(int position) override;
+  void FirmwareUpdateEnded() override;
+  void ClearAutoTarePoints() override;
+  void AddAutoTarePoint(int number, double litres, unsigned raw, unsigned frequency) override;
+  void ShowAutoTareTarget(double litres) override;
+  void ShowAutoTareFlowRate(double litresPerMinute) override;
+  void AutoTareCommandDone(int messageId, bool succeeded) override;
   void LinkEnded() override;
 
  private:

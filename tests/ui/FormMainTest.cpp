@@ -6,6 +6,7 @@
 #include "TAboutForm.h"
 #include "TAutoTarePage.h"
 #include "TBalloonHint.h"
+#include "TFormFixture.h"
 #include "TFormMain.h"
 #include "TRidaPage.h"
 #include "TServicePage.h"
@@ -43,94 +44,7 @@
 
 namespace {
 
-constexpr int BoundMs = 10000;
-
-const QString Disconnected = QStringLiteral("Датчик отключен");
-
-// Short waits, so a search or a lost sensor shows within a second.
-TContactTimings FastTimings() {
-  TContactTimings timings;
-  timings.PollWindowMs = 100;
-  timings.ReplyTimeoutMs = 300;
-  timings.SearchWaitMs = 300;
-  timings.StopBitsPauseMs = 10;
-  return timings;
-}
-
-TSimSensorConfig Sensor(std::uint8_t address, std::uint32_t speed, const std::string& firmware = "PEMU-1.55",
-                        std::uint32_t capabilities = 0) {
-  TSimSensorConfig config;
-  config.Address = address;
-  config.Speed = speed;
-  config.FirmwareText = firmware;
-  config.Capabilities = capabilities;
-  return config;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = BoundMs) {
-  return QTest::qWaitFor(condition, timeoutMs);
-}
-
-class FormMainTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(programFolder_.isValid());
-    ASSERT_TRUE(workFolder_.isValid());
-    savedFolder_ = QDir::currentPath();
-    QDir::setCurrent(workFolder_.path());
-  }
-  void TearDown() override {
-    form_.reset();
-    for (auto& bus : buses_) bus->Stop();
-    QDir::setCurrent(savedFolder_);
-  }
-
-  QString IniPath() const { return QDir(programFolder_.path()).filePath("PEMURida.ini"); }
-  void WriteIni(const QString& text) {
-    QFile file(IniPath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
-  }
-  QString ReadIni() const {
-    QFile file(IniPath());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-  }
-
-  TSimBus& StartBus(std::vector<TSimSensorConfig> sensors) {
-    buses_.push_back(std::make_unique<TSimBus>());
-    TSimBus& bus = *buses_.back();
-    for (const TSimSensorConfig& sensor : sensors) bus.AddSensor(sensor);
-    EXPECT_TRUE(bus.Start()) << bus.ErrorText();
-    return bus;
-  }
-  static QString PathOf(const TSimBus& bus) { return QString::fromStdString(bus.SlavePath()); }
-
-  TFormMain& Show(QStringList arguments = {}) {
-    TFormMainOptions options;
-    options.ProgramFolder = programFolder_.path();
-    options.ProgramPath = QDir(programFolder_.path()).filePath("PEMURida");
-    options.Arguments = std::move(arguments);
-    options.Timings = FastTimings();
-    form_ = std::make_unique<TFormMain>(options);
-    form_->show();
-    return *form_;
-  }
-  // A port list entry chosen as the user does: its index, then the list's user signal.
-  void ChoosePort(const QString& name) {
-    const int index = form_->cbListComPorts->findText(name);
-    ASSERT_GE(index, 0) << name.toStdString();
-    form_->cbListComPorts->setCurrentIndex(index);
-    emit form_->cbListComPorts->activated(index);
-  }
-  bool LinkReady() const { return form_->CurrentDut() != nullptr && form_->btFindDut->isEnabled(); }
-  bool SensorShown(const QString& serial) const { return form_->pSerNum->text() == serial; }
-
-  QTemporaryDir programFolder_;
-  QTemporaryDir workFolder_;
-  QString savedFolder_;
-  std::vector<std::unique_ptr<TSimBus>> buses_;
-  std::unique_ptr<TFormMain> form_;
-};
+using FormMainTest = TFormFixture;
 
 TEST_F(FormMainTest, SearchAuto_findsTheSensor_liveValuesMove_silencedSensorShowsDisconnected) {
   TSimBus& bus = StartBus({Sensor(7, 19200)});

@@ -147,3 +147,15 @@ void TAutoTarePage::LayOutPage() {
   page->setColumnStretch(0, 1);
   page->setRowStretch(1, 1);
 }
+
+void TAutoTarePage::ClearAutoTarePoints() {}
+
+void TAutoTarePage::AddAutoTarePoint(int number, double litres, unsigned raw, unsigned frequency) {
+  (void)number, (void)litres, (void)raw, (void)frequency;
+}
+
+void TAutoTarePage::ShowAutoTareTarget(double litres) { (void)litres; }
+
+void TAutoTarePage::ShowAutoTareFlowRate(double litresPerMinute) { (void)litresPerMinute; }
+
+void TAutoTarePage::AutoTareCommandDone(int messageId, bool succeeded) { (void)messageId, (void)succeeded; }

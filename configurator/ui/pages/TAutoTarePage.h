@@ -1,7 +1,11 @@
 #pragma once
 // The automatic-taring page: the run's settings, the pump and progress readings, and the grid of recorded points.
 
+#include "TPageHost.h"
+#include "TareFile.h"
+
 #include <QWidget>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -16,6 +20,22 @@ class TAutoTarePage : public QWidget {
   explicit TAutoTarePage(QWidget* parent = nullptr);
 
   static QString Caption();
+
+  // The main window, set once after construction.
+  void SetHost(TPageHost& host) { host_ = &host; }
+
+  // Callbacks of the contact thread, routed here by the window.
+  void ClearAutoTarePoints();
+  void AddAutoTarePoint(int number, double litres, unsigned raw, unsigned frequency);
+  void ShowAutoTareTarget(double litres);
+  void ShowAutoTareFlowRate(double litresPerMinute);
+  void AutoTareCommandDone(int messageId, bool succeeded);
+
+ signals:
+  // "< Перенести в тарировку": the points for the tare page.
+  void MoveToTare(const std::vector<TTareFileRow>& rows);
+
+ public:
 
   // No run: pump off, idle captions, the grid with its caption rows and no point.
   void ShowInitialLook();
@@ -47,4 +67,6 @@ class TAutoTarePage : public QWidget {
   void BuildSettingsGroups();
   void BuildRunReadings();
   void LayOutPage();
+ private:
+  TPageHost* host_ = nullptr;
 };

@@ -47,3 +47,13 @@ void TLogPage::ShowInitialLook() {
   SetFixedCell(sgLogTable, 2, 0, tr("Описание"));
   FitColumnsToFixedCells(sgLogTable);
 }
+
+void TLogPage::ClearLogTable() {}
+
+void TLogPage::AddLogRow(const QString& date, const QString& action, const QString& description) {
+  (void)date;
+  (void)action;
+  (void)description;
+}
+
+void TLogPage::LogReadEnded() {}

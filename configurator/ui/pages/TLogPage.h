@@ -1,6 +1,8 @@
 #pragma once
 // The log page: the sensor's journal, one decoded change per row, read-only.
 
+#include "TPageHost.h"
+
 #include <QWidget>
 
 class QPushButton;
@@ -14,10 +16,20 @@ class TLogPage : public QWidget {
 
   static QString Caption();
 
+  // The main window, set once after construction.
+  void SetHost(TPageHost& host) { host_ = &host; }
+
+  // Callbacks of the contact thread, routed here by the window.
+  void ClearLogTable();
+  void AddLogRow(const QString& date, const QString& action, const QString& description);
+  void LogReadEnded();
+
   // The empty journal: the caption row and one empty row.
   void ShowInitialLook();
 
   QTableWidget* sgLogTable;
   QPushButton* btReadLog;
   QPushButton* Button2;
+ private:
+  TPageHost* host_ = nullptr;
 };

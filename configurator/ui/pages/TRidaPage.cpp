@@ -263,3 +263,8 @@ void TRidaPage::LayOutPage() {
   page->addLayout(buttons, 2, 0, 1, 2);
   page->setRowStretch(1, 1);
 }
+
+void TRidaPage::ShowSettingsWriteError(const QString& text, bool noReply) {
+  (void)text;
+  (void)noReply;
+}

@@ -2,6 +2,8 @@
 // The configuration page: the sensor's settings, the live readings group and the calibration group. The main
 // window's live display writes into the controls directly, so each one is a public member named as in the form.
 
+#include "TPageHost.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -20,6 +22,13 @@ class TRidaPage : public QWidget {
   explicit TRidaPage(QWidget* parent = nullptr);
 
   static QString Caption();
+
+  // The main window, set once after construction.
+  void SetHost(TPageHost& host) { host_ = &host; }
+
+  // Callbacks of the contact thread, routed here by the window.
+  // A settings write was not confirmed; shown after the callback has returned, so the thread never waits for it.
+  void ShowSettingsWriteError(const QString& text, bool noReply);
 
   // The look before any sensor has reported.
   void ShowInitialLook();
@@ -96,4 +105,6 @@ class TRidaPage : public QWidget {
   void BuildOutputGroups();
   void BuildCalibrationGroup();
   void LayOutPage();
+ private:
+  TPageHost* host_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "TServicePage.h"
 
 #include "ControlNames.h"
+#include "FirmwareImage.h"
 #include "PageControls.h"
 #include "TInclinometerTarget.h"
 #include "TShowSecretAction.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <iterator>
 
 namespace {
@@ -226,3 +228,20 @@ void TServicePage::BuildMonitorLinkPanel() {
   panel->setRowStretch(3, 1);
   panel->setColumnStretch(1, 1);
 }
+
+void TServicePage::ShowHash(const QString& hash) { (void)hash; }
+
+bool TServicePage::LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version) {
+  const QString path = edFileFW->currentText();
+  return !path.isEmpty() &&
+         LoadFirmwareImage(std::filesystem::path(path.toStdU16String()), version, blocks) == FirmwareImageOk;
+}
+
+void TServicePage::SetFirmwareProgressMax(int maximum) {
+  ProgressBar1->setRange(0, maximum);
+  ProgressBar1->setValue(0);
+}
+
+void TServicePage::SetFirmwareProgress(int position) { ProgressBar1->setValue(position); }
+
+void TServicePage::FirmwareUpdateEnded() {}

@@ -2,7 +2,12 @@
 // The service page: four panels (firmware update, password reset, inclinometer calibration, monitor link),
 // one shown at a time, chosen by the button row ButtonGroup1.
 
+#include "TFirmwareBlock.h"
+#include "TFirmwareVersion.h"
+#include "TPageHost.h"
+
 #include <QWidget>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -24,6 +29,17 @@ class TServicePage : public QWidget {
   explicit TServicePage(QWidget* parent = nullptr);
 
   static QString Caption();
+
+  // The main window, set once after construction.
+  void SetHost(TPageHost& host) { host_ = &host; }
+
+  // Callbacks of the contact thread, routed here by the window.
+  void ShowHash(const QString& hash);
+  // The image named in edFileFW for an update about to start; false (nothing sent) when it cannot be used.
+  bool LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version);
+  void SetFirmwareProgressMax(int maximum);
+  void SetFirmwareProgress(int position);
+  void FirmwareUpdateEnded();
 
   void ShowInitialLook();
   // Back to the calibration's first step: the start caption, its hint and the target without a marker.
@@ -74,4 +90,6 @@ class TServicePage : public QWidget {
   void BuildMonitorLinkPanel();
 
   QButtonGroup* panelChoice;
+ private:
+  TPageHost* host_ = nullptr;
 };

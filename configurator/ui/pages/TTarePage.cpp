@@ -45,3 +45,16 @@ void TTarePage::ShowInitialLook() {
   SetFixedCell(sgTareTable, 0, 1, QStringLiteral("1"));
   FitColumnsToFixedCells(sgTareTable);
 }
+
+void TTarePage::ClearTareTable() {}
+
+void TTarePage::AddTarePoint(float volumeLitres, std::int32_t raw) {
+  (void)volumeLitres;
+  (void)raw;
+}
+
+void TTarePage::TareReadEnded() {}
+
+void TTarePage::TareWriteEnded() {}
+
+void TTarePage::ShowMovedPoints(const std::vector<TTareFileRow>& rows) { (void)rows; }

@@ -1,7 +1,12 @@
 #pragma once
 // The tare page: the tare grid (volume and raw value per point) and its sensor and file buttons.
 
+#include "TPageHost.h"
+#include "TareFile.h"
+
 #include <QWidget>
+#include <cstdint>
+#include <vector>
 
 class QPushButton;
 class QTableWidget;
@@ -14,6 +19,17 @@ class TTarePage : public QWidget {
 
   static QString Caption();
 
+  // The main window, set once after construction.
+  void SetHost(TPageHost& host) { host_ = &host; }
+
+  // Callbacks of the contact thread, routed here by the window.
+  void ClearTareTable();
+  void AddTarePoint(float volumeLitres, std::int32_t raw);
+  void TareReadEnded();
+  void TareWriteEnded();
+  // Points moved from the automatic-taring page.
+  void ShowMovedPoints(const std::vector<TTareFileRow>& rows);
+
   // The empty grid: the caption row and point 1 with empty cells.
   void ShowInitialLook();
 
@@ -22,4 +38,6 @@ class TTarePage : public QWidget {
   QPushButton* btWriteTare;
   QPushButton* btSaveTareTableToFile;
   QPushButton* btLoadTareTableFromFile;
+ private:
+  TPageHost* host_ = nullptr;
 };

@@ -1,0 +1,128 @@
+#pragma once
+// A main window on the offscreen platform with its own program folder (and "PEMURida.ini") and working folder,
+// and simulated sensors on real pseudo-terminals: what every window test starts from.
+
+#include "TFormMain.h"
+#include "TRidaPage.h"
+#include "TSimBus.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+inline constexpr int BoundMs = 10000;
+
+inline const QString Disconnected = QStringLiteral("Датчик отключен");
+
+// Short waits, so a search or a lost sensor shows within a second.
+inline TContactTimings FastTimings() {
+  TContactTimings timings;
+  timings.PollWindowMs = 100;
+  timings.ReplyTimeoutMs = 300;
+  timings.SearchWaitMs = 300;
+  timings.StopBitsPauseMs = 10;
+  return timings;
+}
+
+inline TSimSensorConfig Sensor(std::uint8_t address, std::uint32_t speed, const std::string& firmware = "PEMU-1.55",
+                        std::uint32_t capabilities = 0) {
+  TSimSensorConfig config;
+  config.Address = address;
+  config.Speed = speed;
+  config.FirmwareText = firmware;
+  config.Capabilities = capabilities;
+  return config;
+}
+
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = BoundMs) {
+  return QTest::qWaitFor(condition, timeoutMs);
+}
+
+class TFormFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(programFolder_.isValid());
+    ASSERT_TRUE(workFolder_.isValid());
+    savedFolder_ = QDir::currentPath();
+    QDir::setCurrent(workFolder_.path());
+  }
+  void TearDown() override {
+    form_.reset();
+    for (auto& bus : buses_) bus->Stop();
+    QDir::setCurrent(savedFolder_);
+  }
+
+  QString IniPath() const { return QDir(programFolder_.path()).filePath("PEMURida.ini"); }
+  void WriteIni(const QString& text) {
+    QFile file(IniPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+  }
+  QString ReadIni() const {
+    QFile file(IniPath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  TSimBus& StartBus(std::vector<TSimSensorConfig> sensors) {
+    buses_.push_back(std::make_unique<TSimBus>());
+    TSimBus& bus = *buses_.back();
+    for (const TSimSensorConfig& sensor : sensors) bus.AddSensor(sensor);
+    EXPECT_TRUE(bus.Start()) << bus.ErrorText();
+    return bus;
+  }
+  static QString PathOf(const TSimBus& bus) { return QString::fromStdString(bus.SlavePath()); }
+
+  TFormMain& Show(QStringList arguments = {}) {
+    TFormMainOptions options;
+    options.ProgramFolder = programFolder_.path();
+    options.ProgramPath = QDir(programFolder_.path()).filePath("PEMURida");
+    options.Arguments = std::move(arguments);
+    options.Timings = FastTimings();
+    form_ = std::make_unique<TFormMain>(options);
+    form_->show();
+    return *form_;
+  }
+  // A port list entry chosen as the user does: its index, then the list's user signal.
+  void ChoosePort(const QString& name) {
+    const int index = form_->cbListComPorts->findText(name);
+    ASSERT_GE(index, 0) << name.toStdString();
+    form_->cbListComPorts->setCurrentIndex(index);
+    emit form_->cbListComPorts->activated(index);
+  }
+  bool LinkReady() const { return form_->CurrentDut() != nullptr && form_->btFindDut->isEnabled(); }
+  // The window on `bus`'s line at the sensor's speed, the address typed and its settings read, as a user gets
+  // there: false (with a test failure) when the sensor does not show.
+  bool ShowConnected(TSimBus& bus, std::uint8_t address, std::uint32_t speed, QStringList arguments = {}) {
+    const int baudIndex = cbBaudIndexOf(speed);
+    WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\nCOM=%1\nBaudIndex=%2\n").arg(PathOf(bus)).arg(baudIndex));
+    TFormMain& form = Show(std::move(arguments));
+    if (!WaitUntil([&] { return LinkReady(); })) return false;
+    form.cbAddrDut->setEditText(QString::number(address));
+    QTest::mouseClick(form.TabRida->btReadSettings, Qt::LeftButton);
+    const QString serial = QString::number(bus.Sensor(address).SerialNumber());
+    return WaitUntil([&] { return SensorShown(serial) && form.StatusPanels[2]->text() == "Настройки считаны"; });
+  }
+  static int cbBaudIndexOf(std::uint32_t speed) {
+    const QStringList speeds = {"Авто", "9600", "19200", "38400", "57600", "115200"};
+    return std::max(0, static_cast<int>(speeds.indexOf(QString::number(speed))));
+  }
+  bool SensorShown(const QString& serial) const { return form_->pSerNum->text() == serial; }
+
+  QTemporaryDir programFolder_;
+  QTemporaryDir workFolder_;
+  QString savedFolder_;
+  std::vector<std::unique_ptr<TSimBus>> buses_;
+  std::unique_ptr<TFormMain> form_;
+};
