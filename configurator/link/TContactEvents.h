@@ -39,6 +39,8 @@ class TContactEvents {
   virtual void ShowSettingsWriteError(const QString& text, bool noReply) { (void)text, (void)noReply; }
   // A confirmed write moved the sensor to `address`: the address box shows it.
   virtual void ShowAddress(std::uint8_t address) { (void)address; }
+  // An inclinometer zero write is over; `applied` when the sensor echoed it. Its status text came before.
+  virtual void CalibrationWriteEnded(bool applied) { (void)applied; }
   // The sensor's hash for a password reset, 32 uppercase hexadecimal digits.
   virtual void ShowHash(const QString& hash) { (void)hash; }
 

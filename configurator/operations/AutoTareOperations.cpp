@@ -86,8 +86,8 @@ int WriteParams(TContactDut& dut, std::span<const std::uint8_t> data) {
 
 bool WriteTaringCommand(TContactDut& dut, std::uint8_t command) {
   const std::array<std::uint8_t, 5> record = {AutoTareStateIds[0], command, 0, 0, 0};
-  // Any reply counts: the sensor's state shows in the next reading.
-  if (WriteParams(dut, record) >= 0) return true;
+  // Any reply with data counts: the sensor's state shows in the next reading. An empty one is no answer.
+  if (WriteParams(dut, record) > 0) return true;
   dut.ReportStatus(TContactDut::tr("Не удалось запустить автотарировку"));
   return false;
 }
@@ -233,7 +233,8 @@ std::string FormatFixedSignificant(double value, int significant, int decimals) 
 }
 
 TTareFileRow AutoTarePointRow(const TAutoTarePoint& point) {
-  return {FormatFixedSignificant(point.VolumeThousandths / 1000.0, 4, 2), std::to_string(point.Raw),
+  // Every decimal kept: the row may be moved into the tare table and written to the sensor.
+  return {FormatFixedSignificant(point.VolumeThousandths / 1000.0, 0, 2), std::to_string(point.Raw),
           std::to_string(point.Frequency)};
 }
 

@@ -55,11 +55,12 @@ double AutoTareFlowRate(std::uint32_t flowValue, double pulsesPerLitre);
 // last point (index N) is in, and 0 for settings without intervals.
 double AutoTareTarget(std::uint8_t index, const TAutoTareSettings& settings);
 
-// Fixed notation with `decimals` places after rounding to `significant` digits (12.5 -> "12.50" with 4 and 2).
+// Fixed notation with `decimals` places after rounding to `significant` digits (12.5 -> "12.50" with 4 and 2);
+// `significant` 0 rounds to the decimals only.
 // Never switches to exponent form: a 10000 l tank reads "10000.00".
 std::string FormatFixedSignificant(double value, int significant, int decimals);
 
-// The grid row of a point as the page shows it: volume with at most 4 significant digits and 2 decimals.
+// The grid row of a point as the page shows it: volume with 2 decimals.
 TTareFileRow AutoTarePointRow(const TAutoTarePoint& point);
 
 // "Сохранить тарировку": the automatic-taring file in `tareFolder`, named like a tare file. Nothing when the

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 void WriteCalibration(TContactDut& dut, const TDutMessage& message) {
   const TCalibrationRecord* record = message.PayloadAs<TCalibrationRecord>();
   if (!record) return;
@@ -18,16 +17,19 @@ void WriteCalibration(TContactDut& dut, const TDutMessage& message) {
   const int length = dut.Transact(CMD_WRITE_PARAMS, data.data(), data.size(), CalibrationWriteTimeoutMs);
   if (length < 0) {
     dut.ReportStatus(TContactDut::tr("Ошибка записи калибровки 3"));
+    dut.Events().CalibrationWriteEnded(false);
     return;
   }
   // The sensor echoes the record it applied; anything else (an empty reply included) means it did not.
   if (length == 0 || dut.ReplyData(1)[0] != InclinometerZeroId) {
     dut.ReportStatus(TContactDut::tr("Ошибка записи калибровки 1"));
+    dut.Events().CalibrationWriteEnded(false);
     return;
   }
   dut.LinkState().Connected = true;
   dut.LinkState().PasswordAccepted = true;
   dut.ReportStatus(TContactDut::tr("Калибровка записана"));
+  dut.Events().CalibrationWriteEnded(true);
 }
 
 }  // namespace

@@ -18,7 +18,9 @@
 #include "TPasswordForm.h"
 #include "TRidaPage.h"
 #include "TSerialTransport.h"
+#include "TSensorProfile.h"
 #include "TServicePage.h"
+#include "TSettingsForm.h"
 #include "TStatusForm.h"
 #include "TTarePage.h"
 #include "TTrendWindow.h"
@@ -30,6 +32,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -210,16 +213,15 @@ void TFormMain::BuildStrip(QWidget* central) {
 void TFormMain::BuildMenus() {
   QMenu* file = menuBar()->addMenu(tr("Файл"));
   file->setObjectName(QStringLiteral("N1"));
-  // The taring dialog and the profiles arrive with their pages; until then they are listed but not usable.
   QAction* settings = file->addAction(tr("Настройки..."));
   settings->setObjectName(QStringLiteral("N4"));
-  settings->setEnabled(false);
+  connect(settings, &QAction::triggered, this, &TFormMain::N4Click);
   QAction* saveProfile = file->addAction(tr("Сохранить профиль"));
-  saveProfile->setObjectName(QStringLiteral("miSaveProfile"));
-  saveProfile->setEnabled(false);
+  saveProfile->setObjectName(QStringLiteral("N10"));
+  connect(saveProfile, &QAction::triggered, this, &TFormMain::N10Click);
   QAction* loadProfile = file->addAction(tr("Загрузить профиль..."));
-  loadProfile->setObjectName(QStringLiteral("miLoadProfile"));
-  loadProfile->setEnabled(false);
+  loadProfile->setObjectName(QStringLiteral("N11"));
+  connect(loadProfile, &QAction::triggered, this, &TFormMain::N11Click);
   QAction* trend = file->addAction(tr("Тренд уровня..."));
   trend->setObjectName(QStringLiteral("miTrend"));
   connect(trend, &QAction::triggered, this, [this] {
@@ -677,13 +679,17 @@ std::optional<std::uint8_t> TFormMain::TypedAddress() {
   return static_cast<std::uint8_t>(address);
 }
 
+bool TFormMain::PostTypedAddress() {
+  if (!dut_) return false;
+  if (linkKind_ != LinkSerial) return true;
+  const std::optional<std::uint8_t> address = TypedAddress();
+  if (!address) return false;
+  if (*address != dut_->CurrentAddress()) dut_->Post(WM_DUT_SET_ADDRESS, *address);
+  return true;
+}
+
 void TFormMain::btReadSettingsClick() {
-  if (!dut_) return;
-  if (linkKind_ == LinkSerial) {
-    const std::optional<std::uint8_t> address = TypedAddress();
-    if (!address) return;
-    if (*address != dut_->CurrentAddress()) dut_->Post(WM_DUT_SET_ADDRESS, *address);
-  }
+  if (!PostTypedAddress()) return;
   dut_->Post(WM_DUT_READ_SETTINGS);
 }
 
@@ -760,6 +766,25 @@ void TFormMain::N3Click() {
   close();
 }
 
+void TFormMain::N4Click() {
+  // The taring page reads the values from the settings file when a taring starts.
+  TSettingsForm::Edit(this, SettingsPath());
+}
+
+void TFormMain::N10Click() {
+  QString error;
+  if (!SaveSensorProfile(*TabRida, QDir::current().filePath(QStringLiteral("Profile")), pSerNum->text(),
+                         pFWVersion->text(), &error))
+    QMessageBox::critical(this, QStringLiteral("PEMU Vuzo"), error);
+}
+
+void TFormMain::N11Click() {
+  const QString path = QFileDialog::getOpenFileName(this, tr("Загрузить профиль..."));
+  if (path.isEmpty()) return;
+  QString error;
+  if (!LoadSensorProfile(*TabRida, path, &error)) QMessageBox::critical(this, QStringLiteral("PEMU Vuzo"), error);
+}
+
 void TFormMain::N6Click() { THelpWindow::ShowHelp(this, programFolder_, languageId_); }
 
 void TFormMain::N5Click(int languageIndex) {
@@ -808,7 +833,6 @@ void TFormMain::LoadAppSettings() {
   if (TabFW->edFileFW->currentText().isEmpty()) TabFW->edFileFW->setEditText(settings.LastFile);
   if (settings.BaudIndex) cbBaudRate->setCurrentIndex(*settings.BaudIndex);
   lastPort_ = settings.LastPort;
-  tareValues_ = settings.Tare;
   if (settings.VolumeTank) TabAutoTare->edVolumeTank->setText(*settings.VolumeTank);
   if (settings.Points) TabAutoTare->edColPoint->setText(*settings.Points);
   if (settings.VolumeBarrel) TabAutoTare->edVolumeBarrel->setText(*settings.VolumeBarrel);

@@ -101,6 +101,7 @@ class TFormMain final : public QMainWindow, public TPageHost {
   // The sensor password gate: true when the thread has a confirmed password, or the user typed one (8 bytes,
   // handed to the same thread). False when cancelled or the link changed while the prompt was open.
   bool AskPassword() override;
+  bool PostTypedAddress() override;
   QString SerialNumberText() const override;
   QString FirmwareText() const override;
   QString AddressText() const override;
@@ -176,6 +177,9 @@ class TFormMain final : public QMainWindow, public TPageHost {
   void btReadSettingsClick();
   void sbClickCopyToClipboard();
   void N3Click();
+  void N4Click();
+  void N10Click();
+  void N11Click();
   void N5Click(int languageIndex);
   void N6Click();
   void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
@@ -186,7 +190,6 @@ class TFormMain final : public QMainWindow, public TPageHost {
   QString lastPort_;
   QStringList extraPorts_;
   QString defaultSensorPassword_;
-  TTareDialogValues tareValues_;  // the taring dialog's values in use
   int firmwareLevel_ = 200;
   bool firstShowDone_ = false;
   bool exitWithoutSaving_ = false;

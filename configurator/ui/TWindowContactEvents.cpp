@@ -81,6 +81,10 @@ void TWindowContactEvents::ShowHash(const QString& hash) {
   OnWindow([&] { form_.TabFW->ShowHash(hash); });
 }
 
+void TWindowContactEvents::CalibrationWriteEnded(bool applied) {
+  OnWindow([&] { form_.TabFW->CalibrationWriteEnded(applied); });
+}
+
 void TWindowContactEvents::ClearTareTable() {
   OnWindow([&] { form_.TabTare->ClearTareTable(); });
 }

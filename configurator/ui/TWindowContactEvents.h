@@ -37,6 +37,7 @@ class TWindowContactEvents final : public QObject, public TContactEvents {
   void ShowSettingsWriteError(const QString& text, bool noReply) override;
   void ShowAddress(std::uint8_t address) override;
   void ShowHash(const QString& hash) override;
+  void CalibrationWriteEnded(bool applied) override;
   void ClearTareTable() override;
   void AddTarePoint(float volumeLitres, std::int32_t raw) override;
   void TareReadEnded() override;

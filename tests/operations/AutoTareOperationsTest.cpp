@@ -1,5 +1,6 @@
 #include "AutoTareOperations.h"
 
+#include "TMemoryOperationRig.h"
 #include "TOperationRig.h"
 #include "TareFile.h"
 
@@ -192,6 +193,34 @@ TEST(AutoTareOperations, stop_withoutReply_reportsStartFailure) {
   rig.Dut().Post(WM_DUT_AUTOTARE_STOP);
   ASSERT_TRUE(rig.Events.WaitFor(Done(WM_DUT_AUTOTARE_STOP, false), 5000));
   EXPECT_EQ(rig.Events.Count("status " + std::string(StartFailed)), 1u);
+}
+
+TEST(AutoTareOperations, commandAnsweredWithoutData_reportsStartFailure) {
+  using R = TMemoryOperationRig::TReplacement;
+  // The settings block is echoed as usual; only the write of parameter 37 comes back with an empty data part.
+  const auto emptyStateReply = [](const TSimRequest& request) -> R {
+    const bool stateWrite = request.Command == CMD_WRITE_PARAMS && !request.Data.empty() && request.Data[0] == 37;
+    return stateWrite ? R(std::vector<std::uint8_t>{}) : R();
+  };
+  for (const int message : {WM_DUT_AUTOTARE_START, WM_DUT_AUTOTARE_STOP, WM_DUT_AUTOTARE_PAUSE}) {
+    SCOPED_TRACE(message);
+    TMemoryOperationRig rig;
+    rig.Spoil = emptyStateReply;
+    rig.Start();
+    const std::size_t mark = rig.events.Lines().size();
+    if (message == WM_DUT_AUTOTARE_START)
+      rig.dut->Post(message, std::make_unique<TAutoTareSettingsBlock>(BuildAutoTareSettings(TenLitres())));
+    else
+      rig.dut->Post(message);
+    ASSERT_TRUE(rig.events.WaitFor(Done(message, false), MemoryRigDoneBoundMs));
+    EXPECT_EQ(Statuses(rig.events, mark), std::vector<std::string>{"status " + std::string(StartFailed)});
+  }
+}
+
+TEST(AutoTareOperations, pointRow_keepsEveryHundredth) {
+  EXPECT_EQ(AutoTarePointRow({0, 987654, 1, 2}).Volume, "987.65");
+  EXPECT_EQ(AutoTarePointRow({0, 12500, 1, 2}).Volume, "12.50");
+  EXPECT_EQ(AutoTarePointRow({0, 10000000, 1, 2}).Volume, "10000.00");
 }
 
 TEST(AutoTareOperations, fullRun_pointsFollowThePumpAndSaveToTheFile) {

@@ -186,6 +186,8 @@ TEST_F(FormMainTest, CloseDuringAFirmwareUpdate_stopsBetweenBlocks) {
   form.CurrentDut()->Post(WM_DUT_UPDATE_FIRMWARE);
   ASSERT_TRUE(WaitUntil([&] { return form.TabFW->ProgressBar1->value() > 0; }));
 
+  // The window asks first while an update runs; the user insists.
+  AnswerNextMessageBox([](QMessageBox* question) { question->button(QMessageBox::Yes)->click(); });
   QElapsedTimer closing;
   closing.start();
   form.close();

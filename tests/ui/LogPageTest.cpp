@@ -1,1 +1,92 @@
-// Filled by the page's own tests.
+// The log page end to end: the simulated sensor's journal read into the grid, exported, erased with the
+// password, and a read of an empty journal.
+
+#include "EventLogRecord.h"
+#include "PasswordPromptDriving.h"
+#include "TFormFixture.h"
+#include "TLogPage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTableWidget>
+
+namespace {
+
+constexpr std::uint32_t FirstRecordTime = 86400 * 400;  // seconds after 2014-01-01
+
+class LogPageTest : public TFormFixture {
+ protected:
+  TLogPage& Page() const { return *form_->TabLog; }
+  QString Status() const { return form_->StatusPanels[2]->text(); }
+  // "date|action|description" of every row between the captions and the trailing empty row.
+  QStringList GridRows() const {
+    QStringList rows;
+    const QTableWidget* grid = Page().sgLogTable;
+    for (int row = 1; row + 1 < grid->rowCount(); ++row) {
+      QStringList cells;
+      for (int column = 0; column < 3; ++column) cells.append(grid->item(row, column)->text());
+      rows.append(cells.join(u'|'));
+    }
+    return rows;
+  }
+  static QStringList Decoded(const std::vector<TSimLogRecord>& records) {
+    std::vector<TLogRow> rows;
+    for (const TSimLogRecord& record : records) DecodeLogRecord(record.data(), record.size(), rows);
+    QStringList texts;
+    for (const TLogRow& row : rows)
+      texts.append(QString::fromStdString(row.Date + '|' + row.Action + '|' + row.Description));
+    return texts;
+  }
+  bool ReadShows(const QStringList& rows) {
+    QTest::mouseClick(Page().btReadLog, Qt::LeftButton);
+    return WaitUntil([&] { return GridRows() == rows && Page().sgLogTable->rowCount() == rows.size() + 2; });
+  }
+};
+
+TEST_F(LogPageTest, ReadExportAndClear_showTheSensorsJournal) {
+  TSimSensorConfig sensor = Sensor(1, 19200);
+  sensor.Log = TSimEventLog::SampleRecords(8, FirstRecordTime);  // more than one page of 6
+  TSimBus& bus = StartBus({sensor});
+  ASSERT_TRUE(ShowConnected(bus, 1, 19200));
+  const QStringList journal = Decoded(sensor.Log);
+  ASSERT_GT(journal.size(), 8);
+  ASSERT_TRUE(ReadShows(journal));
+
+  const QString csvPath = QDir::current().filePath(QStringLiteral("log.csv"));
+  ASSERT_TRUE(Page().ExportLogCsv(csvPath));
+  EXPECT_EQ(Status(), "Лог сохранён в файл");
+  QFile csv(csvPath);
+  ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+  const QByteArray bytes = csv.readAll();
+  ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+  const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), journal.size() + 2);  // captions, the rows, and the end of the last line
+  EXPECT_EQ(lines[0], "Дата;Действие;Описание");
+  EXPECT_EQ(lines[1], QString(journal[0]).replace(u'|', u';'));
+  EXPECT_EQ(lines.last(), "");
+
+  AnswerPasswordPrompt(*form_, QStringLiteral("rudobexa"));
+  QTest::mouseClick(Page().Button2, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Status() == "Лог очищен"; }));
+  std::vector<TSimLogRecord> left;
+  bus.Sensor(1).UpdateLog([&](TSimEventLog& log) { left = log.Records; });
+  ASSERT_EQ(left.size(), 1u) << "the erasure records itself";
+  ASSERT_TRUE(ReadShows(Decoded(left)));
+  EXPECT_TRUE(GridRows().front().contains("|Стирание|"));
+}
+
+TEST_F(LogPageTest, ReadOfAnEmptyJournal_clearsTheRowsOfTheReadBefore) {
+  TSimSensorConfig sensor = Sensor(1, 19200);
+  sensor.Log = TSimEventLog::SampleRecords(3, FirstRecordTime);
+  TSimBus& bus = StartBus({sensor});
+  ASSERT_TRUE(ShowConnected(bus, 1, 19200));
+  ASSERT_TRUE(ReadShows(Decoded(sensor.Log)));
+
+  bus.Sensor(1).UpdateLog([](TSimEventLog& log) { log.Records.clear(); });
+  QTest::mouseClick(Page().btReadLog, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Status() == "Лог отсутствует" && Page().sgLogTable->rowCount() == 2; }));
+  EXPECT_EQ(Page().sgLogTable->item(1, 0), nullptr);
+  EXPECT_EQ(Page().sgLogTable->item(0, 0)->text(), "Дата");
+}
+
+}  // namespace

@@ -1,1 +1,240 @@
-// Filled by the page's own tests.
+// The configuration page end to end: the write's checks, the write itself and its error boxes, and the password
+// prompt, through the window against a simulated sensor.
+
+#include "TFormFixture.h"
+#include "TPasswordForm.h"
+#include "WidgetDriving.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr std::uint8_t SensorAddress = 7;
+constexpr std::uint32_t SensorSpeed = 19200;
+// Eight digits, so a password equal to the serial number's text is possible.
+constexpr std::uint32_t SensorSerial = 12345678;
+
+TSimSensorConfig RidaSensor() {
+  TSimSensorConfig config = Sensor(SensorAddress, SensorSpeed);
+  config.SerialNumber = SensorSerial;
+  return config;
+}
+
+// Texts every check accepts; each row of the table spoils one thing.
+void FillValidSettings(TRidaPage& page) {
+  page.edNetAddr->setText("7");
+  page.cbProtocolVersion->setCurrentIndex(0);
+  page.cbBaudRateRS->setCurrentIndex(page.cbBaudRateRS->findText("19200"));
+  page.cbFormatOut->setCurrentIndex(0);
+  page.edFullTank->setText("4000");
+  page.edEmptyTank->setText("100");
+  page.cbTypeSignal->setCurrentIndex(0);
+  page.cbTypeSignalSelect();
+  page.edFreqOutFull->setText("2000");
+  page.edFreqOutEmpty->setText("500");
+  page.edTimeAveraging->setText("10");
+  page.edPassBT->clear();
+  page.cbAutoIssue->setCurrentIndex(0);
+  page.cbAutoIssueSelect();
+  page.edIntervalAutoIssue->setText("5");
+  page.edFullLevel->setText("4095");
+  page.edEmptyLevel->setText("0");
+}
+
+// Calls `answer` from inside the password prompt's own loop once it shows.
+void AnswerNextPasswordPrompt(std::function<void(TPasswordForm*)> answer) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
+    const QList<TPasswordForm*> prompts = VisibleTopLevels<TPasswordForm>();
+    if (prompts.isEmpty()) return;
+    poll->stop();
+    poll->deleteLater();
+    answer(prompts.first());
+  });
+  poll->start(10);
+}
+
+class RidaPageTest : public TFormFixture {
+ protected:
+  QLabel* Balloon() const { return form_->findChild<QLabel*>(QStringLiteral("BalloonHint1")); }
+  QString Status() const { return form_->StatusPanels[2]->text(); }
+  void ClickWrite() { QTest::mouseClick(form_->TabRida->btWriteSettings, Qt::LeftButton); }
+};
+
+TEST_F(RidaPageTest, ValidationTable_firstFailure_showsItsTextAtItsFieldAndSendsNothing) {
+  TSimBus& bus = StartBus({RidaSensor()});
+  ASSERT_TRUE(ShowConnected(bus, SensorAddress, SensorSpeed));
+  TRidaPage& page = *form_->TabRida;
+  TSimSettingsCommands& sensorWrites = bus.Sensor(SensorAddress).SettingsCommands();
+
+  struct Row {
+    const char* name;
+    std::function<void()> spoil;
+    const char* text;
+    QWidget* at;
+  };
+  const Row rows[] = {
+      {"empty address", [&] { page.edNetAddr->clear(); }, "Некорректное значение адреса", page.edNetAddr},
+      {"address with exponent", [&] { page.edNetAddr->setText("1e2"); }, "Некорректное значение адреса",
+       page.edNetAddr},
+      {"address 0", [&] { page.edNetAddr->setText("0"); }, "Адрес должен быть в диапазоне от 1 до 254", page.edNetAddr},
+      // A value set by the program is not cut to the box's three characters.
+      {"address 1000", [&] { page.edNetAddr->setText("1000"); }, "Адрес должен быть в диапазоне от 1 до 254",
+       page.edNetAddr},
+      {"no protocol", [&] { page.cbProtocolVersion->setCurrentIndex(-1); }, "Протокол не выбран",
+       page.cbProtocolVersion},
+      {"no reading format", [&] { page.cbFormatOut->setCurrentIndex(-1); }, "Некорректное значение", page.cbFormatOut},
+      {"no speed", [&] { page.cbBaudRateRS->setCurrentIndex(-1); }, "Некорректное значение скорости",
+       page.cbBaudRateRS},
+      {"full tank over 7 digits", [&] { page.edFullTank->setText("12345678"); }, "Некорректное значение",
+       page.edFullTank},
+      {"full tank negative", [&] { page.edFullTank->setText("-1"); }, "Некорректное значение", page.edFullTank},
+      {"no signal type", [&] { page.cbTypeSignal->setCurrentIndex(-1); }, "Некорректное значение", page.cbTypeSignal},
+      {"full frequency 50 Hz", [&] { page.edFreqOutFull->setText("50"); },
+       "Частота может быть в диапазоне от 100 до 3000 Гц", page.edFreqOutFull},
+      {"empty frequency hex", [&] { page.edFreqOutEmpty->setText("0x100"); }, "Некорректное значение",
+       page.edFreqOutEmpty},
+      {"empty tank empty", [&] { page.edEmptyTank->clear(); }, "Некорректное значение", page.edEmptyTank},
+      {"no averaging", [&] { page.edTimeAveraging->clear(); }, "Некорректное значение интервала",
+       page.edTimeAveraging},
+      {"averaging 201", [&] { page.edTimeAveraging->setText("201"); },
+       "Интервал усреднения должен быть в диапазоне от 1 до 200", page.edTimeAveraging},
+      {"short password", [&] { page.edPassBT->setText("abc"); }, "Пароль должен быть 8 символов", page.edPassBT},
+      {"default password", [&] { page.edPassBT->setText("rudobexa"); }, "Недопустимый пароль", page.edPassBT},
+      {"serial number as password", [&] { page.edPassBT->setText("12345678"); }, "Недопустимый пароль", page.edPassBT},
+      {"password outside Windows-1251", [&] { page.edPassBT->setText("abcdefg中"); }, "Недопустимый пароль",
+       page.edPassBT},
+      {"no output mode", [&] { page.cbAutoIssue->setCurrentIndex(-1); }, "Некорректное значение", page.cbAutoIssue},
+      {"output off, interval empty", [&] { page.edIntervalAutoIssue->clear(); }, "Некорректное значение интервала",
+       page.edIntervalAutoIssue},
+      {"interval 121", [&] { page.edIntervalAutoIssue->setText("121"); },
+       "Интервал должен быть в диапазоне от 1 до 120", page.edIntervalAutoIssue},
+      {"full level 65536", [&] { page.edFullLevel->setText("65536"); }, "Параметр должен быть в диапазоне 0 - 65535",
+       page.edFullLevel},
+      {"empty level text", [&] { page.edEmptyLevel->setText("nan"); }, "Некорректное значение", page.edEmptyLevel},
+      {"equal levels",
+       [&] {
+         page.edFullLevel->setText("500");
+         page.edEmptyLevel->setText("500");
+       },
+       "Параметры не могут быть равны", page.edFullLevel},
+  };
+  const QString statusBefore = Status();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FillValidSettings(page);
+    row.spoil();
+    Balloon()->parentWidget()->hide();
+    ClickWrite();
+    EXPECT_TRUE(Balloon()->isVisible());
+    EXPECT_EQ(Balloon()->text(), QString::fromUtf8(row.text));
+    // A disabled box (the interval while output is off) cannot take the focus; its balloon still points at it.
+    if (row.at->isEnabled()) {
+      EXPECT_EQ(form_->focusWidget(), row.at);
+    }
+    EXPECT_EQ(Status(), statusBefore);
+  }
+  // The thread handles messages between polls: once two more polls are answered, any write would have been too.
+  const std::uint64_t later = bus.Sensor(SensorAddress).RequestsReceived() + 2;
+  ASSERT_TRUE(WaitUntil([&] { return bus.Sensor(SensorAddress).RequestsReceived() >= later; }));
+  EXPECT_EQ(sensorWrites.WriteRequests(), 0u);
+}
+
+TEST_F(RidaPageTest, WriteSettings_sensorConfirms_sensorHoldsTheNewValues) {
+  TSimBus& bus = StartBus({RidaSensor()});
+  ASSERT_TRUE(ShowConnected(bus, SensorAddress, SensorSpeed));
+  TRidaPage& page = *form_->TabRida;
+  FillValidSettings(page);
+  page.edTimeAveraging->setText("33");
+  page.edFullTank->setText("5000");
+  page.cbTypeSignal->setCurrentIndex(1);  // "ШИМ": the frequencies are neither checked nor sent
+  page.edFreqOutFull->setText("50");
+  page.edPassBT->setText("Qw3rty78");
+  page.edFullLevel->setText("1000");
+  ClickWrite();
+  ASSERT_TRUE(WaitUntil([&] { return Status() == "Настройки записаны"; }));
+  const paramDUT values = bus.Sensor(SensorAddress).Values();
+  EXPECT_EQ(values.AverageTime, 33);
+  EXPECT_EQ(values.FullTank, 5000u);
+  EXPECT_EQ(values.FreqMode, 1);
+  EXPECT_NE(values.FreqFull, 50);
+  EXPECT_EQ(values.LevelFull, 1000);
+  EXPECT_EQ(values.LevelEmpty, 0);
+  EXPECT_EQ(values.Password, "Qw3rty78");
+  EXPECT_TRUE(VisibleTopLevels<QMessageBox>().isEmpty());
+}
+
+TEST_F(RidaPageTest, WriteSettings_notConfirmed_showsTheErrorBoxWhereTheOutcomeSays) {
+  TSimBus& bus = StartBus({RidaSensor()});
+  ASSERT_TRUE(ShowConnected(bus, SensorAddress, SensorSpeed));
+  TRidaPage& page = *form_->TabRida;
+  TSimSensor& sensor = bus.Sensor(SensorAddress);
+  struct Row {
+    const char* name;
+    std::function<void()> spoilReply;
+    QPoint boxCentreShift;
+  };
+  const Row rows[] = {
+      {"echo differs", [&] { sensor.SettingsCommands().CorruptNextEcho(5); }, QPoint(0, 0)},
+      // A sensor that refuses the password echoes nothing, which counts as no reply.
+      {"no reply", [&] { sensor.SetPassword("Other123"); }, QPoint(-180, -100)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FillValidSettings(page);
+    form_->StatusPanels[2]->clear();
+    bool answered = false;
+    AnswerNextMessageBox([&](QMessageBox* box) {
+      answered = true;
+      EXPECT_EQ(box->text(), "Ошибка записи настроек");
+      EXPECT_EQ(box->windowTitle(), "Ошибка");
+      EXPECT_EQ(box->icon(), QMessageBox::Critical);
+      // Within a few pixels: the box settles its final size only as it shows.
+      const QPoint offset = box->geometry().center() - (form_->geometry().center() + row.boxCentreShift);
+      EXPECT_LE(offset.manhattanLength(), 10) << offset.x() << "," << offset.y();
+      box->button(QMessageBox::Ok)->click();
+    });
+    row.spoilReply();
+    ClickWrite();
+    ASSERT_TRUE(WaitUntil([&] { return answered; }));
+    EXPECT_EQ(Status(), "Ошибка записи настроек");
+  }
+}
+
+TEST_F(RidaPageTest, WriteSettings_passwordNotConfirmed_promptsAndCancelSendsNothing) {
+  TSimBus& bus = StartBus({RidaSensor()});
+  ASSERT_TRUE(ShowConnected(bus, SensorAddress, SensorSpeed));
+  TSimSensor& sensor = bus.Sensor(SensorAddress);
+  // Someone else changed the password; losing the sensor for a moment drops the confirmed one.
+  sensor.SetPassword("Abc12345");
+  form_->cbAddrDut->setEditText("8");
+  QTest::mouseClick(form_->TabRida->btReadSettings, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Status() == "Прибор не найден"; }));
+  form_->cbAddrDut->setEditText("7");
+  QTest::mouseClick(form_->TabRida->btReadSettings, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Status() == "Прибор найден" && form_->TabRida->btWriteSettings->isEnabled(); }));
+  ASSERT_FALSE(form_->CurrentDut()->PasswordAccepted());
+  FillValidSettings(*form_->TabRida);
+  form_->TabRida->edTimeAveraging->setText("44");
+
+  AnswerNextPasswordPrompt([](TPasswordForm* prompt) { prompt->reject(); });
+  ClickWrite();
+  const std::uint64_t later = sensor.RequestsReceived() + 2;
+  ASSERT_TRUE(WaitUntil([&] { return sensor.RequestsReceived() >= later; }));
+  EXPECT_EQ(sensor.SettingsCommands().WriteRequests(), 0u);
+
+  AnswerNextPasswordPrompt([](TPasswordForm* prompt) {
+    TypeText(prompt->findChild<QLineEdit*>(QStringLiteral("edCurrentPass")), "Abc12345");
+    prompt->accept();
+  });
+  ClickWrite();
+  ASSERT_TRUE(WaitUntil([&] { return Status() == "Настройки записаны"; }));
+  EXPECT_EQ(sensor.Values().AverageTime, 44);
+}
+
+}  // namespace

@@ -1,1 +1,95 @@
-// Filled by the page's own tests.
+// The tare page end to end: the grid read from, written to and read back from a simulated sensor, and a table
+// saved to the tare folder and loaded again.
+
+#include "PasswordPromptDriving.h"
+#include "TFormFixture.h"
+#include "TTareChart.h"
+#include "TTarePage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTableWidget>
+
+namespace {
+
+class TarePageTest : public TFormFixture {
+ protected:
+  TTarePage& Page() const { return *form_->TabTare; }
+  QString Status() const { return form_->StatusPanels[2]->text(); }
+  QString Cell(int row, int column) const {
+    const QTableWidgetItem* cell = Page().sgTareTable->item(row, column);
+    return cell ? cell->text() : QString();
+  }
+  void SetCell(int row, int column, const QString& text) const {
+    Page().sgTareTable->setItem(row, column, new QTableWidgetItem(text));
+  }
+  // The grid's volume and raw texts, row by row.
+  QStringList GridPoints() const {
+    QStringList points;
+    for (int row = 1; row < Page().sgTareTable->rowCount(); ++row)
+      points.append(Cell(row, 1) + u'|' + Cell(row, 2));
+    return points;
+  }
+  static std::vector<TSimTarePoint> StoredTare(TSimBus& bus) {
+    std::vector<TSimTarePoint> points;
+    bus.Sensor(1).UpdateTare([&](TSimTareStore& store) { points = store.Points; });
+    return points;
+  }
+};
+
+TEST_F(TarePageTest, ReadEditWriteReadBack_sensorKeepsTheEditedTable) {
+  TSimSensorConfig sensor = Sensor(1, 19200);
+  sensor.Tare = TSimTareStore::SampleTable(3);  // 0, 10 and 20 litres
+  TSimBus& bus = StartBus({sensor});
+  ASSERT_TRUE(ShowConnected(bus, 1, 19200));
+
+  QTest::mouseClick(Page().btReadTare, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Status() == "Тарировка считана" && GridPoints().size() == 3; }));
+  EXPECT_EQ(GridPoints(), QStringList({"0|1000", "10|1317", "20|1634"}));
+  ASSERT_TRUE(WaitUntil([&] { return Page().chTareTable->Points().size() == 3; }));
+
+  // A comma typed into a read table, and a new point added with Down from the last row.
+  SetCell(2, 1, QStringLiteral("12,5"));
+  Page().sgTareTable->setFocus();
+  Page().sgTareTable->setCurrentCell(3, 2);
+  QTest::keyClick(Page().sgTareTable, Qt::Key_Down);
+  ASSERT_EQ(Page().sgTareTable->rowCount(), 5);
+  EXPECT_EQ(Page().sgTareTable->item(4, 0)->text(), "4");
+  SetCell(4, 1, QStringLiteral("30.29"));
+  SetCell(4, 2, QStringLiteral("1951"));
+
+  AnswerPasswordPrompt(*form_, QStringLiteral("rudobexa"));
+  QTest::mouseClick(Page().btWriteTare, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Status() == "Таблица тарировки записана" && StoredTare(bus).size() == 4; }));
+  const std::vector<TSimTarePoint> stored = StoredTare(bus);
+  EXPECT_EQ(stored[1], (TSimTarePoint{1250, 1317}));
+  EXPECT_EQ(stored[3], (TSimTarePoint{3029, 1951}));
+  EXPECT_TRUE(Page().sgTareTable->isEnabled());
+
+  Page().ShowInitialLook();
+  QTest::mouseClick(Page().btReadTare, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return GridPoints().size() == 4; }));
+  EXPECT_EQ(GridPoints(), QStringList({"0|1000", "12.5|1317", "20|1634", "30.29|1951"}));
+}
+
+TEST_F(TarePageTest, SaveThenLoad_givesTheSameTableFromANamedFileInTheTareFolder) {
+  TSimBus& bus = StartBus({Sensor(1, 19200)});
+  ASSERT_TRUE(ShowConnected(bus, 1, 19200));
+  Page().ShowMovedPoints({{"0", "1000", ""}, {"10,5", "1317", ""}, {"20.25", "1634", ""}});
+  const QStringList saved = GridPoints();
+
+  QTest::mouseClick(Page().btSaveTareTableToFile, Qt::LeftButton);
+  EXPECT_EQ(Status(), "Тарировка сохранена в файл");
+  const QStringList files = QDir(QStringLiteral("Tare")).entryList({"PEMU-1234567(1)_*.txt"}, QDir::Files);
+  ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
+  QFile file(QDir(QStringLiteral("Tare")).filePath(files.front()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().startsWith("\xFF\xFE"));
+
+  Page().ShowInitialLook();
+  EXPECT_TRUE(Page().LoadTareTableFromFile(file.fileName()));
+  EXPECT_EQ(GridPoints(), QStringList({"0|1000", "10.5|1317", "20.25|1634"}));
+  EXPECT_EQ(saved, QStringList({"0.00|1000", "10.50|1317", "20.25|1634"}));
+}
+
+}  // namespace

@@ -1,18 +1,29 @@
 #include "TAutoTarePage.h"
 
+#include "AppSettings.h"
 #include "ControlNames.h"
 #include "GridLook.h"
 #include "PageControls.h"
 #include "PumpPicture.h"
+#include "TContactDut.h"
+#include "TDutMessage.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
 
 namespace {
 constexpr int AutoTareTag = 136;
@@ -20,6 +31,48 @@ constexpr int VolumeChars = 6;
 constexpr int PointCountChars = 3;
 // Caption row, current-values row, caption row of the points, and the empty row that always ends the points.
 constexpr int EmptyGridRows = 4;
+constexpr int FirstPointRow = 3;
+constexpr int MaxTankLitres = 10000;
+constexpr int MaxIntervals = 30;
+constexpr int MaxBarrelLitres = 10000;
+// What a serial-number panel shows without a sensor.
+const QString NoSerialNumber = QStringLiteral("--------");
+
+// Plain decimal digits only (no sign, blanks or hex): anything else is not a number here. Up to 18 digits, so a
+// long number is refused as out of range, not as no number.
+std::optional<long long> WholeNumber(const QString& text) {
+  static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+  if (!digits.match(text).hasMatch()) return std::nullopt;
+  return text.toLongLong();
+}
+
+void AcceptDigitsOnly(QLineEdit* edit) {
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+}
+
+QString CellText(const QTableWidget* grid, int row, int column) {
+  const QTableWidgetItem* cell = grid->item(row, column);
+  return cell ? cell->text() : QString();
+}
+
+// A point cell: shown, selectable, never typed into.
+void SetPointCell(QTableWidget* grid, int row, int column, const QString& text) {
+  auto* cell = new QTableWidgetItem(text);
+  cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  grid->setItem(row, column, cell);
+}
+
+std::tm LocalTimeNow() {
+  const QDateTime now = QDateTime::currentDateTime();
+  std::tm time{};
+  time.tm_year = now.date().year() - 1900;
+  time.tm_mon = now.date().month() - 1;
+  time.tm_mday = now.date().day();
+  time.tm_hour = now.time().hour();
+  time.tm_min = now.time().minute();
+  time.tm_sec = now.time().second();
+  return time;
+}
 
 QLabel* MakePumpPicture(QWidget* parent, const char* name, bool running, const QString& description) {
   auto* picture = NameControl(new QLabel(parent), name);
@@ -51,6 +104,11 @@ TAutoTarePage::TAutoTarePage(QWidget* parent) : QWidget(parent) {
                            static_cast<QWidget*>(btSaveTare)})
     SetControlTag(control, AutoTareTag);
   LayOutPage();
+  for (QLineEdit* edit : {edVolumeTank, edColPoint, edVolumeBarrel}) AcceptDigitsOnly(edit);
+  connect(btTare, &QPushButton::clicked, this, &TAutoTarePage::btTareClick);
+  connect(btTarePause, &QPushButton::clicked, this, &TAutoTarePage::btTarePauseClick);
+  connect(btSaveTare, &QPushButton::clicked, this, &TAutoTarePage::btSaveTareClick);
+  connect(btMoveTableToTareTable, &QPushButton::clicked, this, &TAutoTarePage::btMoveTableToTareTableClick);
   ShowInitialLook();
 }
 
@@ -148,14 +206,115 @@ void TAutoTarePage::LayOutPage() {
   page->setRowStretch(1, 1);
 }
 
-void TAutoTarePage::ClearAutoTarePoints() {}
-
-void TAutoTarePage::AddAutoTarePoint(int number, double litres, unsigned raw, unsigned frequency) {
-  (void)number, (void)litres, (void)raw, (void)frequency;
+std::optional<TAutoTareSettings> TAutoTarePage::CheckedSettings() {
+  const auto fail = [this](const QString& text, QWidget* control) {
+    host_->ShowErrorHint(text, control);
+    return std::nullopt;
+  };
+  TAutoTareSettings settings;
+  const std::optional<long long> tank = WholeNumber(edVolumeTank->text());
+  if (!tank) return fail(tr("Некорректный объём бака"), edVolumeTank);
+  if (*tank < 1 || *tank > MaxTankLitres) return fail(tr("Не бывает таких баков"), edVolumeTank);
+  const std::optional<long long> intervals = WholeNumber(edColPoint->text());
+  if (!intervals) return fail(tr("Некорректное количество точек"), edColPoint);
+  if (*intervals < 1 || *intervals > MaxIntervals) return fail(tr("Количество точек не больше 30"), edColPoint);
+  if (!edVolumeBarrel->text().isEmpty()) {
+    const std::optional<long long> barrel = WholeNumber(edVolumeBarrel->text());
+    if (!barrel) return fail(tr("Некорректный объём бочки"), edVolumeBarrel);
+    if (*barrel > MaxBarrelLitres) return fail(tr("Не бывает таких бочек"), edVolumeBarrel);
+    settings.BarrelLitres = static_cast<std::uint32_t>(*barrel);  // 0: not given
+  }
+  settings.TankLitres = static_cast<std::uint32_t>(*tank);
+  settings.Intervals = static_cast<std::uint32_t>(*intervals);
+  // The dialog's values as stored; a file that cannot be read gives their defaults.
+  TIniFile stored;
+  stored.Load(host_->SettingsPath());
+  const TTareDialogValues dialog = ReadTareDialogValues(stored);
+  settings.PulsesPerLitre = dialog.PulseInLitr;
+  settings.FixSeconds = static_cast<std::uint32_t>(std::max(dialog.Timeout, 0));
+  settings.Deviation = static_cast<std::uint32_t>(std::max(dialog.Diviation, 0));
+  return settings;
 }
 
-void TAutoTarePage::ShowAutoTareTarget(double litres) { (void)litres; }
+void TAutoTarePage::btTareClick() {
+  if (!host_ || !host_->CurrentDut()) return;
+  if (host_->CurrentDut()->AutoTareActive()) {
+    SetCommandButtonsEnabled(false);
+    host_->CurrentDut()->Post(WM_DUT_AUTOTARE_STOP);
+    return;
+  }
+  const std::optional<TAutoTareSettings> settings = CheckedSettings();
+  if (!settings) return;
+  auto block = std::make_unique<TAutoTareSettingsBlock>(BuildAutoTareSettings(*settings));
+  // The prompt runs its own loop: the link may be gone when it returns.
+  if (!host_->AskPassword() || !host_->CurrentDut()) return;
+  ClearAutoTarePoints();
+  SetCommandButtonsEnabled(false);
+  host_->CurrentDut()->Post(WM_DUT_AUTOTARE_START, std::move(block));
+}
 
-void TAutoTarePage::ShowAutoTareFlowRate(double litresPerMinute) { (void)litresPerMinute; }
+void TAutoTarePage::btTarePauseClick() {
+  if (!host_ || !host_->CurrentDut() || !host_->CurrentDut()->AutoTareActive()) return;
+  SetCommandButtonsEnabled(false);
+  host_->CurrentDut()->Post(WM_DUT_AUTOTARE_PAUSE);
+}
 
-void TAutoTarePage::AutoTareCommandDone(int messageId, bool succeeded) { (void)messageId, (void)succeeded; }
+void TAutoTarePage::SetCommandButtonsEnabled(bool enabled) {
+  // Disabled while a command is on its way, so a second click cannot post a second start; enabled again only as
+  // far as the connected sensor allows.
+  const bool usable = enabled && host_ && host_->CurrentDut() && host_->FirmwareLevel() >= AutoTareTag;
+  btTare->setEnabled(usable);
+  btTarePause->setEnabled(usable);
+}
+
+std::vector<TTareFileRow> TAutoTarePage::PointRows() const {
+  std::vector<TTareFileRow> rows;
+  // The last row is the empty one that always follows the points.
+  for (int row = FirstPointRow; row < sgAutoTareTable->rowCount() - 1; ++row)
+    rows.push_back({CellText(sgAutoTareTable, row, 1).toStdString(), CellText(sgAutoTareTable, row, 2).toStdString(),
+                    CellText(sgAutoTareTable, row, 3).toStdString()});
+  return rows;
+}
+
+std::optional<QString> TAutoTarePage::SavePointsToFile(const QString& tareFolder) {
+  if (!host_ || host_->SerialNumberText() == NoSerialNumber) return std::nullopt;
+  // The file name takes the serial and the address only when both are plain numbers.
+  const std::optional<std::filesystem::path> file =
+      SaveAutoTarePoints(std::filesystem::path(tareFolder.toStdU16String()), host_->SerialNumberText().toStdString(),
+                         host_->AddressText().toStdString(), PointRows(), LocalTimeNow());
+  if (!file) return std::nullopt;
+  return QString::fromStdU16String(file->u16string());
+}
+
+void TAutoTarePage::btSaveTareClick() {
+  if (!host_ || host_->SerialNumberText() == NoSerialNumber) return;
+  const std::optional<QString> file = SavePointsToFile(QDir::current().filePath(QStringLiteral("Tare")));
+  host_->SetStatusText(file ? tr("Тарировка сохранена в файл") : tr("Не удалось сохранить тарировку в файл"));
+}
+
+void TAutoTarePage::btMoveTableToTareTableClick() { emit MoveToTare(PointRows()); }
+
+void TAutoTarePage::ClearAutoTarePoints() {
+  for (int row = FirstPointRow; row < sgAutoTareTable->rowCount(); ++row)
+    for (int column = 0; column < sgAutoTareTable->columnCount(); ++column) delete sgAutoTareTable->takeItem(row, column);
+  sgAutoTareTable->setRowCount(EmptyGridRows);
+}
+
+void TAutoTarePage::AddAutoTarePoint(int number, double litres, unsigned raw, unsigned frequency) {
+  const int row = sgAutoTareTable->rowCount() - 1;
+  const QString texts[] = {QString::number(number), QString::number(litres, 'f', 2), QString::number(raw),
+                           QString::number(frequency)};
+  for (int column = 0; column < 4; ++column) SetPointCell(sgAutoTareTable, row, column, texts[column]);
+  sgAutoTareTable->setRowCount(row + 2);
+  sgAutoTareTable->setCurrentCell(row + 1, std::max(sgAutoTareTable->currentColumn(), 0));
+}
+
+// Two decimals, none cut off: a 10000 l tank in 30 intervals targets 2333.33 l after its seventh point.
+void TAutoTarePage::ShowAutoTareTarget(double litres) { lbTargetLitr->setText(QString::number(litres, 'f', 2)); }
+
+void TAutoTarePage::ShowAutoTareFlowRate(double litresPerMinute) {
+  lbPerfomance->setText(QString::fromStdString(FormatFixedSignificant(litresPerMinute, 5, 2)) + tr(" л/мин."));
+}
+
+// The thread has put the outcome on the status line already.
+void TAutoTarePage::AutoTareCommandDone(int /*messageId*/, bool /*succeeded*/) { SetCommandButtonsEnabled(true); }

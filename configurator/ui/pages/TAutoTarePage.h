@@ -1,10 +1,13 @@
 #pragma once
 // The automatic-taring page: the run's settings, the pump and progress readings, and the grid of recorded points.
 
+#include "AutoTareOperations.h"
 #include "TPageHost.h"
 #include "TareFile.h"
 
 #include <QWidget>
+
+#include <optional>
 #include <vector>
 
 class QGroupBox;
@@ -30,6 +33,19 @@ class TAutoTarePage : public QWidget {
   void ShowAutoTareTarget(double litres);
   void ShowAutoTareFlowRate(double litresPerMinute);
   void AutoTareCommandDone(int messageId, bool succeeded);
+
+  // The volume, raw and frequency texts of the point rows, in grid order.
+  std::vector<TTareFileRow> PointRows() const;
+  // Writes the point rows into `tareFolder` under the tare-file name of the connected sensor; the file's path, or
+  // nothing when no sensor is shown or the file could not be written.
+  std::optional<QString> SavePointsToFile(const QString& tareFolder);
+
+ public slots:
+  // Starts a taring after the checks and the password gate, or stops a running one.
+  void btTareClick();
+  void btTarePauseClick();
+  void btSaveTareClick();
+  void btMoveTableToTareTableClick();
 
  signals:
   // "< Перенести в тарировку": the points for the tare page.
@@ -67,6 +83,10 @@ class TAutoTarePage : public QWidget {
   void BuildSettingsGroups();
   void BuildRunReadings();
   void LayOutPage();
+  // The first failed check shown at its box, or the settings the taring is started with.
+  std::optional<TAutoTareSettings> CheckedSettings();
+  // Usable again once the thread has answered a posted command.
+  void SetCommandButtonsEnabled(bool enabled);
  private:
   TPageHost* host_ = nullptr;
 };

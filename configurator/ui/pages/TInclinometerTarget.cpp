@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 constexpr int RingStepDegrees = 30;
 constexpr int RingCount = 3;
@@ -16,7 +18,10 @@ TInclinometerTarget::TInclinometerTarget(QWidget* parent) : QWidget(parent), tar
 void TInclinometerTarget::SetAngles(int newRoll, int newPitch) {
   roll = newRoll;
   pitch = newPitch;
-  markerPosition = QPoint(roll + MarkerOriginPx, pitch + MarkerOriginPx);
+  // Past about 99 degrees the marker rests at the edge, where it still shows the way the sensor leans.
+  constexpr int lastOriginPx = PictureSidePx - MarkerSidePx;
+  markerPosition = QPoint(std::clamp(roll + MarkerOriginPx, 0, lastOriginPx),
+                          std::clamp(pitch + MarkerOriginPx, 0, lastOriginPx));
   update();
 }
 

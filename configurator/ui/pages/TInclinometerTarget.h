@@ -2,7 +2,8 @@
 // The inclinometer target: circles and a cross on the button-face colour, one pixel per degree, and a 15 x 15
 // marker whose top-left corner sits at (roll + 99, pitch + 99), so roll 0 / pitch 0 puts its centre lines on the
 // picture's centre. Each centre line of the marker is white while its angle is 0 and black otherwise: the vertical
-// line follows the roll, the horizontal one the pitch. Until the first angles arrive there is no marker.
+// line follows the roll, the horizontal one the pitch. The marker never leaves the picture: larger angles keep it at
+// the edge. Until the first angles arrive there is no marker.
 
 #include <QPixmap>
 #include <QPoint>

@@ -3,17 +3,36 @@
 #include "ControlNames.h"
 #include "GridLook.h"
 #include "PageControls.h"
+#include "TContactDut.h"
+#include "TDutMessage.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QStringList>
 #include <QTableWidget>
 
 #include <algorithm>
 
 namespace {
 constexpr int EmptyGridRows = 2;
+constexpr int LogColumns = 3;
+
+// A field holding the separator, a quote or a line end is quoted, its quotes doubled.
+QString CsvField(const QString& text) {
+  if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r')) return text;
+  QString quoted = text;
+  quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+  return u'"' + quoted + u'"';
 }
+
+bool IsAllDigits(const QString& text) {
+  return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+}  // namespace
 
 TLogPage::TLogPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("TabLog"));
@@ -28,12 +47,18 @@ TLogPage::TLogPage(QWidget* parent) : QWidget(parent) {
   sgLogTable->horizontalHeader()->setStretchLastSection(true);
   btReadLog = MakeButton(this, "btReadLog", tr("Считать лог"));
   Button2 = MakeButton(this, "Button2", tr("Очистить лог в датчике"));
+  btExportLogCsv = MakeButton(this, "btExportLogCsv", tr("Экспорт в CSV"));
 
   auto* page = MakeCompactGrid(this);
-  page->addWidget(sgLogTable, 0, 0, 1, 3);
+  page->addWidget(sgLogTable, 0, 0, 1, 4);
   page->addWidget(btReadLog, 1, 0);
   page->addWidget(Button2, 1, 1);
-  page->setColumnStretch(2, 1);
+  page->addWidget(btExportLogCsv, 1, 2);
+  page->setColumnStretch(3, 1);
+
+  connect(btReadLog, &QPushButton::clicked, this, &TLogPage::btReadLogClick);
+  connect(Button2, &QPushButton::clicked, this, &TLogPage::Button2Click);
+  connect(btExportLogCsv, &QPushButton::clicked, this, &TLogPage::btExportLogCsvClick);
   ShowInitialLook();
 }
 
@@ -48,12 +73,65 @@ void TLogPage::ShowInitialLook() {
   FitColumnsToFixedCells(sgLogTable);
 }
 
-void TLogPage::ClearLogTable() {}
-
-void TLogPage::AddLogRow(const QString& date, const QString& action, const QString& description) {
-  (void)date;
-  (void)action;
-  (void)description;
+void TLogPage::btReadLogClick() {
+  if (host_ == nullptr || host_->CurrentDut() == nullptr || !host_->PostTypedAddress()) return;
+  host_->CurrentDut()->Post(WM_DUT_READ_LOG);
 }
 
-void TLogPage::LogReadEnded() {}
+void TLogPage::Button2Click() {
+  if (host_ == nullptr || host_->CurrentDut() == nullptr || !host_->PostTypedAddress()) return;
+  // The prompt runs its own event loop, in which the link may go.
+  if (!host_->AskPassword() || host_->CurrentDut() == nullptr) return;
+  host_->CurrentDut()->Post(WM_DUT_CLEAR_LOG);
+}
+
+void TLogPage::btExportLogCsvClick() {
+  const QString serial = host_ != nullptr ? host_->SerialNumberText() : QString();
+  const QString suggested = IsAllDigits(serial) ? QStringLiteral("PEMU-%1_log.csv").arg(serial)
+                                                : QStringLiteral("PEMU_log.csv");
+  const QString path = QFileDialog::getSaveFileName(this, tr("Экспорт в CSV"), QDir::current().filePath(suggested),
+                                                    tr("Файлы CSV (*.csv)"));
+  if (path.isEmpty()) return;
+  ExportLogCsv(path);
+}
+
+bool TLogPage::ExportLogCsv(const QString& path) {
+  QString text;
+  for (int row = 0; row < sgLogTable->rowCount(); ++row) {
+    QStringList fields;
+    bool empty = true;
+    for (int column = 0; column < LogColumns; ++column) {
+      const QTableWidgetItem* cell = sgLogTable->item(row, column);
+      const QString value = cell ? cell->text() : QString();
+      empty = empty && value.isEmpty();
+      fields.append(CsvField(value));
+    }
+    // The grid always ends with an empty row for the next record.
+    if (!empty) text += fields.join(u';') + QStringLiteral("\r\n");
+  }
+  QSaveFile file(path);
+  const bool written = file.open(QIODevice::WriteOnly) && file.write("\xEF\xBB\xBF") == 3 &&
+                       file.write(text.toUtf8()) >= 0 && file.commit();
+  if (host_ != nullptr)
+    host_->SetStatusText(written ? tr("Лог сохранён в файл") : tr("Не удалось сохранить лог в файл"));
+  return written;
+}
+
+void TLogPage::ClearLogTable() {
+  ShowInitialLook();
+  readClearedTable_ = true;
+}
+
+void TLogPage::AddLogRow(const QString& date, const QString& action, const QString& description) {
+  const int row = sgLogTable->rowCount() - 1;
+  sgLogTable->setItem(row, 0, new QTableWidgetItem(date));
+  sgLogTable->setItem(row, 1, new QTableWidgetItem(action));
+  sgLogTable->setItem(row, 2, new QTableWidgetItem(description));
+  sgLogTable->insertRow(row + 1);
+}
+
+void TLogPage::LogReadEnded() {
+  // "Лог отсутствует" and its kin come before any row: the rows of an earlier read are no longer the sensor's.
+  if (!readClearedTable_) ShowInitialLook();
+  readClearedTable_ = false;
+}

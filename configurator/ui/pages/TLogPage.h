@@ -1,5 +1,5 @@
 #pragma once
-// The log page: the sensor's journal, one decoded change per row, read-only.
+// The log page: the sensor's journal, one decoded change per row, read-only, and its export for spreadsheets.
 
 #include "TPageHost.h"
 
@@ -27,9 +27,20 @@ class TLogPage : public QWidget {
   // The empty journal: the caption row and one empty row.
   void ShowInitialLook();
 
+  void btReadLogClick();
+  void Button2Click();
+  // The save dialog, then ExportLogCsv.
+  void btExportLogCsvClick();
+  // The grid's captions and rows as ";"-separated UTF-8 with a byte-order mark, the form spreadsheets open
+  // directly; the file is replaced only once it is whole. The status line tells the outcome.
+  bool ExportLogCsv(const QString& path);
+
   QTableWidget* sgLogTable;
   QPushButton* btReadLog;
   QPushButton* Button2;
+  QPushButton* btExportLogCsv;
  private:
   TPageHost* host_ = nullptr;
+  // Set when a read has cleared the grid for its rows; a read that never got so far ends with the grid empty.
+  bool readClearedTable_ = false;
 };

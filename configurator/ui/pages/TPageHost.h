@@ -24,6 +24,9 @@ class TPageHost {
 
   // The running contact thread, or null while no link is open: check before every use.
   virtual TContactDut* CurrentDut() const = 0;
+  // Before an exchange with the sensor: on a serial link, the address typed into the address box goes to the
+  // thread when it differs from the one in use. False after a balloon at the box (not 1-254): give up.
+  virtual bool PostTypedAddress() = 0;
   // True when the thread has a confirmed password or the user typed one for this same link; false: give up.
   virtual bool AskPassword() = 0;
   // A validation message in a balloon at `control` (its page comes to the front).

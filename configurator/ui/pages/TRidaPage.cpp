@@ -2,6 +2,9 @@
 
 #include "ControlNames.h"
 #include "PageControls.h"
+#include "PasswordCodec.h"
+#include "TContactDut.h"
+#include "TInputFilter.h"
 #include "TShowSecretAction.h"
 
 #include <QCheckBox>
@@ -9,12 +12,16 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 constexpr int OutputSignalTag = 128;
@@ -36,6 +43,39 @@ constexpr int VoltsChars = 5;
 constexpr int FrequencySignalIndex = 0;
 constexpr int AutoIssueOffIndex = 0;
 
+// QLineEdit's own default: no cut for texts the program sets.
+constexpr int UnlimitedChars = 32767;
+
+// Arrow stepping: 1 per press, 10 with Ctrl.
+constexpr int StepSmall = 1;
+constexpr int StepLarge = 10;
+constexpr long long RawValueMax = 9999999;
+constexpr long long RawValueMin = 0;
+constexpr long long FrequencyStepMax = 3000;
+constexpr long long FrequencyStepMin = 1;
+
+// The error box of a write that got no reply sits this far up and left of the window's centre; the box of a
+// refused write is centred.
+constexpr QPoint NoReplyBoxShift(-180, -100);
+
+// Up and Down move a number field by `delta` within [lower, upper]. An empty field becomes `lower` on Down and 1
+// on Up; any text that is not a whole number stays as it is.
+void StepValue(QLineEdit* edit, int delta, long long upper, long long lower) {
+  const QString text = edit->text();
+  if (text.isEmpty()) {
+    edit->setText(QString::number(delta > 0 ? 1 : lower));
+    return;
+  }
+  bool number = true;
+  for (const QChar c : text) number = number && c >= u'0' && c <= u'9';
+  bool ok = false;
+  const long long value = number ? text.toLongLong(&ok) : 0;
+  if (!ok) return;
+  const long long stepped = value + delta;
+  if (delta > 0) edit->setText(QString::number(stepped < upper ? stepped : upper));
+  else edit->setText(QString::number(stepped > lower ? stepped : lower));
+}
+
 QToolButton* MakeCopyButton(QWidget* parent, const char* name) {
   auto* button = NameControl(new QToolButton(parent), name);
   button->setAutoRaise(true);
@@ -55,8 +95,14 @@ TRidaPage::TRidaPage(QWidget* parent) : QWidget(parent) {
   btSrvCommand = MakeButton(this, "btSrvCommand", tr("Удалённое конфигурирование"));
   LayOutPage();
 
+  InstallInputFilters();
+
   connect(cbTypeSignal, &QComboBox::activated, this, &TRidaPage::cbTypeSignalSelect);
   connect(cbAutoIssue, &QComboBox::activated, this, &TRidaPage::cbAutoIssueSelect);
+  connect(btWriteSettings, &QPushButton::clicked, this, &TRidaPage::btWriteSettingsClick);
+  connect(btGenPass, &QPushButton::clicked, this, &TRidaPage::btGenPassClick);
+  connect(btFullTankSave, &QPushButton::clicked, this, &TRidaPage::btFullTankSaveClick);
+  connect(btEmptyTankSave, &QPushButton::clicked, this, &TRidaPage::btEmptyTankSaveClick);
   ShowInitialLook();
 }
 
@@ -264,7 +310,175 @@ void TRidaPage::LayOutPage() {
   page->setRowStretch(1, 1);
 }
 
+void TRidaPage::InstallInputFilters() {
+  const struct {
+    QLineEdit* edit;
+    TInputFilter::TKind kind;
+    int maxLength;
+  } filters[] = {
+      {edPassBT, TInputFilter::SensorText, PasswordChars},
+      {edIDSmart, TInputFilter::SensorText, BtIdentChars},
+      {edNetAddr, TInputFilter::Digits, AddressChars},
+      {edTimeAveraging, TInputFilter::Digits, SecondsChars},
+      {edIntervalAutoIssue, TInputFilter::Digits, SecondsChars},
+      {edFreqOutFull, TInputFilter::Digits, FrequencyChars},
+      {edFreqOutEmpty, TInputFilter::Digits, FrequencyChars},
+      {edFullTank, TInputFilter::Digits, RawValueChars},
+      {edEmptyTank, TInputFilter::Digits, RawValueChars},
+      {edFullLevel, TInputFilter::Digits, 0},
+      {edEmptyLevel, TInputFilter::Digits, 0},
+      {edFullTankAnalog, TInputFilter::Decimal, 0},
+      {edEmptyTankAnalog, TInputFilter::Decimal, 0},
+  };
+  for (const auto& filter : filters) {
+    // The filter limits what the user types; a value the program sets shows whole, so the checks see it.
+    filter.edit->setMaxLength(UnlimitedChars);
+    filter.edit->setValidator(new TInputFilter(filter.kind, filter.maxLength, filter.edit));
+  }
+  for (QLineEdit* edit : {edFullTank, edEmptyTank, edFreqOutFull, edFreqOutEmpty}) edit->installEventFilter(this);
+}
+
+bool TRidaPage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    for (QLineEdit* edit : {edFullTank, edEmptyTank, edFreqOutFull, edFreqOutEmpty})
+      if (watched == edit) return StepKey(edit, static_cast<const QKeyEvent&>(*event));
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// True when the key is used up here.
+bool TRidaPage::StepKey(QLineEdit* edit, const QKeyEvent& key) {
+  const bool rawValue = edit == edFullTank || edit == edEmptyTank;
+  const long long upper = rawValue ? RawValueMax : FrequencyStepMax;
+  const long long lower = rawValue ? RawValueMin : FrequencyStepMin;
+  const int step = key.modifiers().testFlag(Qt::ControlModifier) ? StepLarge : StepSmall;
+  switch (key.key()) {
+    case Qt::Key_Up:
+      StepValue(edit, step, upper, lower);
+      return true;
+    case Qt::Key_Down:
+      StepValue(edit, -step, upper, lower);
+      return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      return !rawValue;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Insert:
+      return true;
+    default:
+      // Typed characters go on to the input filter; Left, Right, Delete, Backspace, Tab and shortcuts keep
+      // their usual meaning.
+      return false;
+  }
+}
+
+TSettingsTexts TRidaPage::PageTexts() const {
+  TSettingsTexts texts;
+  TContactDut* dut = host_->CurrentDut();
+  texts.NetAddr = edNetAddr->text();
+  texts.ProtocolIndex = cbProtocolVersion->currentIndex();
+  texts.BaudRate = cbBaudRateRS->currentText();
+  texts.FormatIndex = cbFormatOut->currentIndex();
+  texts.FullTank = edFullTank->text();
+  texts.EmptyTank = edEmptyTank->text();
+  texts.AnalogOutput = !gbAnalogOut->isHidden();
+  texts.TypeSignalEnabled = cbTypeSignal->isEnabled();
+  texts.TypeSignalIndex = cbTypeSignal->currentIndex();
+  texts.FreqOutFull = edFreqOutFull->text();
+  texts.FreqOutEmpty = edFreqOutEmpty->text();
+  texts.FullTankAnalog = edFullTankAnalog->text();
+  texts.EmptyTankAnalog = edEmptyTankAnalog->text();
+  if (dut) texts.AnalogMaxVolts = dut->AnalogRange();
+  texts.TimeAveraging = edTimeAveraging->text();
+  texts.Password = edPassBT->text();
+  texts.DefaultPassword = dut ? QString::fromStdString(dut->Options().Passwords.DefaultPassword)
+                              : QString::fromLatin1(DefaultSensorPasswordText);
+  texts.SerialNumber = host_->SerialNumberText();
+  texts.BluetoothEnabled = cbActivateBT->isEnabled();
+  texts.BluetoothOn = cbActivateBT->isChecked();
+  texts.AutoIssueEnabled = cbAutoIssue->isEnabled();
+  texts.AutoIssueIndex = cbAutoIssue->currentIndex();
+  texts.AutoIssueInterval = edIntervalAutoIssue->text();
+  texts.IdentEnabled = edIDSmart->isEnabled();
+  texts.Ident = edIDSmart->text();
+  texts.LevelsEnabled = edFullLevel->isEnabled() && edEmptyLevel->isEnabled();
+  texts.FirmwareLevel = host_->FirmwareLevel();
+  texts.FullLevel = edFullLevel->text();
+  texts.EmptyLevel = edEmptyLevel->text();
+  return texts;
+}
+
+QWidget* TRidaPage::FieldControl(TSettingsField field) const {
+  switch (field) {
+    case TSettingsField::None:
+      break;
+    case TSettingsField::NetAddr:
+      return edNetAddr;
+    case TSettingsField::ProtocolVersion:
+      return cbProtocolVersion;
+    case TSettingsField::BaudRate:
+      return cbBaudRateRS;
+    case TSettingsField::FormatOut:
+      return cbFormatOut;
+    case TSettingsField::FullTank:
+      return edFullTank;
+    case TSettingsField::EmptyTank:
+      return edEmptyTank;
+    case TSettingsField::TypeSignal:
+      return cbTypeSignal;
+    case TSettingsField::FreqOutFull:
+      return edFreqOutFull;
+    case TSettingsField::FreqOutEmpty:
+      return edFreqOutEmpty;
+    case TSettingsField::FullTankAnalog:
+      return edFullTankAnalog;
+    case TSettingsField::EmptyTankAnalog:
+      return edEmptyTankAnalog;
+    case TSettingsField::TimeAveraging:
+      return edTimeAveraging;
+    case TSettingsField::Password:
+      return edPassBT;
+    case TSettingsField::AutoIssue:
+      return cbAutoIssue;
+    case TSettingsField::AutoIssueInterval:
+      return edIntervalAutoIssue;
+    case TSettingsField::Ident:
+      return edIDSmart;
+    case TSettingsField::FullLevel:
+      return edFullLevel;
+    case TSettingsField::EmptyLevel:
+      return edEmptyLevel;
+  }
+  return btWriteSettings;
+}
+
+void TRidaPage::btWriteSettingsClick() {
+  if (!host_) return;
+  const TSettingsVerdict verdict = TSettingsValidation::Check(PageTexts());
+  if (!verdict.Record) {
+    if (!verdict.Refusal.isEmpty()) host_->ShowErrorHint(verdict.Refusal, FieldControl(verdict.Field));
+    return;
+  }
+  if (!host_->CurrentDut() || !host_->AskPassword()) return;
+  // The prompt ran its own loop: look the link up again.
+  if (TContactDut* dut = host_->CurrentDut())
+    dut->Post(WM_DUT_WRITE_SETTINGS, std::make_unique<ParamDUTWrite>(*verdict.Record));
+}
+
+void TRidaPage::btGenPassClick() { edPassBT->setText(QString::fromStdString(GeneratePassword())); }
+
+void TRidaPage::btFullTankSaveClick() { edFullTank->setText(lbRawFreq->text()); }
+
+void TRidaPage::btEmptyTankSaveClick() { edEmptyTank->setText(lbRawFreq->text()); }
+
 void TRidaPage::ShowSettingsWriteError(const QString& text, bool noReply) {
-  (void)text;
-  (void)noReply;
+  QWidget* mainWindow = window();
+  QMessageBox box(QMessageBox::Critical, tr("Ошибка"), text, QMessageBox::Ok, mainWindow);
+  box.setObjectName(QStringLiteral("SettingsWriteError"));
+  box.adjustSize();
+  QRect place(QPoint(), box.size());
+  place.moveCenter(mainWindow->geometry().center() + (noReply ? NoReplyBoxShift : QPoint()));
+  box.move(place.topLeft());
+  box.exec();
 }

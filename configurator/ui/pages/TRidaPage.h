@@ -3,11 +3,13 @@
 // window's live display writes into the controls directly, so each one is a public member named as in the form.
 
 #include "TPageHost.h"
+#include "TSettingsValidation.h"
 
 #include <QWidget>
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -98,8 +100,25 @@ class TRidaPage : public QWidget {
   void cbTypeSignalSelect();
   // The interval means nothing while automatic output is off.
   void cbAutoIssueSelect();
+  // Checks every field in order; the first bad one gets a balloon and nothing is sent. Otherwise, past the
+  // password gate, the contact thread gets the write.
+  void btWriteSettingsClick();
+  // A new random password in the box; it reaches the sensor with the next write.
+  void btGenPassClick();
+  // The current raw reading becomes the full or empty tank point; sent with the next write.
+  void btFullTankSaveClick();
+  void btEmptyTankSaveClick();
+
+ protected:
+  // Arrow stepping in the calibration and frequency boxes.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void InstallInputFilters();
+  bool StepKey(QLineEdit* edit, const QKeyEvent& key);
+  TSettingsTexts PageTexts() const;
+  QWidget* FieldControl(TSettingsField field) const;
+
   void BuildReadingsGroup();
   void BuildSettings();
   void BuildOutputGroups();

@@ -1,8 +1,13 @@
 #include "TServicePage.h"
 
+#include "CalibrationOperations.h"
 #include "ControlNames.h"
 #include "FirmwareImage.h"
+#include "MonitorLinkOperations.h"
 #include "PageControls.h"
+#include "PasswordCodec.h"
+#include "TContactDut.h"
+#include "TDutMessage.h"
 #include "TInclinometerTarget.h"
 #include "TShowSecretAction.h"
 
@@ -10,18 +15,23 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <filesystem>
 #include <iterator>
+#include <limits>
+#include <memory>
 
 namespace {
 constexpr int MonitorLinkTag = 155;
@@ -32,6 +42,17 @@ constexpr int HashChars = 32;
 constexpr int PinChars = 4;
 // The idle progress of a finished or failed update.
 constexpr int IdleProgressMaximum = 10;
+
+// The date-time zero (30.12.1899) stands for an image without a build date.
+bool HasBuildDate(const TFirmwareDate& date) {
+  const TFirmwareDate none;
+  return date.year != none.year || date.month != none.month || date.day != none.day;
+}
+
+// The zero is one signed byte per angle: a half-sum beyond it would wrap into a wrong zero.
+bool FitsZeroByte(int halfSum) {
+  return halfSum >= std::numeric_limits<std::int8_t>::min() && halfSum <= std::numeric_limits<std::int8_t>::max();
+}
 
 QFrame* MakePanel(QWidget* parent, const char* name) {
   auto* panel = NameControl(new QFrame(parent), name);
@@ -56,6 +77,12 @@ TServicePage::TServicePage(QWidget* parent) : QWidget(parent) {
 
   connect(panelChoice, &QButtonGroup::idClicked, this, &TServicePage::ShowServicePanel);
   connect(cbPinAdvertaising, &QCheckBox::clicked, this, &TServicePage::cbPinAdvertaisingClick);
+  connect(btFWOpen, &QPushButton::clicked, this, &TServicePage::btFWOpenClick);
+  connect(btStartUpdateFW, &QPushButton::clicked, this, &TServicePage::btStartUpdateFWClick);
+  connect(btGetHash, &QPushButton::clicked, this, &TServicePage::btGetHashClick);
+  connect(btResetPass, &QPushButton::clicked, this, &TServicePage::btResetPassClick);
+  connect(btCalibr, &QPushButton::clicked, this, &TServicePage::btCalibrClick);
+  connect(btSetPinAdvertaising, &QPushButton::clicked, this, &TServicePage::btSetPinAdvertaisingClick);
   ShowInitialLook();
 }
 
@@ -72,8 +99,9 @@ void TServicePage::ShowInitialLook() {
 }
 
 void TServicePage::ShowCalibrationStart() {
-  btCalibr->setText(tr("Начать калибровку"));
-  lbHint->setText(tr("Для начала процесса калибровки инклинометра установите датчик в бак и нажмите кнопку"));
+  RestartCalibration();
+  // Outcomes of writes made on an earlier link no longer belong to any run.
+  calibrationWrites_.clear();
   lbRoll->setText(tr("Крен = %1").arg(0));
   lbTangage->setText(tr("Тангаж = %1").arg(0));
   imAngle->Reset();
@@ -229,12 +257,65 @@ void TServicePage::BuildMonitorLinkPanel() {
   panel->setColumnStretch(1, 1);
 }
 
-void TServicePage::ShowHash(const QString& hash) { (void)hash; }
+void TServicePage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (firmwareShownOnce_) return;
+  firmwareShownOnce_ = true;
+  // The file kept from the last run (or named on the command line) shows its version once the page is seen.
+  std::vector<TFirmwareBlock> blocks;
+  LoadNamedImage(blocks, panelVersion_);
+}
+
+// --- firmware ---------------------------------------------------------------------------------------------------
+
+void TServicePage::btFWOpenClick() {
+  const QString path =
+      QFileDialog::getOpenFileName(this, QString(), edFileFW->currentText(), tr("Файл прошивки(*.eraw)"));
+  if (!path.isEmpty()) ChooseFirmwareFile(path);
+}
+
+void TServicePage::ChooseFirmwareFile(const QString& path) {
+  edFileFW->setEditText(path);
+  std::vector<TFirmwareBlock> blocks;
+  if (!LoadNamedImage(blocks, panelVersion_)) return;
+  // Newest first and each file once: a file chosen again moves to the top.
+  const int known = edFileFW->findText(path, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (known == 0) return;
+  if (known > 0) edFileFW->removeItem(known);
+  edFileFW->insertItem(0, path);
+  edFileFW->setCurrentIndex(0);
+}
+
+bool TServicePage::LoadNamedImage(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version) {
+  const QString path = edFileFW->currentText();
+  blocks.clear();
+  if (path.isEmpty()) return false;
+  const TFirmwareImageResult result =
+      LoadFirmwareImage(std::filesystem::path(path.toStdU16String()), version, blocks);
+  if (result == FirmwareImageBlockTooLarge) ShowFirmwareError(tr("Слишком большой размер блока прошивки"));
+  if (result != FirmwareImageOk) return false;
+  lbVerFW->setText(QString::fromStdString(version.VersionText()));
+  lbDateCreateFW->setText(HasBuildDate(version.date) ? QString::fromStdString(version.DateText())
+                                                     : tr("неизвестна"));
+  return true;
+}
+
+void TServicePage::ShowFirmwareError(const QString& text) {
+  // Queued: the update's load runs while the contact thread waits for it, and a box has its own loop.
+  QTimer::singleShot(0, this, [this, text] { QMessageBox::critical(this, QStringLiteral("PEMU Vuzo"), text); });
+}
+
+void TServicePage::btStartUpdateFWClick() {
+  if (TContactDut* dut = host_ ? host_->CurrentDut() : nullptr) dut->Post(WM_DUT_UPDATE_FIRMWARE);
+}
 
 bool TServicePage::LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version) {
-  const QString path = edFileFW->currentText();
-  return !path.isEmpty() &&
-         LoadFirmwareImage(std::filesystem::path(path.toStdU16String()), version, blocks) == FirmwareImageOk;
+  if (!LoadNamedImage(blocks, version)) return false;
+  // From here on the sensor may be in its boot loader: nothing else may reach it, and closing asks first.
+  updateRunning_ = true;
+  EnableSensorActions(false);
+  if (host_) host_->SetFirmwareUpdateRunning(true);
+  return true;
 }
 
 void TServicePage::SetFirmwareProgressMax(int maximum) {
@@ -244,4 +325,125 @@ void TServicePage::SetFirmwareProgressMax(int maximum) {
 
 void TServicePage::SetFirmwareProgress(int position) { ProgressBar1->setValue(position); }
 
-void TServicePage::FirmwareUpdateEnded() {}
+void TServicePage::FirmwareUpdateEnded() {
+  if (!updateRunning_) return;
+  updateRunning_ = false;
+  EnableSensorActions(true);
+  if (host_) host_->SetFirmwareUpdateRunning(false);
+}
+
+void TServicePage::EnableSensorActions(bool enabled) {
+  // Whole panels, so that the gating of the controls inside them, which may change meanwhile, comes back as is.
+  for (QWidget* control : {static_cast<QWidget*>(panelResetPassword), static_cast<QWidget*>(panelIncCalibrate),
+                           static_cast<QWidget*>(panelBTSettings), static_cast<QWidget*>(edFileFW),
+                           static_cast<QWidget*>(btFWOpen), static_cast<QWidget*>(btStartUpdateFW)})
+    control->setEnabled(enabled);
+}
+
+// --- password reset ---------------------------------------------------------------------------------------------
+
+void TServicePage::btGetHashClick() {
+  TContactDut* dut = host_ ? host_->CurrentDut() : nullptr;
+  if (!dut) return;
+  if (!host_->PostTypedAddress()) return;
+  dut->Post(WM_DUT_READ_HASH);
+}
+
+void TServicePage::ShowHash(const QString& hash) { edDutHash->setText(hash); }
+
+void TServicePage::btResetPassClick() {
+  TContactDut* dut = host_ ? host_->CurrentDut() : nullptr;
+  if (!dut) return;
+  if (!host_->PostTypedAddress()) return;
+  const std::optional<TResetCode> code = ParseResetCode(edResetHash->text().toStdString());
+  if (!code) return;
+  dut->Post(WM_DUT_RESET_PASSWORD, std::make_unique<TResetCode>(*code));
+}
+
+// --- inclinometer -----------------------------------------------------------------------------------------------
+
+void TServicePage::RestartCalibration() {
+  calibrationStep_ = CalibrationIdle;
+  btCalibr->setText(tr("Начать калибровку"));
+  lbHint->setText(tr("Для начала процесса калибровки инклинометра установите датчик в бак и нажмите кнопку"));
+}
+
+void TServicePage::RefuseCalibration(const QString& text) {
+  RestartCalibration();
+  host_->ShowErrorHint(text, btCalibr);
+}
+
+void TServicePage::btCalibrClick() {
+  TContactDut* dut = host_ ? host_->CurrentDut() : nullptr;
+  if (!dut) return;
+  if (!dut->Connected()) {
+    RestartCalibration();
+    return;
+  }
+  switch (calibrationStep_) {
+    case CalibrationIdle: {
+      // The zeroing changes the sensor as much as the final write does.
+      if (!host_->AskPassword() || !(dut = host_->CurrentDut())) {
+        RestartCalibration();
+        return;
+      }
+      calibrationWrites_.push_back(true);
+      dut->Post(WM_DUT_WRITE_CALIBRATION, std::make_unique<TCalibrationRecord>());
+      calibrationStep_ = CalibrationTurned;
+      btCalibr->setText(tr("Далее"));
+      lbHint->setText(tr("Поверните датчик вокруг оси на 180° и нажмите далее"));
+      return;
+    }
+    case CalibrationTurned:
+      calibrationStep_ = CalibrationBack;
+      btCalibr->setText(tr("Завершить"));
+      lbHint->setText(tr("Верните датчик в первоначальное положение и завершите калибровку"));
+      firstCapture_ = host_->InclinometerReadings();
+      return;
+    case CalibrationBack: {
+      calibrationStep_ = CalibrationIdle;
+      btCalibr->setText(tr("Начать калибровку"));
+      const TInclinometerReadings second = host_->InclinometerReadings();
+      if (!FitsZeroByte((firstCapture_.Roll + second.Roll) / 2) ||
+          !FitsZeroByte((firstCapture_.Pitch + second.Pitch) / 2)) {
+        RefuseCalibration(tr("Поправка вне диапазона от -128 до 127: калибровка не записана"));
+        return;
+      }
+      if (!host_->AskPassword() || !(dut = host_->CurrentDut())) return;
+      calibrationWrites_.push_back(false);
+      dut->Post(WM_DUT_WRITE_CALIBRATION, std::make_unique<TCalibrationRecord>(InclinometerZero(
+                                              firstCapture_.Roll, firstCapture_.Pitch, second.Roll, second.Pitch)));
+      return;
+    }
+  }
+}
+
+void TServicePage::CalibrationWriteEnded(bool applied) {
+  if (calibrationWrites_.empty()) return;
+  const bool zeroing = calibrationWrites_.front();
+  calibrationWrites_.pop_front();
+  if (zeroing && !applied) RestartCalibration();
+}
+
+// --- monitor link -----------------------------------------------------------------------------------------------
+
+void TServicePage::btSetPinAdvertaisingClick() {
+  TContactDut* dut = host_ ? host_->CurrentDut() : nullptr;
+  if (!dut) return;
+  ParamDUTWrite record;
+  switch (BuildMonitorLinkWrite(dut->CurrentAddress(), cbPinAdvertaising->isChecked(),
+                                edPinAdvertaising->text().toStdString(), cbOldFormatEnable->isChecked(), record)) {
+    case MonitorLinkPinLength:
+      host_->ShowErrorHint(tr("pin-код должен быть 4 символа"), edPinAdvertaising);
+      return;
+    case MonitorLinkPinChars:
+      host_->ShowErrorHint(tr("недопустимые символы в pin-коде"), edPinAdvertaising);
+      return;
+    case MonitorLinkOk:
+      break;
+  }
+  if (!host_->AskPassword() || !(dut = host_->CurrentDut())) return;
+  // The prompt ran its own loop: the record goes to the address the link is at now.
+  record.Address = dut->CurrentAddress();
+  dut->Post(WM_DUT_WRITE_SETTINGS, std::make_unique<ParamDUTWrite>(record));
+}

@@ -7,6 +7,8 @@
 #include "TPageHost.h"
 
 #include <QWidget>
+
+#include <deque>
 #include <vector>
 
 class QButtonGroup;
@@ -18,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QShowEvent;
 class TInclinometerTarget;
 
 class TServicePage : public QWidget {
@@ -36,10 +39,18 @@ class TServicePage : public QWidget {
   // Callbacks of the contact thread, routed here by the window.
   void ShowHash(const QString& hash);
   // The image named in edFileFW for an update about to start; false (nothing sent) when it cannot be used.
+  // Accepting it marks the update as running until FirmwareUpdateEnded.
   bool LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version);
   void SetFirmwareProgressMax(int maximum);
   void SetFirmwareProgress(int position);
   void FirmwareUpdateEnded();
+  // The outcome of an inclinometer zero write: a zeroing the sensor did not apply starts the procedure over,
+  // since captures taken over an old zero would give a wrong one.
+  void CalibrationWriteEnded(bool applied);
+
+  // What the open dialog does once a file is chosen: the file goes into edFileFW and, when it is a firmware
+  // image, its version and date show and it heads the recent-file list.
+  void ChooseFirmwareFile(const QString& path);
 
   void ShowInitialLook();
   // Back to the calibration's first step: the start caption, its hint and the target without a marker.
@@ -81,6 +92,15 @@ class TServicePage : public QWidget {
   void ShowServicePanel(int index);
   // The PIN box follows the check box that asks for a PIN.
   void cbPinAdvertaisingClick();
+  void btFWOpenClick();
+  void btStartUpdateFWClick();
+  void btGetHashClick();
+  void btResetPassClick();
+  void btCalibrClick();
+  void btSetPinAdvertaisingClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildButtonGroup();
@@ -89,7 +109,27 @@ class TServicePage : public QWidget {
   void BuildInclinometerPanel();
   void BuildMonitorLinkPanel();
 
+  // Loads the file in edFileFW: its version and date on the labels on success, the error box for an oversized
+  // payload; on any failure the labels keep their texts.
+  bool LoadNamedImage(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version);
+  void ShowFirmwareError(const QString& text);
+  // The page's own sensor actions while an update runs (the window sees to the rest).
+  void EnableSensorActions(bool enabled);
+  // Moves the link to the address typed in the strip before an exchange, as the settings read does.
+  // Step 0 with its caption and hint.
+  void RestartCalibration();
+  void RefuseCalibration(const QString& text);
+
+  enum CalibrationStep { CalibrationIdle = 0, CalibrationTurned = 1, CalibrationBack = 2 };
+
   QButtonGroup* panelChoice;
- private:
   TPageHost* host_ = nullptr;
+  TFirmwareVersion panelVersion_;
+  bool firmwareShownOnce_ = false;
+  bool updateRunning_ = false;
+  CalibrationStep calibrationStep_ = CalibrationIdle;
+  TInclinometerReadings firstCapture_;
+  // One entry per zero write on its way, in posting order: true for a run's zeroing, whose outcome decides
+  // whether the run goes on.
+  std::deque<bool> calibrationWrites_;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The tare page: the tare grid (volume and raw value per point) and its sensor and file buttons.
+// The tare page: the tare grid (volume and raw value per point), its chart, and its sensor and file buttons.
 
 #include "TPageHost.h"
 #include "TareFile.h"
@@ -10,6 +10,8 @@
 
 class QPushButton;
 class QTableWidget;
+class QTimer;
+class TTareChart;
 
 class TTarePage : public QWidget {
   Q_OBJECT
@@ -33,11 +35,38 @@ class TTarePage : public QWidget {
   // The empty grid: the caption row and point 1 with empty cells.
   void ShowInitialLook();
 
+  void btReadTareClick();
+  void btWriteTareClick();
+  void btSaveTareTableToFileClick();
+  // The open dialog, then LoadTareTableFromFile.
+  void btLoadTareTableFromFileClick();
+  // Replaces the grid with the file's points; on a file it cannot take the grid stays as it is and the status
+  // line says why. False then.
+  bool LoadTareTableFromFile(const QString& path);
+
   QTableWidget* sgTareTable;
   QPushButton* btReadTare;
   QPushButton* btWriteTare;
   QPushButton* btSaveTareTableToFile;
   QPushButton* btLoadTareTableFromFile;
+  TTareChart* chTareTable;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // True when the key is used up here.
+  bool sgTareTableKeyDown(int key);
+  int DataRowCount() const;
+  QString CellText(int row, int column) const;
+  bool RowIsEmpty(int row) const;
+  bool IsEmptyGrid() const;
+  // A data row at the end of the grid, numbered after its row index, with editable empty cells.
+  int AppendRow();
+  void SetPointRow(int row, const QString& volume, const QString& raw);
+  void RefreshChart();
+
   TPageHost* host_ = nullptr;
+  // Coalesces the grid's changes into one chart update per pass of the event loop.
+  QTimer* chartRefresh_;
 };
