@@ -145,6 +145,42 @@
         <source>Производительность: </source>
         <translation>Flow rate: </translation>
     </message>
+    <message>
+        <source>Некорректный объём бака</source>
+        <translation>Invalid tank capacity</translation>
+    </message>
+    <message>
+        <source>Не бывает таких баков</source>
+        <translation>Tank capacity out of range</translation>
+    </message>
+    <message>
+        <source>Некорректное количество точек</source>
+        <translation>Invalid number of points</translation>
+    </message>
+    <message>
+        <source>Количество точек не больше 30</source>
+        <translation>Number of points must not exceed 30</translation>
+    </message>
+    <message>
+        <source>Некорректный объём бочки</source>
+        <translation>Invalid container volume</translation>
+    </message>
+    <message>
+        <source>Не бывает таких бочек</source>
+        <translation>Container volume out of range</translation>
+    </message>
+    <message>
+        <source>Тарировка сохранена в файл</source>
+        <translation>Tare table saved to file</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить тарировку в файл</source>
+        <translation>Failed to save tare table to file</translation>
+    </message>
+    <message>
+        <source> л/мин.</source>
+        <translation> l/min</translation>
+    </message>
 </context>
 <context>
     <name>TContactDut</name>
@@ -415,6 +451,10 @@
         <source>Не удалось запустить ZRUpdate для перезапуска. Язык сменится при следующем запуске программы.</source>
         <translation>Failed to start ZRUpdate to restart. The language will change the next time the program starts.</translation>
     </message>
+    <message>
+        <source>Идёт обновление прошивки. Если закрыть программу сейчас, датчик останется в загрузчике. Закрыть программу?</source>
+        <translation>A firmware update is in progress. If you close the program now, the sensor will be left in bootloader mode. Close the program?</translation>
+    </message>
 </context>
 <context>
     <name>THelpWindow</name>
@@ -563,6 +603,22 @@
     <message>
         <source>Описание</source>
         <translation>Description</translation>
+    </message>
+    <message>
+        <source>Экспорт в CSV</source>
+        <translation>Export to CSV</translation>
+    </message>
+    <message>
+        <source>Файлы CSV (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>Лог сохранён в файл</source>
+        <translation>Log saved to file</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить лог в файл</source>
+        <translation>Failed to save log to file</translation>
     </message>
 </context>
 <context>
@@ -805,6 +861,10 @@
         <source>Формат показаний</source>
         <translation>Reading format</translation>
     </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
 </context>
 <context>
     <name>TServicePage</name>
@@ -924,6 +984,152 @@
         <source>Записать в датчик</source>
         <translation>Write to sensor</translation>
     </message>
+    <message>
+        <source>Файл прошивки(*.eraw)</source>
+        <translation>Firmware file (*.eraw)</translation>
+    </message>
+    <message>
+        <source>Слишком большой размер блока прошивки</source>
+        <translation>Firmware block is too large</translation>
+    </message>
+    <message>
+        <source>неизвестна</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>Далее</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Поверните датчик вокруг оси на 180° и нажмите далее</source>
+        <translation>Rotate the sensor 180° about its axis and press Next</translation>
+    </message>
+    <message>
+        <source>Завершить</source>
+        <translation>Finish</translation>
+    </message>
+    <message>
+        <source>Верните датчик в первоначальное положение и завершите калибровку</source>
+        <translation>Return the sensor to its original position and finish the calibration</translation>
+    </message>
+    <message>
+        <source>Поправка вне диапазона от -128 до 127: калибровка не записана</source>
+        <translation>Correction out of range -128 to 127: calibration not written</translation>
+    </message>
+    <message>
+        <source>pin-код должен быть 4 символа</source>
+        <translation>PIN code must be 4 characters long</translation>
+    </message>
+    <message>
+        <source>недопустимые символы в pin-коде</source>
+        <translation>Invalid characters in PIN code</translation>
+    </message>
+</context>
+<context>
+    <name>TSettingsForm</name>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Параметры автотарировки</source>
+        <translation>Auto taring parameters</translation>
+    </message>
+    <message>
+        <source>Частота импульсов:</source>
+        <translation>Pulse rate:</translation>
+    </message>
+    <message>
+        <source>имп. на литр</source>
+        <translation>pulses per litre</translation>
+    </message>
+    <message>
+        <source>Допустимое отклонение:</source>
+        <translation>Permitted deviation:</translation>
+    </message>
+    <message>
+        <source>ед. уровня</source>
+        <translation>level units</translation>
+    </message>
+    <message>
+        <source>Период:</source>
+        <translation>Period:</translation>
+    </message>
+    <message>
+        <source>секунд</source>
+        <translation>seconds</translation>
+    </message>
+    <message>
+        <source>Ок</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TSettingsValidation</name>
+    <message>
+        <source>Некорректное значение адреса</source>
+        <translation>Invalid address value</translation>
+    </message>
+    <message>
+        <source>Адрес должен быть в диапазоне от 1 до 254</source>
+        <translation>Address must be in the range 1 to 254</translation>
+    </message>
+    <message>
+        <source>Протокол не выбран</source>
+        <translation>No protocol selected</translation>
+    </message>
+    <message>
+        <source>Некорректное значение</source>
+        <translation>Invalid value</translation>
+    </message>
+    <message>
+        <source>Некорректное значение скорости</source>
+        <translation>Invalid baud rate</translation>
+    </message>
+    <message>
+        <source>Частота может быть в диапазоне от 100 до 3000 Гц</source>
+        <translation>Frequency must be in the range 100 to 3000 Hz</translation>
+    </message>
+    <message>
+        <source>Напряжение вне диапазона</source>
+        <translation>Voltage out of range</translation>
+    </message>
+    <message>
+        <source>Некорректное значение интервала</source>
+        <translation>Invalid interval value</translation>
+    </message>
+    <message>
+        <source>Интервал усреднения должен быть в диапазоне от 1 до 200</source>
+        <translation>Averaging interval must be in the range 1 to 200</translation>
+    </message>
+    <message>
+        <source>Пароль должен быть 8 символов</source>
+        <translation>Password must be 8 characters long</translation>
+    </message>
+    <message>
+        <source>Недопустимый пароль</source>
+        <translation>Password not allowed</translation>
+    </message>
+    <message>
+        <source>Интервал должен быть в диапазоне от 1 до 120</source>
+        <translation>Interval must be in the range 1 to 120</translation>
+    </message>
+    <message>
+        <source>Для данной прошивки диапазон должен быть 4095 - 0 или 1023 - 0</source>
+        <translation>For this firmware the range must be 4095 - 0 or 1023 - 0</translation>
+    </message>
+    <message>
+        <source>Параметр должен быть в диапазоне 0 - 65535</source>
+        <translation>Parameter must be in the range 0 - 65535</translation>
+    </message>
+    <message>
+        <source>Параметры не могут быть равны</source>
+        <translation>Parameters cannot be equal</translation>
+    </message>
 </context>
 <context>
     <name>TShowSecretAction</name>
@@ -934,6 +1140,17 @@
     <message>
         <source>Показать</source>
         <translation>Show</translation>
+    </message>
+</context>
+<context>
+    <name>TTareChart</name>
+    <message>
+        <source>АЦП</source>
+        <translation>ADC</translation>
+    </message>
+    <message>
+        <source>Литры</source>
+        <translation>Litres</translation>
     </message>
 </context>
 <context>
@@ -973,6 +1190,50 @@
     <message>
         <source>В АЦП</source>
         <translation>In ADC units</translation>
+    </message>
+    <message>
+        <source>График тарировки</source>
+        <translation>Tare chart</translation>
+    </message>
+    <message>
+        <source>Некорректное значение единиц измерений в строке </source>
+        <translation>Invalid value in measurement units in row </translation>
+    </message>
+    <message>
+        <source>Некорректное значение АЦП в строке </source>
+        <translation>Invalid ADC value in row </translation>
+    </message>
+    <message>
+        <source>В таблице тарировки может быть не больше %1 точек</source>
+        <translation>The tare table can have no more than %1 points</translation>
+    </message>
+    <message>
+        <source>Тарировка не сохранена: нет серийного номера или адреса датчика</source>
+        <translation>Tare table not saved: no sensor serial number or address</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить тарировку в файл</source>
+        <translation>Failed to save tare table to file</translation>
+    </message>
+    <message>
+        <source>Тарировка сохранена в файл</source>
+        <translation>Tare table saved to file</translation>
+    </message>
+    <message>
+        <source>Таблица тарировки(*.txt)</source>
+        <translation>Tare table (*.txt)</translation>
+    </message>
+    <message>
+        <source>В файле нет точек тарировки</source>
+        <translation>The file contains no tare points</translation>
+    </message>
+    <message>
+        <source>В файле больше %1 точек тарировки: таблица не загружена</source>
+        <translation>The file contains more than %1 tare points: table not loaded</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать файл тарировки</source>
+        <translation>Failed to read tare table file</translation>
     </message>
 </context>
 <context>
