@@ -2,11 +2,11 @@
 
 #include "AutoTareOperations.h"
 #include "CliText.h"
+#include "LocalTime.h"
 #include "TCliOptions.h"
 #include "TCliRun.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
@@ -184,18 +184,10 @@ int RunAutoTarePoints(TCliRun& run) {
   }
   QJsonObject result{{"running", (polled.Status & StatusAutoTareRunning) != 0}, {"points", points}};
   if (run.Options().Save) {
-    const QDateTime now = QDateTime::currentDateTime();
-    std::tm local{};
-    local.tm_year = now.date().year() - 1900;
-    local.tm_mon = now.date().month() - 1;
-    local.tm_mday = now.date().day();
-    local.tm_hour = now.time().hour();
-    local.tm_min = now.time().minute();
-    local.tm_sec = now.time().second();
     std::error_code ignored;
     const std::optional<std::filesystem::path> file =
         SaveAutoTarePoints(std::filesystem::current_path(ignored) / "Tare", std::to_string(checked.SerialNumber),
-                           std::to_string(run.Dut().CurrentAddress()), rows, local);
+                           std::to_string(run.Dut().CurrentAddress()), rows, LocalTimeNow());
     if (!file) return run.Fail(CliText("Не удалось сохранить файл тарировки"));
     run.Events().Report(ThreadText("Тарировка сохранена в файл"));
     result["file"] = QString::fromStdU16String(file->u16string());

@@ -2,6 +2,7 @@
 
 #include "ControlLook.h"
 #include "ControlNames.h"
+#include "PlainNumber.h"
 #include "RestartThroughUpdater.h"
 #include "SensorOperations.h"
 #include "TAboutForm.h"
@@ -412,19 +413,17 @@ void TFormMain::RefreshFeatureGating() {
 void TFormMain::RebuildPortList() {
   const QString remembered = cbListComPorts->currentText();
   cbListComPorts->clear();
-  for (const TPortEntry& entry : ListSerialPorts(extraPorts_)) {
-    cbListComPorts->addItem(entry.Name);
-    cbListComPorts->setItemData(cbListComPorts->count() - 1, entry.Path, PortPathRole);
-    cbListComPorts->setItemData(cbListComPorts->count() - 1, entry.LinkKind, PortKindRole);
-  }
+  for (const TPortEntry& entry : ListSerialPorts(extraPorts_)) AddPortEntry(entry);
   // The adapter found last time stays listed until its new probe answers, so an open BLE link keeps its entry.
-  for (const TPortEntry& entry : bleEntries_) {
-    cbListComPorts->addItem(entry.Name);
-    cbListComPorts->setItemData(cbListComPorts->count() - 1, entry.Path, PortPathRole);
-    cbListComPorts->setItemData(cbListComPorts->count() - 1, entry.LinkKind, PortKindRole);
-  }
+  for (const TPortEntry& entry : bleEntries_) AddPortEntry(entry);
   SelectAfterRebuild(remembered);
   if (adapters_->Loaded()) StartBleProbe();
+}
+
+void TFormMain::AddPortEntry(const TPortEntry& entry) {
+  cbListComPorts->addItem(entry.Name);
+  cbListComPorts->setItemData(cbListComPorts->count() - 1, entry.Path, PortPathRole);
+  cbListComPorts->setItemData(cbListComPorts->count() - 1, entry.LinkKind, PortKindRole);
 }
 
 void TFormMain::SelectAfterRebuild(const QString& remembered) {
@@ -453,11 +452,7 @@ void TFormMain::BleProbeFinished() {
   const QString current = cbListComPorts->currentText();
   for (int i = cbListComPorts->count() - 1; i >= 0; --i)
     if (cbListComPorts->itemData(i, PortKindRole).toInt() == LinkBle) cbListComPorts->removeItem(i);
-  for (const TPortEntry& entry : bleEntries_) {
-    cbListComPorts->addItem(entry.Name);
-    cbListComPorts->setItemData(cbListComPorts->count() - 1, entry.Path, PortPathRole);
-    cbListComPorts->setItemData(cbListComPorts->count() - 1, entry.LinkKind, PortKindRole);
-  }
+  for (const TPortEntry& entry : bleEntries_) AddPortEntry(entry);
   const int kept = cbListComPorts->findText(current);
   if (kept >= 0) cbListComPorts->setCurrentIndex(kept);
   else if (cbListComPorts->count() > 0) cbListComPorts->setCurrentIndex(0);
@@ -613,12 +608,14 @@ void TFormMain::btFindDutClick() {
   dut_->Post(WM_DUT_SEARCH, std::make_unique<std::int32_t>(speed));
 }
 
+QString TFormMain::AddressItemText(const DevListStruct& device) const {
+  return linkKind_ == LinkSerial ? QString::number(device.DevAddress) : QString::fromStdString(device.DevNumber);
+}
+
 void TFormMain::FillAddressList() {
   cbAddrDut->clear();
   // A copy taken under the list's lock: nothing of the window runs while the thread may be replacing it.
-  for (const DevListStruct& device : foundDevices_.Snapshot())
-    cbAddrDut->addItem(linkKind_ == LinkSerial ? QString::number(device.DevAddress)
-                                               : QString::fromStdString(device.DevNumber));
+  for (const DevListStruct& device : foundDevices_.Snapshot()) cbAddrDut->addItem(AddressItemText(device));
 }
 
 void TFormMain::SearchDone() {
@@ -653,9 +650,7 @@ void TFormMain::cbAddrDutSelect(int index) {
   const std::optional<DevListStruct> device = foundDevices_.EntryAt(static_cast<std::size_t>(index));
   if (!device) return;
   // An item left from an earlier search no longer names this entry.
-  const QString shown = linkKind_ == LinkSerial ? QString::number(device->DevAddress)
-                                                : QString::fromStdString(device->DevNumber);
-  if (cbAddrDut->itemText(index) != shown) return;
+  if (cbAddrDut->itemText(index) != AddressItemText(*device)) return;
   if (linkKind_ == LinkSerial) {
     dut_->Post(WM_DUT_SET_SPEED, static_cast<std::uint32_t>(device->DevSpeed));
     dut_->Post(WM_DUT_SET_ADDRESS, device->DevAddress);
@@ -668,15 +663,12 @@ void TFormMain::cbAddrDutSelect(int index) {
 }
 
 std::optional<std::uint8_t> TFormMain::TypedAddress() {
-  const QString text = cbAddrDut->currentText().trimmed();
-  bool digitsOnly = !text.isEmpty() && text.size() <= SerialAddressMaxLength;
-  for (const QChar c : text) digitsOnly = digitsOnly && c >= u'0' && c <= u'9';
-  const int address = digitsOnly ? text.toInt() : 0;
-  if (address < MinSensorAddress || address > MaxSensorAddress) {
+  const std::optional<std::uint64_t> address = PlainNumber(cbAddrDut->currentText().trimmed());
+  if (!address || *address < MinSensorAddress || *address > MaxSensorAddress) {
     ShowErrorHint(tr("Адрес должен быть в диапазоне от 1 до 254"), cbAddrDut);
     return std::nullopt;
   }
-  return static_cast<std::uint8_t>(address);
+  return static_cast<std::uint8_t>(*address);
 }
 
 bool TFormMain::PostTypedAddress() {

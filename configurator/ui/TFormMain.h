@@ -166,7 +166,10 @@ class TFormMain final : public QMainWindow, public TPageHost {
   void ReleaseLink();
   void StartBleProbe();
   void BleProbeFinished();
+  void AddPortEntry(const TPortEntry& entry);
   void SelectAfterRebuild(const QString& remembered);
+  // What the address list shows for a found device: its address on a serial link, its number on BLE.
+  QString AddressItemText(const DevListStruct& device) const;
   void SetLinkControlsForEntry(int linkKind);
   void SetLinkControlsEnabled(bool enabled);
 

@@ -3,12 +3,14 @@
 #include "AppSettings.h"
 #include "ControlNames.h"
 #include "GridLook.h"
+#include "LocalTime.h"
 #include "PageControls.h"
+#include "PlainNumber.h"
 #include "PumpPicture.h"
 #include "TContactDut.h"
 #include "TDutMessage.h"
+#include "TInputFilter.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,8 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -38,18 +38,6 @@ constexpr int MaxBarrelLitres = 10000;
 // What a serial-number panel shows without a sensor.
 const QString NoSerialNumber = QStringLiteral("--------");
 
-// Plain decimal digits only (no sign, blanks or hex): anything else is not a number here. Up to 18 digits, so a
-// long number is refused as out of range, not as no number.
-std::optional<long long> WholeNumber(const QString& text) {
-  static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
-  if (!digits.match(text).hasMatch()) return std::nullopt;
-  return text.toLongLong();
-}
-
-void AcceptDigitsOnly(QLineEdit* edit) {
-  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-}
-
 QString CellText(const QTableWidget* grid, int row, int column) {
   const QTableWidgetItem* cell = grid->item(row, column);
   return cell ? cell->text() : QString();
@@ -60,18 +48,6 @@ void SetPointCell(QTableWidget* grid, int row, int column, const QString& text) 
   auto* cell = new QTableWidgetItem(text);
   cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   grid->setItem(row, column, cell);
-}
-
-std::tm LocalTimeNow() {
-  const QDateTime now = QDateTime::currentDateTime();
-  std::tm time{};
-  time.tm_year = now.date().year() - 1900;
-  time.tm_mon = now.date().month() - 1;
-  time.tm_mday = now.date().day();
-  time.tm_hour = now.time().hour();
-  time.tm_min = now.time().minute();
-  time.tm_sec = now.time().second();
-  return time;
 }
 
 QLabel* MakePumpPicture(QWidget* parent, const char* name, bool running, const QString& description) {
@@ -104,7 +80,8 @@ TAutoTarePage::TAutoTarePage(QWidget* parent) : QWidget(parent) {
                            static_cast<QWidget*>(btSaveTare)})
     SetControlTag(control, AutoTareTag);
   LayOutPage();
-  for (QLineEdit* edit : {edVolumeTank, edColPoint, edVolumeBarrel}) AcceptDigitsOnly(edit);
+  for (QLineEdit* edit : {edVolumeTank, edColPoint, edVolumeBarrel})
+    edit->setValidator(new TInputFilter(TInputFilter::Digits, 0, edit));
   connect(btTare, &QPushButton::clicked, this, &TAutoTarePage::btTareClick);
   connect(btTarePause, &QPushButton::clicked, this, &TAutoTarePage::btTarePauseClick);
   connect(btSaveTare, &QPushButton::clicked, this, &TAutoTarePage::btSaveTareClick);
@@ -212,14 +189,14 @@ std::optional<TAutoTareSettings> TAutoTarePage::CheckedSettings() {
     return std::nullopt;
   };
   TAutoTareSettings settings;
-  const std::optional<long long> tank = WholeNumber(edVolumeTank->text());
+  const std::optional<std::uint64_t> tank = PlainNumber(edVolumeTank->text());
   if (!tank) return fail(tr("Некорректный объём бака"), edVolumeTank);
   if (*tank < 1 || *tank > MaxTankLitres) return fail(tr("Не бывает таких баков"), edVolumeTank);
-  const std::optional<long long> intervals = WholeNumber(edColPoint->text());
+  const std::optional<std::uint64_t> intervals = PlainNumber(edColPoint->text());
   if (!intervals) return fail(tr("Некорректное количество точек"), edColPoint);
   if (*intervals < 1 || *intervals > MaxIntervals) return fail(tr("Количество точек не больше 30"), edColPoint);
   if (!edVolumeBarrel->text().isEmpty()) {
-    const std::optional<long long> barrel = WholeNumber(edVolumeBarrel->text());
+    const std::optional<std::uint64_t> barrel = PlainNumber(edVolumeBarrel->text());
     if (!barrel) return fail(tr("Некорректный объём бочки"), edVolumeBarrel);
     if (*barrel > MaxBarrelLitres) return fail(tr("Не бывает таких бочек"), edVolumeBarrel);
     settings.BarrelLitres = static_cast<std::uint32_t>(*barrel);  // 0: not given

@@ -3,6 +3,7 @@
 #include "ControlNames.h"
 #include "GridLook.h"
 #include "PageControls.h"
+#include "PlainNumber.h"
 #include "TContactDut.h"
 #include "TDutMessage.h"
 
@@ -29,9 +30,6 @@ QString CsvField(const QString& text) {
   return u'"' + quoted + u'"';
 }
 
-bool IsAllDigits(const QString& text) {
-  return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
 }  // namespace
 
 TLogPage::TLogPage(QWidget* parent) : QWidget(parent) {
@@ -87,7 +85,7 @@ void TLogPage::Button2Click() {
 
 void TLogPage::btExportLogCsvClick() {
   const QString serial = host_ != nullptr ? host_->SerialNumberText() : QString();
-  const QString suggested = IsAllDigits(serial) ? QStringLiteral("PEMU-%1_log.csv").arg(serial)
+  const QString suggested = PlainNumber(serial) ? QStringLiteral("PEMU-%1_log.csv").arg(serial)
                                                 : QStringLiteral("PEMU_log.csv");
   const QString path = QFileDialog::getSaveFileName(this, tr("Экспорт в CSV"), QDir::current().filePath(suggested),
                                                     tr("Файлы CSV (*.csv)"));

@@ -3,6 +3,7 @@
 #include "ControlNames.h"
 #include "PageControls.h"
 #include "PasswordCodec.h"
+#include "PlainNumber.h"
 #include "TContactDut.h"
 #include "TInputFilter.h"
 #include "TShowSecretAction.h"
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -66,12 +68,10 @@ void StepValue(QLineEdit* edit, int delta, long long upper, long long lower) {
     edit->setText(QString::number(delta > 0 ? 1 : lower));
     return;
   }
-  bool number = true;
-  for (const QChar c : text) number = number && c >= u'0' && c <= u'9';
-  bool ok = false;
-  const long long value = number ? text.toLongLong(&ok) : 0;
-  if (!ok) return;
-  const long long stepped = value + delta;
+  // A number too large to step is left alone, as any other text that is no whole number.
+  const std::optional<std::uint64_t> number = PlainNumber(text);
+  if (!number || *number > static_cast<std::uint64_t>(std::numeric_limits<long long>::max() / 2)) return;
+  const long long stepped = static_cast<long long>(*number) + delta;
   if (delta > 0) edit->setText(QString::number(stepped < upper ? stepped : upper));
   else edit->setText(QString::number(stepped > lower ? stepped : lower));
 }

@@ -1,6 +1,7 @@
 #include "TSettingsValidation.h"
 
 #include "PasswordCodec.h"
+#include "PlainNumber.h"
 #include "TInputFilter.h"
 
 #include <QCoreApplication>
@@ -35,19 +36,6 @@ constexpr int FrequencySignalIndex = 0;
 constexpr int FreeLevelRangeFirmware = 155;
 constexpr std::uint8_t OutputRange4095 = 0;
 constexpr std::uint8_t OutputRange1023 = 1;
-
-constexpr std::uint64_t Bit(int id) { return std::uint64_t{1} << id; }
-
-// Plain decimal digits only (no sign, hex, exponent or blanks); a value too large for 64 bits counts as the
-// largest, so it fails every range check as the big number it is.
-std::optional<std::uint64_t> WholeNumber(const QString& text) {
-  if (text.isEmpty()) return std::nullopt;
-  for (const QChar c : text)
-    if (c < u'0' || c > u'9') return std::nullopt;
-  bool ok = false;
-  const std::uint64_t value = text.toULongLong(&ok);
-  return ok ? value : std::numeric_limits<std::uint64_t>::max();
-}
 
 // Digits with at most one decimal separator, "," or ".", and at least one digit.
 std::optional<double> Volts(const QString& text) {
@@ -97,7 +85,7 @@ class TChecks {
   // A number inside [lower, upper], else the matching refusal at `field`.
   std::optional<std::uint64_t> Ranged(const QString& text, std::uint64_t lower, std::uint64_t upper,
                                       const QString& notNumber, const QString& outside, TSettingsField field) {
-    const std::optional<std::uint64_t> value = WholeNumber(text);
+    const std::optional<std::uint64_t> value = PlainNumber(text);
     if (!value) {
       Refuse(notNumber, field);
       return std::nullopt;
@@ -121,7 +109,7 @@ class TChecks {
     record_.Address = static_cast<std::uint8_t>(*address);
     record_.Protocol = static_cast<std::uint8_t>(texts_.ProtocolIndex);
     record_.OutputFormat = static_cast<std::uint8_t>(texts_.FormatIndex);
-    record_.Mask |= Bit(0) | Bit(1) | Bit(26);
+    record_.Mask |= ParamBit(0) | ParamBit(1) | ParamBit(26);
     return true;
   }
 
@@ -131,7 +119,7 @@ class TChecks {
                               TSettingsField::BaudRate);
     if (!speed) return false;
     record_.BaudRate = static_cast<std::uint32_t>(*speed);
-    record_.Mask |= Bit(2);
+    record_.Mask |= ParamBit(2);
     return true;
   }
 
@@ -139,7 +127,7 @@ class TChecks {
     const auto value = Ranged(text, 0, MaxTankValue, tr("Некорректное значение"), tr("Некорректное значение"), field);
     if (!value) return false;
     target = static_cast<std::uint32_t>(*value);
-    record_.Mask |= Bit(id);
+    record_.Mask |= ParamBit(id);
     return true;
   }
 
@@ -150,7 +138,7 @@ class TChecks {
       if (!IsListIndex(texts_.TypeSignalIndex, SignalTypeItems))
         return Refuse(tr("Некорректное значение"), TSettingsField::TypeSignal);
       record_.FreqMode = static_cast<std::uint8_t>(texts_.TypeSignalIndex);
-      record_.Mask |= Bit(34);
+      record_.Mask |= ParamBit(34);
       if (texts_.TypeSignalIndex != FrequencySignalIndex) return true;
     }
     const QString outside = tr("Частота может быть в диапазоне от 100 до 3000 Гц");
@@ -158,12 +146,12 @@ class TChecks {
                              TSettingsField::FreqOutFull);
     if (!full) return false;
     record_.FreqFull = static_cast<std::uint16_t>(*full);
-    record_.Mask |= Bit(16);
+    record_.Mask |= ParamBit(16);
     const auto empty = Ranged(texts_.FreqOutEmpty, MinFrequencyHz, MaxFrequencyHz, tr("Некорректное значение"),
                               outside, TSettingsField::FreqOutEmpty);
     if (!empty) return false;
     record_.FreqEmpty = static_cast<std::uint16_t>(*empty);
-    record_.Mask |= Bit(17);
+    record_.Mask |= ParamBit(17);
     return true;
   }
 
@@ -181,7 +169,7 @@ class TChecks {
     // Rounded to the nearest millivolt: the sensor's own value shows as volts with two decimals and must come
     // back unchanged when written again.
     millivolts = static_cast<std::uint16_t>(std::lround(*volts * MillivoltsPerVolt));
-    record_.Mask |= Bit(id);
+    record_.Mask |= ParamBit(id);
     return true;
   }
 
@@ -192,7 +180,7 @@ class TChecks {
     if (!seconds) return false;
     record_.AverageTime = static_cast<std::uint16_t>(*seconds);
     record_.AverageType = 0;
-    record_.Mask |= Bit(5) | Bit(14);
+    record_.Mask |= ParamBit(5) | ParamBit(14);
     return true;
   }
 
@@ -205,14 +193,14 @@ class TChecks {
     if (!bytes || password == texts_.DefaultPassword || password == texts_.SerialNumber)
       return Refuse(tr("Недопустимый пароль"), TSettingsField::Password);
     record_.NewPassword = *bytes;
-    record_.Mask |= Bit(18);
+    record_.Mask |= ParamBit(18);
     return true;
   }
 
   void StoreBluetooth() {
     if (!texts_.BluetoothEnabled) return;
     record_.Bluetooth = texts_.BluetoothOn ? 1 : 0;
-    record_.Mask |= Bit(23);
+    record_.Mask |= ParamBit(23);
   }
 
   bool CheckAutoIssue() {
@@ -225,7 +213,7 @@ class TChecks {
     if (!seconds) return false;
     record_.AutoIssueMode = static_cast<std::uint8_t>(texts_.AutoIssueIndex);
     record_.AutoIssueInterval = static_cast<std::uint32_t>(*seconds);
-    record_.Mask |= Bit(41);
+    record_.Mask |= ParamBit(41);
     return true;
   }
 
@@ -234,7 +222,7 @@ class TChecks {
     if (texts_.Ident.size() > BtIdentChars || !TInputFilter::IsSensorText(texts_.Ident))
       return Refuse(tr("Некорректное значение"), TSettingsField::Ident);
     FillTextField(std::span(record_.BtIdent).first(BtIdentChars), texts_.Ident.toStdString());
-    record_.Mask |= Bit(44);
+    record_.Mask |= ParamBit(44);
     return true;
   }
 
@@ -246,7 +234,7 @@ class TChecks {
       else if (zeroEmpty && texts_.FullLevel == QStringLiteral("1023")) record_.OutputRange = OutputRange1023;
       else
         return Refuse(tr("Для данной прошивки диапазон должен быть 4095 - 0 или 1023 - 0"), TSettingsField::FullLevel);
-      record_.Mask |= Bit(35);
+      record_.Mask |= ParamBit(35);
       return true;
     }
     const QString outside = tr("Параметр должен быть в диапазоне 0 - 65535");
@@ -259,7 +247,7 @@ class TChecks {
     if (*full == *empty) return Refuse(tr("Параметры не могут быть равны"), TSettingsField::FullLevel);
     record_.LevelFull = static_cast<std::uint16_t>(*full);
     record_.LevelEmpty = static_cast<std::uint16_t>(*empty);
-    record_.Mask |= Bit(46);
+    record_.Mask |= ParamBit(46);
     return true;
   }
 

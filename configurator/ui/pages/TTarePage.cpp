@@ -2,6 +2,7 @@
 
 #include "ControlNames.h"
 #include "GridLook.h"
+#include "LocalTime.h"
 #include "PageControls.h"
 #include "TContactDut.h"
 #include "TDutMessage.h"
@@ -9,7 +10,6 @@
 #include "TTareTable.h"
 #include "TareCodec.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -43,17 +43,6 @@ bool ParseVolumeCell(const QString& text, float& litres) {
 
 std::filesystem::path ToPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
 
-std::tm LocalTimeNow() {
-  const QDateTime now = QDateTime::currentDateTime();
-  std::tm local{};
-  local.tm_year = now.date().year() - 1900;
-  local.tm_mon = now.date().month() - 1;
-  local.tm_mday = now.date().day();
-  local.tm_hour = now.time().hour();
-  local.tm_min = now.time().minute();
-  local.tm_sec = now.time().second();
-  return local;
-}
 }  // namespace
 
 TTarePage::TTarePage(QWidget* parent) : QWidget(parent) {
