@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -91,3 +92,8 @@ extern const std::array<std::uint8_t, 18> RemoteReadSettingsIds;
 // sensor password, which a new Bluetooth password may not equal.
 TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& input,
                                     std::string_view defaultPassword);
+
+// The values a write command line ("S485=" with a 0x83 frame, sub-command 244) carries, with exactly their Mask
+// bits; nothing for any other line or a frame that fails its checks. Rows restored without their composed values
+// get them back from the line the server returns.
+std::optional<ParamDUTWrite> WrittenSettingsFromCommandLine(std::string_view commandLine);
