@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 
 #include "CliFirmwareCommands.h"
+#include "CliRemoteCommands.h"
 #include "CliAutoTareCommands.h"
 #include "CliTareLogCommands.h"
 #include "CliSettingsCommands.h"
@@ -118,6 +119,18 @@ static constexpr TCliCommand Commands[] = {
      QT_TRANSLATE_NOOP("pemuctl", "пауза или продолжение автотарировки")},
     {"autotare points", TCliTarget::Sensor, CliOptionSave, RunAutoTarePoints, "--port PATH --address N [--save]",
      QT_TRANSLATE_NOOP("pemuctl", "точки автотарировки из датчика; --save сохраняет их в папку Tare")},
+    {"remote compose", TCliTarget::None, CliOptionRemoteTarget | CliOptionArguments | CliOptionOut, RunRemoteCompose,
+     "read-settings|ПОЛЕ=ЗНАЧЕНИЕ ... --address N --password TEXT [--speed N] [--out FILE.atc]",
+     QT_TRANSLATE_NOOP("pemuctl", "строки S485 для датчика на удалённом приборе: чтение настроек или поля записи "
+                                  "(Protocol, BaudRate, EmptyTank, FullTank, OutputFormat, NewPassword, Bluetooth, "
+                                  "FreqMode, AverageTime, FreqFull, FreqEmpty, Address); --out сохраняет их в "
+                                  "файл команд")},
+    {"remote send", TCliTarget::None, CliOptionServer | CliOptionRemoteDevice | CliOptionArguments, RunRemoteSend,
+     "СТРОКА ... --server ADDRESS --login LOGIN --device NUMBER [--ca-file FILE]",
+     QT_TRANSLATE_NOOP("pemuctl", "отправка строк S485 на прибор через сервер")},
+    {"remote status", TCliTarget::None, CliOptionServer | CliOptionQuery, RunRemoteStatus,
+     "--server ADDRESS --login LOGIN --query DEVICE:QUERY_ID ... [--ca-file FILE]",
+     QT_TRANSLATE_NOOP("pemuctl", "статус отправленных команд и ответы приборов")},
 };
 
 std::span<const TCliCommand> CliCommands() { return Commands; }

@@ -19,6 +19,12 @@ enum TCliCommandOption : unsigned {
   CliOptionArguments = 1u << 3,  // any further words after the command name (TCliOptions::Arguments)
   CliOptionAutoTare = 1u << 8,  // the taring settings: --tank, --points, --barrel, --pulses, --fix, --deviation
   CliOptionSave = 1u << 9,      // --save: the automatic-taring file into the tare folder
+  // --address and --password as typed (TCliOptions::AddressText, PasswordText), --speed from the list without
+  // "Авто", 19200 when not given: the remote command window's target fields.
+  CliOptionRemoteTarget = 1u << 10,
+  CliOptionServer = 1u << 11,        // --server, --login, --ca-file; the password never comes as an argument
+  CliOptionRemoteDevice = 1u << 12,  // --device is the remote device number, not a BLE sensor
+  CliOptionQuery = 1u << 13,         // --query DEVICE:QUERY_ID, repeatable
 };
 
 struct TCliCommand {

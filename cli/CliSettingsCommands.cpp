@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <set>
@@ -28,11 +27,6 @@ namespace {
 constexpr int OperationBoundMs = 10000;
 
 QString ThreadText(const char* source) { return QCoreApplication::translate("TContactDut", source); }
-
-int UsageError(const QString& text) {
-  std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-  return ExitUsage;
-}
 
 // The operation's status text, skipping the polls' callbacks; nothing when none came in time (reported).
 std::optional<QString> WaitForStatus(TCliRun& run, paramDUT* lastParams = nullptr) {
@@ -209,7 +203,7 @@ int RunWriteSettings(TCliRun& run) {
   auto record = std::make_unique<ParamDUTWrite>();
   bool addressGiven = false;
   QString error;
-  if (!ParseWriteFields(run.Options().Arguments, *record, addressGiven, error)) return UsageError(error);
+  if (!ParseWriteFields(run.Options().Arguments, *record, addressGiven, error)) return run.UsageError(error);
   paramDUT checked;
   if (!run.ConnectSensor(checked)) return run.Fail();
   if (!addressGiven) record->Address = run.Dut().CurrentAddress();
@@ -231,7 +225,7 @@ int RunHash(TCliRun& run) {
 int RunResetPassword(TCliRun& run) {
   const std::vector<std::string>& words = run.Options().Arguments;
   const std::optional<TResetCode> code = words.size() == 1 ? ParseResetCode(words[0]) : std::nullopt;
-  if (!code) return UsageError(CliText("Код сброса: ровно 32 шестнадцатеричные цифры"));
+  if (!code) return run.UsageError(CliText("Код сброса: ровно 32 шестнадцатеричные цифры"));
   paramDUT checked;
   if (!run.ConnectSensor(checked)) return run.Fail();
   run.Dut().Post(WM_DUT_RESET_PASSWORD, std::make_unique<TResetCode>(*code));
@@ -247,7 +241,7 @@ int RunInclZero(TCliRun& run) {
   long long pitch = 0;
   if (words.size() != 2 || !ParseSigned(words[0], roll) || !ParseSigned(words[1], pitch) || roll < -128 ||
       roll > 127 || pitch < -128 || pitch > 127)
-    return UsageError(CliText("Крен и тангаж: целые числа от -128 до 127"));
+    return run.UsageError(CliText("Крен и тангаж: целые числа от -128 до 127"));
   paramDUT checked;
   if (!run.ConnectSensor(checked)) return run.Fail();
   run.Dut().Post(WM_DUT_WRITE_CALIBRATION, std::make_unique<TCalibrationRecord>(TCalibrationRecord{
@@ -258,14 +252,14 @@ int RunInclZero(TCliRun& run) {
 int RunMonitorLink(TCliRun& run) {
   const std::vector<std::string>& words = run.Options().Arguments;
   if (words.size() != 2 || (words[1] != "0" && words[1] != "1"))
-    return UsageError(CliText("Использование: monitor-link PIN|off 0|1 (старый формат данных)"));
+    return run.UsageError(CliText("Использование: monitor-link PIN|off 0|1 (старый формат данных)"));
   const bool pinEnabled = words[0] != "off";
   auto record = std::make_unique<ParamDUTWrite>();
   switch (BuildMonitorLinkWrite(0, pinEnabled, words[0], words[1] == "1", *record)) {
     case MonitorLinkPinLength:
-      return UsageError(CliText("pin-код должен быть 4 символа"));
+      return run.UsageError(CliText("pin-код должен быть 4 символа"));
     case MonitorLinkPinChars:
-      return UsageError(CliText("недопустимые символы в pin-коде"));
+      return run.UsageError(CliText("недопустимые символы в pin-коде"));
     case MonitorLinkOk:
       break;
   }

@@ -16,6 +16,7 @@ static std::string Message(const char* source, const std::string& argument) {
 }
 
 static constexpr int MaxSensorAddress = 254;  // 255 is the broadcast address
+static constexpr int RemoteDefaultSpeedBaud = 19200;  // the command window's speed list starts there
 
 // Whole decimal numbers only: "7x" or "" must not pass for 7 or 0.
 static bool ParseInt(std::string_view text, int& value) {
@@ -39,9 +40,74 @@ static bool IsLineSpeed(int speed) {
   return false;
 }
 
+// --speed, --address and --password. The remote command window checks its address and password fields itself, as
+// typed and with its own texts, and offers only the five speeds.
+static bool CheckTargetOptions(TCliOptions& options, const std::optional<std::string>& speedText, std::string& error) {
+  int number = 0;
+  if (options.Command->Options & CliOptionRemoteTarget) {
+    options.SpeedBaud = RemoteDefaultSpeedBaud;
+    if (speedText && (!ParseInt(*speedText, options.SpeedBaud) || !IsLineSpeed(options.SpeedBaud))) {
+      error = Message("Скорость должна быть 9600, 19200, 38400, 57600 или 115200");
+      return false;
+    }
+    return true;
+  }
+  if (speedText) {
+    if (!ParseInt(*speedText, number) || (number != 0 && !IsLineSpeed(number))) {
+      error = Message("Скорость должна быть 0 (Авто), 9600, 19200, 38400, 57600 или 115200");
+      return false;
+    }
+    options.SpeedBaud = number;
+  }
+  if (options.AddressText) {
+    if (!ParseInt(*options.AddressText, number) || number < 0 || number > MaxSensorAddress) {
+      error = Message("Адрес должен быть числом от 0 до 254");
+      return false;
+    }
+    options.Address = static_cast<std::uint8_t>(number);
+  }
+  if (options.PasswordText) {
+    options.Password = PasswordFromText(*options.PasswordText);
+    if (!options.Password) {
+      error = Message("Пароль должен быть 8 символов");
+      return false;
+    }
+  }
+  return true;
+}
+
+// The server options belong to the remote commands alone; the server password is never an argument, where other
+// users of the machine could read it.
+static bool CheckRemoteOptions(const TCliOptions& options, std::string& error) {
+  const TCliCommand& command = *options.Command;
+  const std::pair<const char*, bool> serverOptions[] = {
+      {"server", options.Server.has_value()}, {"login", options.Login.has_value()},
+      {"ca-file", options.CaFile.has_value()}};
+  for (const auto& [name, given] : serverOptions) {
+    if (given && !(command.Options & CliOptionServer)) {
+      error = CliText("Команда %1 не принимает --%2").arg(command.Name, name).toStdString();
+      return false;
+    }
+  }
+  if (!options.Queries.empty() && !(command.Options & CliOptionQuery)) {
+    error = Message("Команда %1 не принимает --query", command.Name);
+    return false;
+  }
+  if (options.PasswordText && (command.Options & CliOptionServer)) {
+    error = Message("Пароль сервера задаётся переменной PEMU_SERVER_PASSWORD или вводится с терминала");
+    return false;
+  }
+  if (options.Device && command.Target == TCliTarget::None && !(command.Options & CliOptionRemoteDevice)) {
+    error = Message("Команда %1 не принимает --device", command.Name);
+    return false;
+  }
+  return true;
+}
+
 bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& options, std::string& error) {
   options = TCliOptions{};
   bool countGiven = false;
+  std::optional<std::string> speedText;  // checked once the command is known: remote compose has no "Авто"
   std::string group;  // the first word of a two-word command ("tare read"), waiting for the second
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
@@ -94,7 +160,8 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
       continue;
     }
     if (name != "port" && name != "speed" && name != "address" && name != "password" && name != "count" &&
-        name != "device" && name != "out" && !IsAutoTareOption(name)) {
+        name != "device" && name != "out" && name != "server" && name != "login" && name != "ca-file" &&
+        name != "query" && !IsAutoTareOption(name)) {
       error = Message("Неизвестный параметр: --%1", name);
       return false;
     }
@@ -126,23 +193,19 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
       }
       options.OutFile = value;
     } else if (name == "speed") {
-      if (!ParseInt(value, number) || (number != 0 && !IsLineSpeed(number))) {
-        error = Message("Скорость должна быть 0 (Авто), 9600, 19200, 38400, 57600 или 115200");
-        return false;
-      }
-      options.SpeedBaud = number;
+      speedText = value;
     } else if (name == "address") {
-      if (!ParseInt(value, number) || number < 0 || number > MaxSensorAddress) {
-        error = Message("Адрес должен быть числом от 0 до 254");
-        return false;
-      }
-      options.Address = static_cast<std::uint8_t>(number);
+      options.AddressText = value;
     } else if (name == "password") {
-      options.Password = PasswordFromText(value);
-      if (!options.Password) {
-        error = Message("Пароль должен быть 8 символов");
-        return false;
-      }
+      options.PasswordText = value;
+    } else if (name == "server") {
+      options.Server = value;
+    } else if (name == "login") {
+      options.Login = value;
+    } else if (name == "ca-file") {
+      options.CaFile = value;
+    } else if (name == "query") {
+      options.Queries.push_back(value);
     } else {  // count
       if (!ParseInt(value, number) || number < 1) {
         error = Message("Число опросов должно быть целым числом больше 0");
@@ -163,6 +226,8 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
     return false;
   }
   const TCliCommand& command = *options.Command;
+  if (!CheckTargetOptions(options, speedText, error)) return false;
+  if (!CheckRemoteOptions(options, error)) return false;
   if (countGiven && !(command.Options & CliOptionCount)) {
     error = Message("Команда %1 не принимает --count", command.Name);
     return false;
@@ -192,7 +257,7 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
   }
   // A BLE adapter reaches one sensor by its scanned number; its frames carry no address.
   const bool blePort = IsBleEntryName(options.Port);
-  if (options.Device && !blePort) {
+  if (options.Device && !blePort && !(command.Options & CliOptionRemoteDevice)) {
     error = Message("Параметр --device только для BLE-адаптера (--port BLE-...)");
     return false;
   }

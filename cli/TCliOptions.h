@@ -28,12 +28,20 @@ struct TCliOptions {
   bool Help = false;
   int Polls = DefaultWatchPolls;         // watch --count
   std::string File;                      // the file argument of a command that takes one (firmware FILE)
-  std::optional<std::string> Device;     // BLE link: the scanned number of the sensor to connect to
+  std::optional<std::string> Device;     // BLE link: the scanned number of the sensor; remote send: the device
   std::optional<std::string> OutFile;    // --out: where a read's result is saved (tare read)
   std::map<std::string, std::string> AutoTareValues;  // autotare start: --tank, --points, ... as given
   TAutoTareSettings AutoTare;            // checked from AutoTareValues
   bool Save = false;                     // autotare points --save
   std::vector<std::string> Arguments;    // the words after a command that takes them (write-settings F=V ...)
+  // remote compose: --address and --password as typed, for the command window's own checks and texts.
+  std::optional<std::string> AddressText;
+  std::optional<std::string> PasswordText;
+  // remote send and status: the server, the login, a CA file besides the system's, and DEVICE:QUERY_ID pairs.
+  std::optional<std::string> Server;
+  std::optional<std::string> Login;
+  std::optional<std::string> CaFile;
+  std::vector<std::string> Queries;
 
   // Fills `options` from the arguments after the program name; on a usage error returns false with a one-line
   // message in `error`. Options may stand before or after the command, as "--name value" or "--name=value".

@@ -220,3 +220,8 @@ int TCliRun::Fail(const QString& text) {
   if (options_.Json) PrintResult(QJsonObject{{"error", events_.LastStatus()}}, {});
   return ExitFailed;
 }
+
+int TCliRun::UsageError(const QString& text) {
+  std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+  return ExitUsage;
+}

@@ -55,6 +55,8 @@ class TCliRun {
   void PrintResult(const QJsonValue& json, const QString& text);
   // Ends the run as failed: reports `text` first when given; with --json prints {"error": last status text}.
   int Fail(const QString& text = {});
+  // Ends the run as a usage error: `text` as one line on stderr, nothing on stdout.
+  int UsageError(const QString& text);
 
  private:
   // The sensor operations and the password source both link kinds start their thread with.

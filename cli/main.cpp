@@ -29,7 +29,16 @@ static void PrintUsage() {
       "  --device NUMBER   номер датчика, найденного BLE-адаптером (вместо --address)\n"
       "  --password TEXT   пароль датчика, 8 символов (иначе из папки PASS или пароль по умолчанию)\n"
       "  --json            результат в JSON на stdout\n"
-      "  --out FILE        tare read: сохранить таблицу в файл тарировки (UTF-16)\n"
+      "  --out FILE        tare read: сохранить таблицу в файл тарировки (UTF-16);\n"
+      "                    remote compose: сохранить строки в файл команд (.atc)\n"
+      "\nУдалённое конфигурирование (порт не открывается):\n"
+      "  --speed N         remote compose: скорость RS-485 прибора, по умолчанию 19200\n"
+      "  --server ADDRESS  адрес сервера без https://\n"
+      "  --login LOGIN     логин на сервере; пароль берётся из переменной PEMU_SERVER_PASSWORD\n"
+      "                    или вводится с терминала без отображения\n"
+      "  --ca-file FILE    дополнительный корневой сертификат (иначе CaFile из [SERVERS] PEMURida.ini)\n"
+      "  --device NUMBER   remote send: номер прибора, 10000-9999999\n"
+      "  --query D:Q       remote status: номер прибора и номер запроса, можно несколько раз\n"
       "\nСообщения о ходе операции выводятся в stderr.\n"
       "Код возврата: 0 успех, 1 операция не удалась, 2 ошибка в параметрах.\n");
   std::fputs(usage.toUtf8().constData(), stdout);

@@ -24,11 +24,11 @@
     </message>
     <message>
         <source>Конфигуратор датчиков уровня топлива PEMU производства ГК «Вирона»</source>
-        <translation>Configurator for PEMU fuel level sensors made by Вирона Group</translation>
+        <translation>Configurator for PEMU fuel level sensors made by Virona Group</translation>
     </message>
     <message>
         <source>© ГК «Вирона»</source>
-        <translation>© Вирона Group</translation>
+        <translation>© Virona Group</translation>
     </message>
     <message>
         <source>www.virona.example</source>
@@ -180,6 +180,97 @@
     <message>
         <source> л/мин.</source>
         <translation> l/min</translation>
+    </message>
+</context>
+<context>
+    <name>TCommandForm</name>
+    <message>
+        <source>Отправка команд через сервер</source>
+        <translation>Send commands through the server</translation>
+    </message>
+    <message>
+        <source>Выгрузить в файл</source>
+        <translation>Export to file</translation>
+    </message>
+    <message>
+        <source>Требовать пароль</source>
+        <translation>Require password</translation>
+    </message>
+    <message>
+        <source>Отправить через сервер</source>
+        <translation>Send through server</translation>
+    </message>
+    <message>
+        <source>Запросить статус</source>
+        <translation>Request status</translation>
+    </message>
+    <message>
+        <source>ATC-файл (*.atc)</source>
+        <translation>ATC file (*.atc)</translation>
+    </message>
+    <message>
+        <source>Адрес датчика:</source>
+        <translation>Sensor address:</translation>
+    </message>
+    <message>
+        <source>Скорость RS-485:</source>
+        <translation>RS-485 baud rate:</translation>
+    </message>
+    <message>
+        <source>Пароль датчика:</source>
+        <translation>Sensor password:</translation>
+    </message>
+    <message>
+        <source>Сервер</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Адрес сервера:</source>
+        <translation>Server address:</translation>
+    </message>
+    <message>
+        <source>Логин:</source>
+        <translation>Login:</translation>
+    </message>
+    <message>
+        <source>Пароль:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>Прибор</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Команда</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>Ответ</source>
+        <translation>Reply</translation>
+    </message>
+    <message>
+        <source>Описание</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Не указан номер прибора</source>
+        <translation>No device number</translation>
+    </message>
+    <message>
+        <source>Номер прибора некорректный</source>
+        <translation>Invalid device number</translation>
+    </message>
+    <message>
+        <source>Не указан адрес сервера</source>
+        <translation>No server address</translation>
+    </message>
+    <message>
+        <source>К программе подключён датчик. Показать вместо его настроек настройки удалённого датчика? Серийный номер и доступные функции в главном окне сменятся на удалённые.</source>
+        <translation>A sensor is connected to the program. Show the remote sensor&apos;s settings instead of its own? The serial number and the available functions in the main window will change to the remote sensor&apos;s.</translation>
     </message>
 </context>
 <context>
@@ -357,7 +448,7 @@
     <name>TFormMain</name>
     <message>
         <source>Конфигуратор PEMU (ДУТ Вирона) %1.%2.%3</source>
-        <translation>PEMU Configurator (Вирона fuel level sensor) %1.%2.%3</translation>
+        <translation>PEMU Configurator (Virona fuel level sensor) %1.%2.%3</translation>
     </message>
     <message>
         <source>Порт:</source>
@@ -454,6 +545,10 @@
     <message>
         <source>Идёт обновление прошивки. Если закрыть программу сейчас, датчик останется в загрузчике. Закрыть программу?</source>
         <translation>A firmware update is in progress. If you close the program now, the sensor will be left in bootloader mode. Close the program?</translation>
+    </message>
+    <message>
+        <source>Сформировать команду</source>
+        <translation>Create command</translation>
     </message>
 </context>
 <context>
@@ -650,6 +745,41 @@
     <message>
         <source>Ошибка</source>
         <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>TRemoteSession</name>
+    <message>
+        <source>Не указан адрес сервера</source>
+        <translation>No server address</translation>
+    </message>
+    <message>
+        <source>Ошибка на сервере</source>
+        <translation>Server error</translation>
+    </message>
+    <message>
+        <source>Логин не указан</source>
+        <translation>No login given</translation>
+    </message>
+    <message>
+        <source>Пароль не указан</source>
+        <translation>No password given</translation>
+    </message>
+    <message>
+        <source>Логин и пароль не опознаны сервером</source>
+        <translation>Login and password not recognised by the server</translation>
+    </message>
+    <message>
+        <source>Ошибка связи с сервером</source>
+        <translation>Server connection error</translation>
+    </message>
+    <message>
+        <source>Ошибка аутентификации на сервере<byte value="xd"/>
+Веедите логин\пароль и<byte value="xd"/>
+попробуйте ещё раз</source>
+        <translation>Server authentication error<byte value="xd"/>
+Enter the login\password and<byte value="xd"/>
+try again</translation>
     </message>
 </context>
 <context>

@@ -22,6 +22,9 @@ const fs::path::value_type UpdaterFileName[] = L"ZRUpdate.exe";
 
 namespace {
 
+// ERROR_ELEVATION_REQUIRED, which mingw-w64's winerror.h lacks.
+constexpr DWORD ElevationRequiredError = 740;
+
 class THandle {
  public:
   explicit THandle(HANDLE owned) : handle(owned) {}
@@ -101,7 +104,7 @@ bool StartProgram(const fs::path& program, const fs::path& workingFolder) {
   }
   // A program whose manifest asks for administrator rights can only be started through the shell, which shows
   // the elevation prompt. The path is the program's own, already refused by CreateProcessW for that one reason.
-  if (::GetLastError() != ERROR_ELEVATION_REQUIRED) return false;
+  if (::GetLastError() != ElevationRequiredError) return false;
   const HINSTANCE shellResult =
       ::ShellExecuteW(nullptr, L"open", application.c_str(), nullptr, folder, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(shellResult) > 32;

@@ -1,11 +1,15 @@
 #include "TUpdater.h"
 
 #include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
 #include <system_error>
 #include <utility>
 
 #include "Platform.h"
 #include "UpdateLog.h"
+#include "UserProgramFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +61,16 @@ TArgument LowerAscii(TArgument text) {
   return text;
 }
 
+// Found by making a file, not from the permission bits: those say nothing for root or a read-only mount.
+bool FolderTakesNewFiles(const fs::path& folder) {
+  fs::path probe = folder / ".zrupdate-probe-";
+  probe += std::to_string(std::random_device()());
+  const bool created = std::ofstream(probe).is_open();
+  std::error_code ignored;
+  if (created) fs::remove(probe, ignored);
+  return created;
+}
+
 // A quoted folder that ends in a backslash reaches us as `folder\"`: the backslash escaped the closing quote.
 TArgument TrimQuoteAndBackslash(TArgument folder) {
   if (!folder.empty() && folder.back() == TChar('"')) folder.pop_back();
@@ -101,8 +115,13 @@ int TUpdater::Main(const std::vector<TArgument>& arguments) {
     updater.WriteUpdateLog(result ? MsgUpdateSucceeded : MsgUpdateFailed);
   }
 
-  // The program is started whatever happened before; the outcome of the start is nobody's to report to.
-  static_cast<void>(StartProgram(programPath, updater.programFolder));
+  // The program is started whatever happened before; the outcome of the start is nobody's to report to. Its
+  // per-sensor folders live under its working folder, which an installed program's folder cannot hold: it then
+  // keeps ours, the one the configurator worked in.
+  std::error_code ignored;
+  const fs::path workingFolder =
+      FolderTakesNewFiles(updater.programFolder) ? updater.programFolder : fs::current_path(ignored);
+  static_cast<void>(StartProgram(programPath, workingFolder));
   return ExitDone;
 }
 
@@ -176,7 +195,13 @@ bool TUpdater::CopyFolderEntries(const fs::path& source, const fs::path& destina
 
 void TUpdater::WriteUpdateLog(std::u16string_view message) const {
   const std::string line = EncodeUtf16Le(FormatLogLine(LocalStampNow(), message));
-  static_cast<void>(AppendToFile(programFolder / LogFileName, Utf16LeBom, line));
+  if (AppendToFile(programFolder / LogFileName, Utf16LeBom, line)) return;
+  // A program folder that is there but takes no files is an installed one: the line goes where the settings went.
+  std::error_code ignored;
+  const fs::path userFolder = UserProgramFolder();
+  if (userFolder.empty() || !fs::is_directory(programFolder, ignored)) return;
+  fs::create_directories(userFolder, ignored);
+  static_cast<void>(AppendToFile(userFolder / LogFileName, Utf16LeBom, line));
 }
 
 bool TUpdater::ReplaceWithCopy(const fs::path& source, const fs::path& destination) {

@@ -1,6 +1,7 @@
 #pragma once
 // ZRUpdate's work: wait until the program has ended, copy an update folder over the program folder when asked,
-// start the program again, and log every step to "UpdateLog.log" in the program folder.
+// start the program again, and log every step to "UpdateLog.log" in the program folder (in the user's folder of the
+// program when the program folder takes no files, as an installed one).
 
 #include <filesystem>
 #include <string>
@@ -18,7 +19,8 @@ class TUpdater {
   static constexpr int ExitFailed = -1;  // bad arguments or no update folder; the program is not started
   static constexpr int ExitDone = 0;
 
-  // The program folder is the copy destination, the log folder and the restarted program's working folder.
+  // The program folder is the copy destination, the log folder and the restarted program's working folder (while
+  // it takes files; an installed one hands the last two to the user's folder and the updater's working folder).
   explicit TUpdater(std::filesystem::path folder);
 
   // The whole program. arguments[0] is the updater's own path; then update folder, program path, mode.
@@ -30,7 +32,7 @@ class TUpdater {
   // Moves the source's files into the destination, folder by folder; true when nothing failed.
   bool CopyUpdateFolder(const std::filesystem::path& source, const std::filesystem::path& destination);
 
-  // One stamped line; a log that cannot be written loses the line silently.
+  // One stamped line, in the program folder or else the user's folder; a line neither takes is lost silently.
   void WriteUpdateLog(std::u16string_view message) const;
 
  private:

@@ -1,9 +1,11 @@
 #include "AppSettings.h"
 
+#include "FolderProbe.h"
 #include "PasswordCodec.h"
 #include "SerialPorts.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 #include <cmath>
 #include <vector>
@@ -64,8 +66,18 @@ std::optional<QString> PlainWholeNumber(const QString& text) {
 
 }  // namespace
 
+QString UserSettingsFolder() {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+      .filePath(QStringLiteral("PEMURida"));
+}
+
 QString ProgramSettingsPath(const QString& programFolder) {
-  return QDir(programFolder).filePath(QStringLiteral("PEMURida.ini"));
+  const QString fileName = QStringLiteral("PEMURida.ini");
+  // Saved through a temporary neighbour, so a folder that takes no new file cannot keep the settings.
+  if (FolderTakesNewFiles(programFolder)) return QDir(programFolder).filePath(fileName);
+  const QString userFolder = UserSettingsFolder();
+  QDir().mkpath(userFolder);
+  return QDir(userFolder).filePath(fileName);
 }
 
 TTareDialogValues ReadTareDialogValues(const TIniFile& file) {

@@ -66,8 +66,13 @@ struct TAppSettingsOnClose {
   QString VolumeBarrel;
 };
 
-// "PEMURida.ini" in the program's own folder, whatever the working folder.
+// "PEMURida.ini" next to the program when its folder takes new files (a portable copy, whatever the working
+// folder); otherwise (an installed copy, whose folder only the administrator changes) in UserSettingsFolder, which
+// is then created so the first save lands.
 QString ProgramSettingsPath(const QString& programFolder);
+// The user's own folder of the program: the configurator's AppConfigLocation, named outright so that pemuctl,
+// a program of another name, finds the same file.
+QString UserSettingsFolder();
 
 // Every key with its default and its rule; `systemUiLanguageIsRussian` decides an unset or unknown language.
 TAppSettings ReadAppSettings(const TIniFile& file, bool systemUiLanguageIsRussian);

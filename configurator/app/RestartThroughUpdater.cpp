@@ -1,5 +1,7 @@
 #include "RestartThroughUpdater.h"
 
+#include "FolderProbe.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QStringList>
@@ -29,5 +31,8 @@ bool RestartThroughUpdater(const QString& programFolder, const QString& programP
   const QString updater = QDir::toNativeSeparators(QDir(programFolder).filePath(UpdaterFileName));
   // Arguments go as a list, never through a shell, so blanks and quotes in the paths stay as they are.
   const QStringList arguments = {folder, QDir::toNativeSeparators(programPath), RestartModeWord};
-  return QProcess::startDetached(updater, arguments, folder);
+  // The per-sensor folders live under the working folder, and an installed program's folder takes none: ZRUpdate
+  // then starts in ours and keeps it for the program it starts again.
+  const QString workingFolder = FolderTakesNewFiles(programFolder) ? folder : QDir::currentPath();
+  return QProcess::startDetached(updater, arguments, workingFolder);
 }

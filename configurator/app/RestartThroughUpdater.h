@@ -5,5 +5,6 @@
 #include <QString>
 
 // Starts ZRUpdate from programFolder in restart mode for programPath (the running program's file), with the
-// program folder as its working folder. False when ZRUpdate is missing or does not start; nothing is shown.
+// program folder as its working folder, or the current one when the program folder takes no files (installed).
+// False when ZRUpdate is missing or does not start; nothing is shown.
 bool RestartThroughUpdater(const QString& programFolder, const QString& programPath);

@@ -3,9 +3,15 @@
 #include "paramDUT.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 
 namespace {
+
+// One id at a time: g++ 12 at -O3 takes vector::insert of a short list for an out-of-bounds copy.
+void Append(std::vector<std::uint8_t>& ids, std::initializer_list<std::uint8_t> more) {
+  for (const std::uint8_t id : more) ids.push_back(id);
+}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -31,7 +37,7 @@ std::optional<int> ScanInt(std::string_view text, std::size_t& pos) {
 std::vector<std::uint8_t> BuildPollIdList(std::uint32_t capabilities) {
   std::vector<std::uint8_t> ids = {8, 9, 13, 32, 22};
   if (!(capabilities & CapNoInclinometer)) {
-    ids.insert(ids.end(), {7, 31, 30});
+    Append(ids, {7, 31, 30});
   } else if (capabilities & CapTemperature) {
     ids.push_back(7);
   }
@@ -42,17 +48,17 @@ std::vector<std::uint8_t> BuildPollIdList(std::uint32_t capabilities) {
 std::vector<std::uint8_t> BuildSettingsReadIdList(int firmwareLevel, std::uint32_t capabilities) {
   std::vector<std::uint8_t> ids = {0, 1, 2, 3, 4, 5, 6, 14};
   if (capabilities & CapAnalogOutputMask) {
-    ids.insert(ids.end(), {39, 40});
+    Append(ids, {39, 40});
   } else {
-    ids.insert(ids.end(), {16, 17});
+    Append(ids, {16, 17});
   }
-  ids.insert(ids.end(), {26, 34, 18});
+  Append(ids, {26, 34, 18});
   if (capabilities & CapBluetooth) ids.push_back(23);
   if (firmwareLevel >= 136 && firmwareLevel < 155) ids.push_back(35);
   if (firmwareLevel >= 150) ids.push_back(41);
-  if (firmwareLevel >= 152 && (capabilities & CapDryWet)) ids.insert(ids.end(), {42, 43});
+  if (firmwareLevel >= 152 && (capabilities & CapDryWet)) Append(ids, {42, 43});
   if (firmwareLevel >= 152 && (capabilities & CapBluetooth)) ids.push_back(44);
-  if (firmwareLevel >= 155) ids.insert(ids.end(), {46, 47, 48});
+  if (firmwareLevel >= 155) Append(ids, {46, 47, 48});
   return ids;
 }
 

@@ -24,7 +24,9 @@ TMonitorLinkError BuildMonitorLinkWrite(std::uint8_t currentAddress, bool pinEna
                                           [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
     if (characters != static_cast<std::ptrdiff_t>(PinBytes)) return MonitorLinkPinLength;
     if (!IsPinText(pinUtf8)) return MonitorLinkPinChars;
-    std::copy(pinUtf8.begin(), pinUtf8.end(), built.Pin.begin());
+    // Letters and digits are one byte each, so the text is exactly PinBytes long here; a fixed count also keeps
+    // g++ 12 at -O3 from taking the copy for an overflow of the PIN.
+    std::copy_n(pinUtf8.begin(), PinBytes, built.Pin.begin());
     built.Mask |= ParamBit(47);
   }
   record = built;

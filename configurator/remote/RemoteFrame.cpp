@@ -3,10 +3,12 @@
 #include "ByteOrder.h"
 #include "Cp1251.h"
 #include "FrameCodec.h"
+#include "RemoteReply.h"
 #include "paramDUT.h"
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 const std::array<std::uint8_t, 18> RemoteReadSettingsIds = {12, 13, 21, 11, 1,  3,  4, 5, 6,
                                                             14, 16, 17, 26, 34, 35, 8, 9, 23};
@@ -111,6 +113,68 @@ TRemoteCommand ComposeFrequency(const TRemoteInput& input, std::uint8_t id, cons
     command.Settings.FreqEmpty = static_cast<std::uint16_t>(value);
   AppendRecords(command.Data, command.Settings, command.Settings.Mask);
   return command;
+}
+
+// Reads the value of `id` at `value` into `record`, in the table's width for that id; false for an id a write
+// never carries.
+bool TakeValue(std::uint8_t id, const std::uint8_t* value, ParamDUTWrite& record) {
+  switch (id) {
+    case 0: record.Address = value[0]; break;
+    case 1: record.Protocol = value[0]; break;
+    case 2: record.BaudRate = GetU32(value); break;
+    case 3: record.FullTank = GetU32(value); break;
+    case 4: record.EmptyTank = GetU32(value); break;
+    case 5: record.AverageTime = GetU16(value); break;
+    case 14: record.AverageType = value[0]; break;
+    case 16: record.FreqFull = GetU16(value); break;
+    case 17: record.FreqEmpty = GetU16(value); break;
+    case 18: std::copy_n(value, PasswordBytes, record.NewPassword.begin()); break;
+    case 23: record.Bluetooth = value[0]; break;
+    case 24: record.ThermoComp = value[0]; break;
+    case 26: record.OutputFormat = value[0]; break;
+    case 34: record.FreqMode = value[0]; break;
+    case 35: record.OutputRange = value[0]; break;
+    case 39: record.AnalogFull = GetU16(value); break;
+    case 40: record.AnalogEmpty = GetU16(value); break;
+    case 41:
+      record.AutoIssueMode = value[3];
+      record.AutoIssueInterval = GetU32(value) & 0x00FFFFFFu;
+      break;
+    case 42: record.DryTank = GetU32(value); break;
+    case 43: record.WetTank = GetU32(value); break;
+    case 44: std::copy_n(value, BtIdentBytes, record.BtIdent.begin()); break;
+    case 46:
+      record.LevelFull = GetU16(value);
+      record.LevelEmpty = GetU16(value + 2);
+      break;
+    case 47: std::copy_n(value, PinBytes, record.Pin.begin()); break;
+    case 48:
+      record.PinEnabled = value[0] & 0x01;
+      record.OldFormat = (value[0] >> 1) & 0x01;
+      break;
+    default: return false;
+  }
+  return true;
+}
+
+// The frame of an "S485=<frame length>:<reply length>:300:<speed>:<frame hex>;" line, when the line has that shape
+// and the hex part is exactly the announced length.
+std::optional<std::vector<std::uint8_t>> FrameOfCommandLine(std::string_view line) {
+  constexpr std::string_view Prefix = "S485=";
+  if (!line.starts_with(Prefix) || !line.ends_with(';')) return std::nullopt;
+  line.remove_prefix(Prefix.size());
+  line.remove_suffix(1);
+  const std::size_t hexAt = line.rfind(':');
+  if (hexAt == std::string_view::npos) return std::nullopt;
+  std::size_t frameLength = 0;
+  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), frameLength);
+  if (error != std::errc{} || *end != ':') return std::nullopt;
+  const std::string_view hex = line.substr(hexAt + 1);
+  const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); };
+  if (hex.size() != frameLength * 2 || !std::all_of(hex.begin(), hex.end(), isHex)) return std::nullopt;
+  std::vector<std::uint8_t> frame(frameLength, 0);
+  DecodeHex(hex, frame);
+  return frame;
 }
 
 }  // namespace
@@ -272,4 +336,30 @@ TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& 
     }
   }
   return {};
+}
+
+std::optional<ParamDUTWrite> WrittenSettingsFromCommandLine(std::string_view commandLine) {
+  const std::optional<std::vector<std::uint8_t>> parsed = FrameOfCommandLine(commandLine);
+  if (!parsed) return std::nullopt;
+  const std::vector<std::uint8_t>& frame = *parsed;
+  constexpr std::size_t SubCommandOffset = 9;
+  constexpr std::size_t DataOffset = 18;
+  if (frame.size() < RemoteRequestOverhead || frame[0] != RequestStart || frame[2] != RemoteRequestType ||
+      GetU16(frame.data() + 3) != frame.size() || frame[SubCommandOffset] != CMD_WRITE_PARAMS ||
+      Crc8(frame.data(), frame.size() - 1) != frame.back())
+    return std::nullopt;
+
+  ParamDUTWrite settings{};
+  const std::size_t end = frame.size() - 1;
+  for (std::size_t pos = DataOffset; pos < end;) {
+    const std::uint8_t id = frame[pos];
+    const std::size_t recordLength = ParamRecordLength(id);
+    if (recordLength == 0 || recordLength > end - pos) return std::nullopt;
+    if (!TakeValue(id, frame.data() + pos + 1, settings)) return std::nullopt;
+    settings.Mask |= ParamBit(id);
+    pos += recordLength;
+  }
+  // A write of nothing would pass every echo check.
+  if (settings.Mask == 0) return std::nullopt;
+  return settings;
 }

@@ -1,7 +1,10 @@
 #include "RemoteReply.h"
 
+#include "ByteOrder.h"
 #include "FrameCodec.h"
+#include "RemoteFrame.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -19,6 +22,12 @@ std::uint8_t HexValue(char c) {
   if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
   return 0;
 }
+
+// An accepted reply frame; no bytes when the sensor did not answer the remote device.
+struct TReplyFrame {
+  std::vector<std::uint8_t> Bytes;
+  std::size_t Length = 0;  // from the frame's length field, checksum included
+};
 
 // "S485=<n>:" at the start of the line; n is a plain decimal count below the limit. Sets `hex` to the text after
 // the colon.
@@ -38,6 +47,22 @@ bool ParseReplyHead(std::string_view line, std::size_t& count, std::string_view&
   return true;
 }
 
+std::optional<TReplyFrame> AcceptReplyFrame(std::string_view line) {
+  std::size_t count = 0;
+  std::string_view hex;
+  if (!ParseReplyHead(line, count, hex)) return std::nullopt;
+  if (count == 0) return TReplyFrame{};
+
+  // The announced count is only an upper bound: a line cut short must not pass with zeros in place of its tail.
+  TReplyFrame frame{std::vector<std::uint8_t>(count, 0), 0};
+  const std::size_t present = DecodeHex(hex, frame.Bytes);
+  if (present < SerialReplyOverhead) return std::nullopt;
+  frame.Length = GetU16(frame.Bytes.data() + LengthOffset);
+  if (frame.Length < SerialReplyOverhead || frame.Length > present) return std::nullopt;
+  if (Crc8(frame.Bytes.data(), frame.Length - 1) != frame.Bytes[frame.Length - 1]) return std::nullopt;
+  return frame;
+}
+
 }  // namespace
 
 std::size_t DecodeHex(std::string_view text, std::span<std::uint8_t> buffer) {
@@ -48,29 +73,48 @@ std::size_t DecodeHex(std::string_view text, std::span<std::uint8_t> buffer) {
 }
 
 TRemoteReply InterpretReply(std::string_view replyLine, ParamDUTWrite& settings, paramDUT& params) {
-  std::size_t count = 0;
-  std::string_view hex;
-  if (!ParseReplyHead(replyLine, count, hex)) return {};
-  if (count == 0) return {RemoteReplyNoAnswer, "Датчик не отвечает"};
+  const std::optional<TReplyFrame> frame = AcceptReplyFrame(replyLine);
+  if (!frame) return {};
+  if (frame->Bytes.empty()) return {RemoteReplyNoAnswer, "Датчик не отвечает"};
 
-  // The announced count is only an upper bound: a line cut short must not pass with zeros in place of its tail.
-  std::vector<std::uint8_t> frame(count, 0);
-  const std::size_t present = DecodeHex(hex, frame);
-  if (present < SerialReplyOverhead) return {};
-  const std::size_t length = static_cast<std::size_t>(frame[LengthOffset] | (frame[LengthOffset + 1] << 8));
-  if (length < SerialReplyOverhead || length > present) return {};
-  if (Crc8(frame.data(), length - 1) != frame[length - 1]) return {};
-
-  const std::uint8_t* data = frame.data() + DataOffset;
-  const std::size_t dataLength = length - SerialReplyOverhead;
-  if (frame[0] == ReplyStart && frame[SubCommandOffset] == CMD_READ_PARAMS) {
+  const std::uint8_t* data = frame->Bytes.data() + DataOffset;
+  const std::size_t dataLength = frame->Length - SerialReplyOverhead;
+  if (frame->Bytes[0] == ReplyStart && frame->Bytes[SubCommandOffset] == CMD_READ_PARAMS) {
     DecodeParams(data, dataLength, params);
     return {RemoteReplySettingsRead, "Настройки считаны"};
   }
-  if (frame[0] == ReplyStart && frame[SubCommandOffset] == CMD_WRITE_PARAMS) {
+  if (frame->Bytes[0] == ReplyStart && frame->Bytes[SubCommandOffset] == CMD_WRITE_PARAMS) {
     // No contact thread here: the echo must not touch a connected sensor's points or password.
     if (CheckWriteEcho(data, dataLength, settings, nullptr)) return {RemoteReplyWriteConfirmed, "Настройки записаны"};
     return {RemoteReplyWriteFailed, "Ошибка записи настроек"};
   }
   return {RemoteReplyOther, std::string(replyLine)};
+}
+
+std::string DescribeWriteEcho(std::string_view replyLine) {
+  const std::optional<TReplyFrame> frame = AcceptReplyFrame(replyLine);
+  if (!frame || frame->Bytes.empty() || frame->Bytes[0] != ReplyStart ||
+      frame->Bytes[SubCommandOffset] != CMD_WRITE_PARAMS)
+    return {};
+  std::string text = "Записано:";
+  const std::size_t end = frame->Length - 1;
+  for (std::size_t pos = DataOffset; pos < end;) {
+    const std::uint8_t id = frame->Bytes[pos];
+    const std::size_t recordLength = ParamRecordLength(id);
+    if (recordLength == 0 || recordLength > end - pos) break;
+    const std::uint8_t* value = frame->Bytes.data() + pos + 1;
+    text += (pos == DataOffset ? " " : ", ") + std::to_string(id) + "=";
+    if (id == 18)
+      text += "********";  // a sensor password is never shown
+    else if (recordLength == 2)
+      text += std::to_string(value[0]);
+    else if (recordLength == 3)
+      text += std::to_string(GetU16(value));
+    else if (recordLength == 5)
+      text += std::to_string(GetU32(value));
+    else
+      text += EncodeHex(std::span(value, recordLength - 1));
+    pos += recordLength;
+  }
+  return text;
 }

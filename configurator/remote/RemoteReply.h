@@ -37,3 +37,7 @@ struct TRemoteReply {
 // `params` (presence bits accumulate there until the window clears them); a write echo clears the Mask bits of
 // `settings` that it confirms. Anything malformed changes neither.
 TRemoteReply InterpretReply(std::string_view replyLine, ParamDUTWrite& settings, paramDUT& params);
+
+// A write echo as text for a command whose written values are not known here: "Записано: " and the echoed
+// parameters as id=value (a new sensor password as asterisks). Empty for any other line.
+std::string DescribeWriteEcho(std::string_view replyLine);

@@ -11,12 +11,16 @@
 #include <QObject>
 #include <QString>
 
+#include <QByteArray>
+
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TIniFile;
 class TServerConnect;
 class TTokenStore;
+struct TServerRequest;
 
 // Where the window shows an outcome's message.
 enum class TRemoteField { None, ServerAddress, Login, Password, Grid };
@@ -68,6 +72,19 @@ class TRemoteSession : public QObject {
                         std::vector<QString>& replyTexts, paramDUT& params);
 
  private:
+  struct TExchangeResult {
+    int Status = -1;
+    QByteArray Body;
+    bool TokensDropped = false;
+  };
+
+  // Each gives the outcome to show when it fails, nothing when the caller may go on.
+  std::optional<TRemoteOutcome> EnsureCredentials(const TRemoteCredentials& credentials);
+  std::optional<TRemoteOutcome> RequestToken(const TRemoteCredentials& credentials);
+  TExchangeResult RunServerRequest(int mode, const TServerRequest& request);
+  // A send or status exchange that did not end with 200.
+  TRemoteOutcome ExchangeFailure(const TExchangeResult& result);
+
   TTokenStore& tokens_;
   TWaiter waiter_;
   TServerEntity entity_;

@@ -24,11 +24,13 @@
 #include "TSettingsForm.h"
 #include "TStatusForm.h"
 #include "TTarePage.h"
+#include "TTokenStore.h"
 #include "TTrendWindow.h"
 #include "TWindowContactEvents.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -40,6 +42,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -91,6 +94,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
   statusForm_ = std::make_unique<TStatusForm>(this);
   trendWindow_ = std::make_unique<TTrendWindow>(this);
   BalloonHint1 = new TBalloonHint(this);
+  BuildRemoteConfig();
 
   DevTimer = new TDevTimer(this);
   connect(DevTimer, &TDevTimer::Timeout, this, &TFormMain::RebuildPortList);
@@ -280,6 +284,33 @@ void TFormMain::BuildStatusBar() {
   bar->addWidget(StatusPanels[2], 1);
 }
 
+void TFormMain::BuildRemoteConfig() {
+  TRidaPage& rida = *TabRida;
+  std::vector<CommandList> catalogue = {
+      {rida.cbProtocolVersion, RemoteProtocol},   {rida.cbBaudRateRS, RemoteBaudRate},
+      {rida.edEmptyTank, RemoteEmptyTank},        {rida.cbFormatOut, RemoteOutputFormat},
+      {rida.edPassBT, RemoteBtPassword},          {rida.cbActivateBT, RemoteBluetooth},
+      {rida.cbTypeSignal, RemoteFreqMode},        {rida.edFullTank, RemoteFullTank},
+      {rida.edTimeAveraging, RemoteAveraging},    {rida.edFreqOutFull, RemoteFreqFull},
+      {rida.edFreqOutEmpty, RemoteFreqEmpty},     {rida.edNetAddr, RemoteAddress},
+      {rida.btReadSettings, RemoteReadSettings},
+  };
+  pmRemoteConfig = new QMenu(this);
+  pmRemoteConfig->setObjectName(QStringLiteral("pmRemoteConfig"));
+  createCommand = pmRemoteConfig->addAction(tr("Сформировать команду"));
+  createCommand->setObjectName(QStringLiteral("createCommand"));
+  connect(createCommand, &QAction::triggered, this, &TFormMain::createCommandClick);
+  for (const CommandList& entry : catalogue) {
+    QWidget* control = entry.Control;
+    control->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(control, &QWidget::customContextMenuRequested, this,
+            [this, control](QPoint pos) { edNetAddrContextPopup(control, pos); });
+  }
+  std::shared_ptr<TTokenStore> tokens = options_.TokenStore ? options_.TokenStore : MakeTokenStore();
+  commandForm_ = std::make_unique<TCommandForm>(*this, std::move(catalogue), std::move(tokens), this);
+  connect(TabRida->btSrvCommand, &QPushButton::clicked, this, &TFormMain::btSrvCommandClick);
+}
+
 void TFormMain::TakeCommandLine(const QStringList& arguments) {
   for (QString argument : arguments) {
     // "-file" and "/file" are both options to the old program; an absolute path keeps its leading slash.
@@ -343,6 +374,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   statusForm_->HideAction();
   aboutForm_->hide();
   trendWindow_->hide();
+  commandForm_->hide();
   event->accept();
 }
 
@@ -752,6 +784,32 @@ void TFormMain::sbClickCopyToClipboard() {
   if (auto* button = qobject_cast<QToolButton*>(sender())) QGuiApplication::clipboard()->setText(button->text());
 }
 
+void TFormMain::btSrvCommandClick() {
+  if (commandForm_->isVisible()) {
+    commandForm_->hide();
+    return;
+  }
+  commandForm_->show();
+  commandForm_->raise();
+  commandForm_->activateWindow();
+}
+
+void TFormMain::edNetAddrContextPopup(QWidget* control, QPoint pos) {
+  ContextControl = control;
+  pmRemoteConfig->popup(control->mapToGlobal(pos));
+}
+
+void TFormMain::createCommandClick() {
+  if (!ContextControl) return;
+  if (commandForm_->isHidden()) {
+    if (commandForm_->edCommandAddr->text().isEmpty()) commandForm_->edCommandAddr->setText(cbAddrDut->currentText());
+    commandForm_->show();
+  }
+  commandForm_->ComposeCommandFor(ContextControl);
+}
+
+void TFormMain::ApplyRemoteSettings(const paramDUT& params) { display_->ApplyReadSettings(params); }
+
 void TFormMain::N3Click() {
   // "Выход" leaves the settings file as it was; the link stops as on any close.
   exitWithoutSaving_ = true;
@@ -844,6 +902,10 @@ void TFormMain::SaveAppSettings() {
   settings.VolumeBarrel = TabAutoTare->edVolumeBarrel->text();
   QString error;
   if (!UpdateIniFile(ProgramSettingsPath(programFolder_),
-                     [&](TIniFile& file) { WriteAppSettings(file, settings); }, &error))
+                     [&](TIniFile& file) {
+                       WriteAppSettings(file, settings);
+                       commandForm_->SaveServerEntry(file);
+                     },
+                     &error))
     QMessageBox::critical(this, QStringLiteral("PEMU Vuzo"), error);
 }

@@ -8,6 +8,7 @@
 #include "AppSettings.h"
 #include "ProgramVersion.h"
 #include "SerialPorts.h"
+#include "TCommandForm.h"
 #include "TContactDut.h"
 #include "TDeviceList.h"
 #include "TPageHost.h"
@@ -25,6 +26,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class TAboutForm;
@@ -41,6 +43,7 @@ class TRidaPage;
 class TSerialTransport;
 class TServicePage;
 class TStatusForm;
+class TTokenStore;
 class TTarePage;
 class TTrendWindow;
 class TWindowContactEvents;
@@ -56,9 +59,11 @@ struct TFormMainOptions {
   int LinkStopWaitMs = 5000;
   // The link's waits; the production values unless a test needs shorter ones.
   TContactTimings Timings;
+  // Where the server tokens live between runs; null: the system's credential store.
+  std::shared_ptr<TTokenStore> TokenStore;
 };
 
-class TFormMain final : public QMainWindow, public TPageHost {
+class TFormMain final : public QMainWindow, public TPageHost, public TCommandFormHost {
   Q_OBJECT
  public:
   explicit TFormMain(TFormMainOptions options, QWidget* parent = nullptr);
@@ -106,6 +111,9 @@ class TFormMain final : public QMainWindow, public TPageHost {
   QString FirmwareText() const override;
   QString AddressText() const override;
   QString SettingsPath() const override;
+  QString DefaultSensorPassword() const override { return defaultSensorPassword_; }
+  bool LocalSensorConnected() const override { return dut_ != nullptr; }
+  void ApplyRemoteSettings(const paramDUT& params) override;
   void SetFirmwareUpdateRunning(bool running) override;
   // The serial address typed into cbAddrDut, or nothing after a balloon at it.
   std::optional<std::uint8_t> TypedAddress();
@@ -140,6 +148,12 @@ class TFormMain final : public QMainWindow, public TPageHost {
   TPasswordForm& PasswordForm() const { return *passwordForm_; }
   TStatusForm& StatusForm() const { return *statusForm_; }
   TTrendWindow& TrendWindow() const { return *trendWindow_; }
+  TCommandForm& CommandForm() const { return *commandForm_; }
+
+  // Remote configuration: the menu of the configuration page's command controls and the control it opened on.
+  QMenu* pmRemoteConfig = nullptr;
+  QAction* createCommand = nullptr;
+  QWidget* ContextControl = nullptr;
 
  signals:
   // A link was opened or released (tests and the benchmark wait for these instead of polling).
@@ -158,6 +172,7 @@ class TFormMain final : public QMainWindow, public TPageHost {
   void BuildStrip(QWidget* central);
   void BuildMenus();
   void BuildStatusBar();
+  void BuildRemoteConfig();
   void FormShow();
   void TakeCommandLine(const QStringList& arguments);
   void ShowInitialLook();
@@ -179,6 +194,9 @@ class TFormMain final : public QMainWindow, public TPageHost {
   void btFindDutClick();
   void btReadSettingsClick();
   void sbClickCopyToClipboard();
+  void btSrvCommandClick();
+  void createCommandClick();
+  void edNetAddrContextPopup(QWidget* control, QPoint pos);
   void N3Click();
   void N4Click();
   void N10Click();
@@ -228,4 +246,5 @@ class TFormMain final : public QMainWindow, public TPageHost {
   std::unique_ptr<TPasswordForm> passwordForm_;
   std::unique_ptr<TStatusForm> statusForm_;
   std::unique_ptr<TTrendWindow> trendWindow_;
+  std::unique_ptr<TCommandForm> commandForm_;
 };

@@ -3,6 +3,7 @@
 #include "AutoTareOperations.h"
 #include "ControlLook.h"
 #include "LiveStatusFormat.h"
+#include "ParamIdLists.h"
 #include "TAutoTarePage.h"
 #include "TContactDut.h"
 #include "TFormMain.h"
@@ -21,6 +22,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 // From these firmware levels on, the sensor has the feature.
@@ -36,6 +39,8 @@ constexpr unsigned ProbeLengthMask = 0x7;
 constexpr std::uint8_t AutoIssueModes = 3;
 constexpr std::uint32_t MaxAutoIssueIntervalSeconds = 120;
 constexpr int OutputRange1023 = 1;
+// The level's full scale in level units, for the bar of a remote read.
+constexpr int MaxLevelUnits = 4095;
 
 
 void SetCell(QTableWidget* grid, int column, int row, const QString& text) {
@@ -72,15 +77,11 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
     rida.cbBaudRateRS->setCurrentIndex(item);
     rida.cbBaudRateRS->setPlaceholderText(item < 0 ? QString::number(params.BaudRate) : QString());
   }
-  if (params.Has(3)) rida.edFullTank->setText(QString::number(params.FullTank));
-  if (params.Has(4)) rida.edEmptyTank->setText(QString::number(params.EmptyTank));
-  if (params.Has(5)) rida.edTimeAveraging->setText(QString::number(params.AverageTime));
-  if (params.Has(21)) ApplyCapabilities(params);
+  ApplyCalibration(params);
+  ApplySensorState(params);
   if (params.Has(29) && taring && state.PulsesPerLitre != 0)
     SetCell(autoTare.sgAutoTareTable, 1, 1, QString::number((params.PulseCount >> 1) / state.PulsesPerLitre, 'f', 2));
-  if (params.Has(23) && (params.Capabilities & CapBluetooth) != 0) rida.cbActivateBT->setChecked(params.Bluetooth != 0);
   if (params.Has(18)) rida.edPassBT->setText(QString::fromStdString(params.Password));
-  if (params.Has(7)) rida.lbTemp->setText(QStringLiteral("%1 ºC").arg(params.Temperature));
   if (params.Has(8)) {
     // The thread fed its history with this value exactly when the firmware (as it stood before this reply) needs it.
     if (form_.firmwareLevel_ < StatusStabilityLevel) ShowStability(state.HistoryStable);
@@ -90,35 +91,21 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
     rida.sbLevelParrets->setText(QString::number(params.Level));
     if (taring) SetCell(autoTare.sgAutoTareTable, 2, 1, QString::number(params.Level));
   }
-  if (params.Has(11)) {
-    form_.pFWVersion->setText(Latin(params.FirmwareText));
-    SetNormalColour(form_.pFWVersion);
-    form_.firmwareLevel_ = dut.FirmwareLevel();
-    form_.RefreshFeatureGating();
-  }
+  if (params.Has(11)) ShowFirmware(params.FirmwareText, dut.FirmwareLevel());
   if (params.Has(12)) {
     if (form_.firmwareLevel_ >= AutoTareLevel) {
       autoTare.btTare->setEnabled(true);
       autoTare.btTarePause->setEnabled(true);
     }
-    form_.pSerNum->setText(QString::number(params.SerialNumber));
-    SetNormalColour(form_.pSerNum);
+    ShowSerialNumber(params.SerialNumber);
   }
   if (params.Has(13)) ApplyStatus(params, dut);
-  if (params.Has(26) && params.OutputFormat < 3) rida.cbFormatOut->setCurrentIndex(params.OutputFormat);
   if (params.Has(37)) {
     autoTare.imPumpOn->setVisible(params.PumpOn);
     autoTare.imPumpOff->setVisible(!params.PumpOn);
     autoTare.lbStatePump->setText(params.PumpOn ? tr("Насос запущен") : tr("Насос выключен"));
   }
-  if (params.Has(39)) rida.edFullTankAnalog->setText(VoltText(params.AnalogFull));
-  if (params.Has(40)) rida.edEmptyTankAnalog->setText(VoltText(params.AnalogEmpty));
-  if (params.Has(16)) rida.edFreqOutFull->setText(QString::number(params.FreqFull));
-  if (params.Has(17)) rida.edFreqOutEmpty->setText(QString::number(params.FreqEmpty));
-  if (params.Has(34) && params.FreqMode <= 3) {
-    rida.cbTypeSignal->setCurrentIndex(params.FreqMode);
-    rida.cbTypeSignalSelect();
-  }
+  ApplyOutputSettings(params);
   if (params.Has(32)) ApplyOutputValue(params, dut);
   if (params.Has(30)) service.lbRoll->setText(tr("Крен = %1").arg(params.Roll));
   if (params.Has(31)) {
@@ -165,6 +152,63 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
   }
 }
 
+void TLiveStatusDisplay::ApplyReadSettings(const paramDUT& params) {
+  TRidaPage& rida = *form_.TabRida;
+  // A protocol the list does not hold leaves the choice as it was.
+  if (params.Has(1) && params.Protocol < 2) rida.cbProtocolVersion->setCurrentIndex(params.Protocol);
+  ApplyCalibration(params);
+  ApplySensorState(params);
+  if (params.Has(8)) rida.lbRawFreq->setText(QString::number(params.PrimaryData));
+  if (params.Has(9)) {
+    rida.pbTankLevel->setValue(std::min(params.Level * 100 / MaxLevelUnits, 100));
+    rida.sbLevelParrets->setText(QString::number(params.Level));
+  }
+  if (params.Has(11)) ShowFirmware(params.FirmwareText, FirmwareLevelFromText(params.FirmwareText, form_.firmwareLevel_));
+  if (params.Has(12)) ShowSerialNumber(params.SerialNumber);
+  if (params.Has(13)) ShowStatusWord(params.Status);
+  ApplyOutputSettings(params);
+  if (params.Has(32)) ShowOutputValue(params.OutputValue, (params.Capabilities & CapAnalogOutputMask) == 0);
+}
+
+void TLiveStatusDisplay::ApplyCalibration(const paramDUT& params) {
+  TRidaPage& rida = *form_.TabRida;
+  if (params.Has(3)) rida.edFullTank->setText(QString::number(params.FullTank));
+  if (params.Has(4)) rida.edEmptyTank->setText(QString::number(params.EmptyTank));
+  if (params.Has(5)) rida.edTimeAveraging->setText(QString::number(params.AverageTime));
+}
+
+void TLiveStatusDisplay::ApplySensorState(const paramDUT& params) {
+  TRidaPage& rida = *form_.TabRida;
+  if (params.Has(21)) ApplyCapabilities(params);
+  if (params.Has(23) && (params.Capabilities & CapBluetooth) != 0) rida.cbActivateBT->setChecked(params.Bluetooth != 0);
+  if (params.Has(7)) rida.lbTemp->setText(QStringLiteral("%1 ºC").arg(params.Temperature));
+}
+
+void TLiveStatusDisplay::ApplyOutputSettings(const paramDUT& params) {
+  TRidaPage& rida = *form_.TabRida;
+  if (params.Has(26) && params.OutputFormat < 3) rida.cbFormatOut->setCurrentIndex(params.OutputFormat);
+  if (params.Has(39)) rida.edFullTankAnalog->setText(VoltText(params.AnalogFull));
+  if (params.Has(40)) rida.edEmptyTankAnalog->setText(VoltText(params.AnalogEmpty));
+  if (params.Has(16)) rida.edFreqOutFull->setText(QString::number(params.FreqFull));
+  if (params.Has(17)) rida.edFreqOutEmpty->setText(QString::number(params.FreqEmpty));
+  if (params.Has(34) && params.FreqMode <= 3) {
+    rida.cbTypeSignal->setCurrentIndex(params.FreqMode);
+    rida.cbTypeSignalSelect();
+  }
+}
+
+void TLiveStatusDisplay::ShowFirmware(const std::string& text, int firmwareLevel) {
+  form_.pFWVersion->setText(Latin(text));
+  SetNormalColour(form_.pFWVersion);
+  form_.firmwareLevel_ = firmwareLevel;
+  form_.RefreshFeatureGating();
+}
+
+void TLiveStatusDisplay::ShowSerialNumber(std::uint32_t serialNumber) {
+  form_.pSerNum->setText(QString::number(serialNumber));
+  SetNormalColour(form_.pSerNum);
+}
+
 void TLiveStatusDisplay::ApplyCapabilities(const paramDUT& params) {
   TRidaPage& rida = *form_.TabRida;
   capabilities_ = params.Capabilities;
@@ -182,11 +226,9 @@ void TLiveStatusDisplay::ApplyCapabilities(const paramDUT& params) {
 }
 
 void TLiveStatusDisplay::ApplyStatus(const paramDUT& params, const TContactDut& dut) {
-  TRidaPage& rida = *form_.TabRida;
   TAutoTarePage& autoTare = *form_.TabAutoTare;
   const std::uint32_t status = params.Status;
   if (form_.firmwareLevel_ >= StatusStabilityLevel) ShowStability((status & StatusStableBits) != 0);
-  rida.lbStatusBoot->setVisible((status & StatusBootLoader) != 0);
   if (dut.LinkState().AutoTareActive) {
     autoTare.btTare->setText(tr("Остановить"));
     autoTare.btTarePause->setText((status & StatusAutoTarePaused) != 0 ? tr("Продолжить") : tr("Пауза"));
@@ -194,6 +236,12 @@ void TLiveStatusDisplay::ApplyStatus(const paramDUT& params, const TContactDut& 
     autoTare.btTare->setText(tr("Тарировать"));
     autoTare.btTarePause->setText(tr("Пауза"));
   }
+  ShowStatusWord(status);
+}
+
+void TLiveStatusDisplay::ShowStatusWord(std::uint32_t status) {
+  TRidaPage& rida = *form_.TabRida;
+  rida.lbStatusBoot->setVisible((status & StatusBootLoader) != 0);
   rida.lbCPUUsage->setText(QStringLiteral("CPU = %1 %").arg(status >> CpuLoadShift));
   const unsigned errorCode = (status >> ErrorCodeShift) & 0xFF;
   form_.lbErrorCode->setText(ErrorCodeText(errorCode));
@@ -222,10 +270,14 @@ void TLiveStatusDisplay::ShowStability(bool stable) {
 }
 
 void TLiveStatusDisplay::ApplyOutputValue(const paramDUT& params, const TContactDut& dut) {
-  const bool frequencyOutput = dut.LinkState().AnalogRangeCode == 0;
-  const QString text = frequencyOutput ? QString::number(params.OutputValue) : VoltText(params.OutputValue * 10.0);
-  form_.TabRida->sbOutFreq->setText(text);
-  if (dut.LinkState().AutoTareActive) SetCell(form_.TabAutoTare->sgAutoTareTable, 3, 1, text);
+  ShowOutputValue(params.OutputValue, dut.LinkState().AnalogRangeCode == 0);
+  if (dut.LinkState().AutoTareActive)
+    SetCell(form_.TabAutoTare->sgAutoTareTable, 3, 1, form_.TabRida->sbOutFreq->text());
+}
+
+void TLiveStatusDisplay::ShowOutputValue(std::uint16_t value, bool frequencyOutput) {
+  // Hertz, or hundredths of a volt on an analog output.
+  form_.TabRida->sbOutFreq->setText(frequencyOutput ? QString::number(value) : VoltText(value * 10.0));
 }
 
 void TLiveStatusDisplay::ApplyBluetoothGating() {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <cstdint>
+#include <string>
 
 class TContactDut;
 class TFormMain;
@@ -20,6 +21,9 @@ class TLiveStatusDisplay {
 
   // Every parameter present in `params`, in the display's order.
   void ApplyParams(const paramDUT& params, const TContactDut& dut);
+  // A remote sensor's settings read, shown as if that sensor were connected: the settings, its identity, its
+  // status word and its output value. Its firmware sets the window's firmware level and gating.
+  void ApplyReadSettings(const paramDUT& params);
   // No sensor answers: the idle look.
   void ShowDisconnected();
   // The link itself is gone: the readings reset and the idle look.
@@ -28,10 +32,18 @@ class TLiveStatusDisplay {
   void ApplyBluetoothGating();
 
  private:
+  // Parameters both a poll and a remote read show the same way.
+  void ApplyCalibration(const paramDUT& params);
+  void ApplySensorState(const paramDUT& params);
+  void ApplyOutputSettings(const paramDUT& params);
+  void ShowFirmware(const std::string& text, int firmwareLevel);
+  void ShowSerialNumber(std::uint32_t serialNumber);
   void ApplyCapabilities(const paramDUT& params);
   void ApplyStatus(const paramDUT& params, const TContactDut& dut);
+  void ShowStatusWord(std::uint32_t status);
   void ShowStability(bool stable);
   void ApplyOutputValue(const paramDUT& params, const TContactDut& dut);
+  void ShowOutputValue(std::uint16_t value, bool frequencyOutput);
 
   TFormMain& form_;
   std::uint32_t capabilities_ = 0;  // of the sensor last reported; 0: none, or no Bluetooth

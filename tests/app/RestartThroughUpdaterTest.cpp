@@ -1,8 +1,10 @@
 #include "RestartThroughUpdater.h"
+#include "TReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -10,7 +12,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -37,6 +41,20 @@ bool WaitForFile(const fs::path& file, std::chrono::milliseconds bound) {
     std::this_thread::sleep_for(FilePollStep);
   }
   return true;
+}
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+std::string Utf16Le(std::u16string_view text) {
+  std::string bytes;
+  for (const char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
 }
 
 std::string UniqueName() { return QUuid::createUuid().toString(QUuid::Id128).left(16).toStdString(); }
@@ -79,6 +97,42 @@ TEST_F(RestartThroughUpdaterTest, RunningProgramIsStartedAgainInItsFolderAfterIt
       << workingFolder;
   EXPECT_EQ(state, "ended-before");
   // Restart mode logs only trouble.
+  EXPECT_FALSE(fs::exists(programFolder / "UpdateLog.log"));
+}
+
+// An installed program: ZRUpdate's folder takes no files. The program it restarts lies elsewhere only so the
+// stand-in can leave its report.
+TEST_F(RestartThroughUpdaterTest, ReadOnlyProgramFolder_restartsInTheCallersFolderAndLogsInTheUsersFolder) {
+  fs::copy_file(ZRUPDATE_PATH, programFolder / ZRUPDATE_FILE_NAME);
+  const fs::path runFolder = root / "run";
+  fs::create_directories(runFolder);
+  const fs::path program = runFolder / ("PEMURida_" + UniqueName() + fs::path(STANDIN_PATH).extension().string());
+  fs::copy_file(STANDIN_PATH, program);
+  const TReadOnlyFolder readOnly(ToQString(programFolder));
+  if (!readOnly.Holds()) GTEST_SKIP() << ReadOnlyFolderUnavailable;
+
+  EXPECT_TRUE(RestartThroughUpdater(ToQString(programFolder), ToQString(program)));
+  const fs::path report = WithSuffix(program, ".started");
+  ASSERT_TRUE(WaitForFile(report, StartBound)) << "the program was not started again";
+  std::ifstream lines(report);
+  std::string workingFolder;
+  std::getline(lines, workingFolder);
+  // The per-sensor folders go under the working folder: the caller's stays.
+  EXPECT_TRUE(fs::equivalent(fs::path(std::u8string(workingFolder.begin(), workingFolder.end())), fs::current_path()))
+      << workingFolder;
+
+  // A call it cannot act on is still logged, in the user's folder.
+  const fs::path configHome = root / "config";
+  QProcess updater;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), ToQString(configHome));
+  updater.setProcessEnvironment(environment);
+  updater.start(ToQString(programFolder / ZRUPDATE_FILE_NAME), {QStringLiteral("only-one-argument")});
+  ASSERT_TRUE(updater.waitForFinished(std::chrono::milliseconds(StartBound).count()));
+  EXPECT_EQ(updater.exitCode(), 255) << "exit code -1";
+  const std::string log = ReadFile(configHome / "PEMURida" / "UpdateLog.log");
+  EXPECT_EQ(log.substr(0, 2), "\xFF\xFE");
+  EXPECT_NE(log.find(Utf16Le(u"\tНеверные параметры запуска.\r\n")), std::string::npos);
   EXPECT_FALSE(fs::exists(programFolder / "UpdateLog.log"));
 }
 

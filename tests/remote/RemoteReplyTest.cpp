@@ -2,6 +2,7 @@
 
 #include "FrameCodec.h"
 #include "RemoteFrame.h"
+#include "RemoteTestFrames.h"
 #include "SettingsWrite.h"
 #include "paramDUT.h"
 
@@ -14,20 +15,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// A sensor reply frame with a correct length and checksum, as the remote device passes it on.
-Bytes ReplyFrame(std::uint8_t subCommand, const Bytes& data, std::uint8_t start = ReplyStart) {
-  const std::size_t length = SerialReplyOverhead + data.size();
-  Bytes frame(length);
-  const std::uint8_t header[] = {start, 5, ReplyType, static_cast<std::uint8_t>(length),
-                                 static_cast<std::uint8_t>(length >> 8), 0, subCommand};
-  std::copy(std::begin(header), std::end(header), frame.begin());
-  std::copy(data.begin(), data.end(), frame.begin() + 7);
-  frame[length - 1] = Crc8(frame.data(), length - 1);
-  return frame;
-}
-
-std::string ReplyLine(const Bytes& frame) { return "S485=" + std::to_string(frame.size()) + ":" + EncodeHex(frame); }
 
 // The write command's settings part and the window's record, as a command row and the window hold them.
 class InterpretReplyTest : public ::testing::Test {
@@ -229,6 +216,17 @@ TEST(DecodeHex, PairsUntilTheBufferOrTheTextEnds) {
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(written)), c.bytes);
     EXPECT_EQ(buffer[c.capacity], 0xEE);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DescribeWriteEcho, ShowsEchoedValuesButNeverAPassword) {
+  const Bytes echo = {0x00, 0x05, 0x03, 0xE8, 0x03, 0x00, 0x00, 0x12, 'n', 'e', 'w', 'p', 'a', 's', 's', '1'};
+  EXPECT_EQ(DescribeWriteEcho(ReplyLine(ReplyFrame(CMD_WRITE_PARAMS, echo))), "Записано: 0=5, 3=1000, 18=********");
+  EXPECT_EQ(DescribeWriteEcho(ReplyLine(ReplyFrame(CMD_READ_PARAMS, StatusAndTemperature))), "");
+  EXPECT_EQ(DescribeWriteEcho("S485=0:"), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "TFormMain.h"
 #include "TRidaPage.h"
 #include "TSimBus.h"
+#include "TTokenStore.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -90,6 +91,8 @@ class TFormFixture : public ::testing::Test {
     options.ProgramPath = QDir(programFolder_.path()).filePath("PEMURida");
     options.Arguments = std::move(arguments);
     options.Timings = FastTimings();
+    // Never the desktop's credential store from a test.
+    options.TokenStore = tokens_;
     form_ = std::make_unique<TFormMain>(options);
     form_->show();
     return *form_;
@@ -124,5 +127,6 @@ class TFormFixture : public ::testing::Test {
   QTemporaryDir workFolder_;
   QString savedFolder_;
   std::vector<std::unique_ptr<TSimBus>> buses_;
+  std::shared_ptr<TMemoryTokenStore> tokens_ = std::make_shared<TMemoryTokenStore>();
   std::unique_ptr<TFormMain> form_;
 };

@@ -1,0 +1,62 @@
+// pemu-server: a stand-in remote-configuration server on 127.0.0.1 with simulated remote devices.
+
+#include "ServerOptions.h"
+#include "TSimServer.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <pthread.h>
+
+int main(int argc, char* argv[]) {
+  TServerSetup setup;
+  std::string error;
+  if (!ParseServerCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::getenv("PEMU_SERVER_PASSWORD"),
+                              setup, error)) {
+    std::cerr << "pemu-server: " << error << "\n\n" << ServerUsage();
+    return 2;
+  }
+  if (setup.Help) {
+    std::cout << ServerUsage();
+    return 0;
+  }
+
+  // Taken by sigwait below; blocked before the server's threads start, so they inherit the mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  const std::filesystem::path caFile = setup.CertDir / "ca.pem";
+  setup.Options.CertFile = setup.CertDir / "server.pem";
+  setup.Options.KeyFile = setup.CertDir / "server.key";
+  const bool haveCerts = std::filesystem::exists(caFile) && std::filesystem::exists(setup.Options.CertFile) &&
+                         std::filesystem::exists(setup.Options.KeyFile);
+  if (!haveCerts && setup.MakeCerts && !MakeTestCertificates(setup.CertDir, error)) {
+    std::cerr << "pemu-server: " << error << '\n';
+    return 1;
+  }
+
+  TSimServer server;
+  if (!server.Start(setup.Options)) {
+    std::cerr << "pemu-server: " << server.ErrorText() << '\n';
+    return 1;
+  }
+  for (const TServerFaultSpec& fault : setup.Faults) server.QueueFault(fault.Path, fault.Fault, fault.Count);
+
+  std::cout << "pemu-server: listening on 127.0.0.1:" << server.Port() << std::endl;
+  std::cerr << "pemu-server: clients trust " << std::filesystem::absolute(caFile).string() << '\n';
+  for (const auto& [deviceId, addresses] : setup.Options.Devices) {
+    std::cerr << "pemu-server: device " << deviceId << ", sensors at";
+    if (addresses.empty()) std::cerr << " 1";
+    for (const std::uint8_t address : addresses) std::cerr << ' ' << int(address);
+    std::cerr << " (19200 baud)\n";
+  }
+
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  server.Stop();
+  return 0;
+}

@@ -1,0 +1,82 @@
+// pemu-server's command line.
+
+#include "ServerOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::vector<std::string> Required = {"--cert-dir", "/tmp/certs", "--user", "operator:pw"};
+
+std::vector<std::string> With(std::vector<std::string> extra) {
+  std::vector<std::string> args = Required;
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+TEST(ServerOptions, FullCommandLine_fillsTheSetup) {
+  TServerSetup setup;
+  std::string error;
+  ASSERT_TRUE(ParseServerCommandLine(
+      With({"--port", "8443", "--make-certs", "--user", "second:a:b", "--access-lifetime", "60", "--refresh-lifetime",
+            "0", "--device", "123456", "--device", "777777:3,12", "--reply-delay", "2000", "--fault",
+            "/gettoken=stall", "--fault", "/devices/add/commandrequest=ill-typedx3"}),
+      nullptr, setup, error))
+      << error;
+  EXPECT_EQ(setup.CertDir, "/tmp/certs");
+  EXPECT_TRUE(setup.MakeCerts);
+  EXPECT_EQ(setup.Options.Port, 8443);
+  EXPECT_EQ(setup.Options.Users, (std::map<std::string, std::string>{{"operator", "pw"}, {"second", "a:b"}}));
+  EXPECT_EQ(setup.Options.AccessLifetimeS, 60);
+  EXPECT_EQ(setup.Options.RefreshLifetimeS, 0);
+  // Devices given replace the default one.
+  EXPECT_EQ(setup.Options.Devices,
+            (std::map<std::int64_t, std::vector<std::uint8_t>>{{123456, {}}, {777777, {3, 12}}}));
+  EXPECT_EQ(setup.Options.ReplyDelayMs, 2000);
+  ASSERT_EQ(setup.Faults.size(), 2u);
+  EXPECT_EQ(setup.Faults[0].Fault, SimServerFaultStall);
+  EXPECT_EQ(setup.Faults[0].Count, 1);
+  EXPECT_EQ(setup.Faults[1].Path, "/devices/add/commandrequest");
+  EXPECT_EQ(setup.Faults[1].Fault, SimServerFaultIllTyped);
+  EXPECT_EQ(setup.Faults[1].Count, 3);
+}
+
+TEST(ServerOptions, PasswordFromTheEnvironment_forOneLoginWithout) {
+  TServerSetup setup;
+  std::string error;
+  ASSERT_TRUE(ParseServerCommandLine({"--cert-dir", "c", "--user", "operator"}, "from-env", setup, error)) << error;
+  EXPECT_EQ(setup.Options.Users.at("operator"), "from-env");
+  EXPECT_FALSE(ParseServerCommandLine({"--cert-dir", "c", "--user", "operator"}, nullptr, setup, error));
+  EXPECT_FALSE(ParseServerCommandLine({"--cert-dir", "c", "--user", "a", "--user", "b"}, "x", setup, error));
+}
+
+TEST(ServerOptions, BadCommandLines_areRefusedWithAMessage) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--user", "operator:pw"},
+      {"--cert-dir", "c"},
+      With({"--port", "65536"}),
+      With({"--port"}),
+      With({"--user", ":pw"}),
+      With({"--user", "login:"}),
+      With({"--device", "0"}),
+      With({"--device", "12:255"}),
+      With({"--device", "12:1,"}),
+      With({"--reply-delay", "-1"}),
+      With({"--access-lifetime", "soon"}),
+      With({"--fault", "gettoken=500"}),
+      With({"--fault", "/gettoken=teapot"}),
+      With({"--fault", "/gettoken=500x0"}),
+      With({"--verbose", "x"}),
+  };
+  for (const auto& args : cases) {
+    TServerSetup setup;
+    std::string error;
+    std::string line;
+    for (const std::string& arg : args) line += arg + " ";
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(ParseServerCommandLine(args, nullptr, setup, error));
+    EXPECT_NE(error, "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,400 @@
+// The remote-command window through the main window: composing from the configuration page's context menu, the
+// catalogue's refusals, the table's delete buttons, the pending list in "PEMURida.ini", the command file, the
+// double-click that shows a remote read in the main window, and sending and polling against the stand-in server
+// over real HTTPS on 127.0.0.1.
+
+#include "RemoteTestFrames.h"
+#include "TCommandForm.h"
+#include "TCommandTableDelegate.h"
+#include "TFormFixture.h"
+#include "TSimServer.h"
+#include "WidgetDriving.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+constexpr std::int64_t DeviceId = 123456;
+const QString ReadDescription = QStringLiteral("Чтение настроек");
+
+// Calls `answer` from inside the save dialog's own loop once it shows.
+void AnswerNextFileDialog(std::function<void(QFileDialog*)> answer) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
+    const QList<QFileDialog*> dialogs = VisibleTopLevels<QFileDialog>();
+    if (dialogs.isEmpty()) return;
+    poll->stop();
+    poll->deleteLater();
+    answer(dialogs.first());
+  });
+  poll->start(10);
+}
+
+// A read reply carrying the level, the serial number, the protocol and the firmware text.
+std::string ReadReplyLine(std::uint16_t level, std::uint32_t serial, std::uint8_t protocol, const std::string& firmware) {
+  std::vector<std::uint8_t> data = {9, static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(level >> 8), 12};
+  for (int shift = 0; shift < 32; shift += 8) data.push_back(static_cast<std::uint8_t>(serial >> shift));
+  data.insert(data.end(), {1, protocol, 11});
+  std::string text = firmware;
+  text.resize(FirmwareTextBytes, '\0');
+  data.insert(data.end(), text.begin(), text.end());
+  return ReplyLine(ReplyFrame(CMD_READ_PARAMS, data));
+}
+
+class CommandFormTest : public TFormFixture {
+ protected:
+  TCommandForm& Window() const { return form_->CommandForm(); }
+  QTableWidget& Table() const { return *Window().sgCommandTable; }
+  QString MainBalloon() const { return form_->findChild<QLabel*>(QStringLiteral("BalloonHint1"))->text(); }
+  QString WindowBalloon() const { return Window().findChild<QLabel*>(QStringLiteral("BalloonHint1"))->text(); }
+  QString Cell(int row, int column) const { return Table().item(row, column)->text(); }
+  int MarkOf(int row) const { return Table().item(row, 0)->data(TCommandTableDelegate::CommandStateRole).toInt(); }
+
+  // Right-click on the control, then "Сформировать команду", as the user does.
+  void ComposeFrom(QWidget* control) {
+    emit control->customContextMenuRequested(QPoint(2, 2));
+    ASSERT_EQ(form_->ContextControl, control);
+    form_->pmRemoteConfig->hide();
+    form_->createCommand->trigger();
+  }
+  // The window shown with a target every check accepts.
+  void ShowWithTarget(const QString& address = QStringLiteral("1")) {
+    Show();
+    QTest::mouseClick(form_->TabRida->btSrvCommand, Qt::LeftButton);
+    ASSERT_TRUE(Window().isVisible());
+    Window().edCommandAddr->setText(address);
+    Window().edCommandPass->setText(QStringLiteral("12345678"));
+  }
+  void ClickDelete(int row) {
+    const QRect cell = Table().visualItemRect(Table().item(row, TCommandTableDelegate::DeleteColumn));
+    QTest::mouseClick(Table().viewport(), Qt::LeftButton, {}, TCommandTableDelegate::DeleteButtonRect(cell).center());
+  }
+  void DoubleClick(int row, int column) {
+    const QRect cell = Table().visualItemRect(Table().item(row, column));
+    QTest::mouseDClick(Table().viewport(), Qt::LeftButton, {}, cell.center());
+  }
+  // The frame bytes of a command line: everything after the last ':' up to the ';'.
+  static std::vector<std::uint8_t> FrameOf(const QString& line) {
+    const QString hex = line.section(u':', -1).chopped(1);
+    return std::vector<std::uint8_t>(QByteArray::fromHex(hex.toLatin1()).begin(),
+                                     QByteArray::fromHex(hex.toLatin1()).end());
+  }
+};
+
+TEST_F(CommandFormTest, ContextMenu_fillsAddressFromMainWindowShowsWindowAndComposesRows) {
+  Show();
+  form_->cbAddrDut->setEditText(QStringLiteral("7"));
+  form_->TabRida->edNetAddr->setText(QStringLiteral("5"));
+  ComposeFrom(form_->TabRida->edNetAddr);
+  // The address comes from the main window; the missing password stops the first attempt.
+  EXPECT_TRUE(Window().isVisible());
+  EXPECT_EQ(Window().edCommandAddr->text(), "7");
+  EXPECT_EQ(MainBalloon(), "Не задан пароль");
+  EXPECT_EQ(Window().RowCommand(0), nullptr);
+
+  Window().edCommandPass->setText(QStringLiteral("12345678"));
+  ComposeFrom(form_->TabRida->edNetAddr);
+  ASSERT_EQ(Table().rowCount(), 1);
+  const QString line = Cell(0, 1);
+  EXPECT_TRUE(line.startsWith("S485=21:10:300:19200:")) << line.toStdString();
+  const std::vector<std::uint8_t> frame = FrameOf(line);
+  ASSERT_EQ(frame.size(), 21u);
+  EXPECT_EQ(frame[1], 7);
+  EXPECT_EQ(std::vector<std::uint8_t>(frame.begin() + 18, frame.begin() + 20), (std::vector<std::uint8_t>{0, 5}));
+  EXPECT_EQ(Cell(0, 3), "Изменение адреса на 5");
+  EXPECT_TRUE(Cell(0, 0).isEmpty());
+
+  // The read goes with the default sensor password whatever is typed; the second command appends a row.
+  ComposeFrom(form_->TabRida->btReadSettings);
+  ASSERT_EQ(Table().rowCount(), 2);
+  const std::vector<std::uint8_t> read = FrameOf(Cell(1, 1));
+  EXPECT_EQ(std::string(read.begin() + 10, read.begin() + 18), "rudobexa");
+  EXPECT_EQ(Cell(1, 3), ReadDescription);
+}
+
+TEST_F(CommandFormTest, Refusals_showTheirTextAtTheirControlAndAddNoRow) {
+  ShowWithTarget();
+  TRidaPage& page = *form_->TabRida;
+  struct Case {
+    const char* name;
+    std::function<void()> set;
+    QWidget* control;
+    QString balloon;  // empty: refused without a message
+    QWidget* at;
+  };
+  const Case cases[] = {
+      {"address 255", [&] { page.edNetAddr->setText("255"); }, page.edNetAddr,
+       "Адрес должен быть в диапазоне от 0 до 254", page.edNetAddr},
+      {"address empty", [&] { page.edNetAddr->clear(); }, page.edNetAddr, "Некорректное значение адреса", page.edNetAddr},
+      {"averaging 201", [&] { page.edTimeAveraging->setText("201"); }, page.edTimeAveraging,
+       "Недопустимое значение интервала усреднения", page.edTimeAveraging},
+      {"frequency 99", [&] { page.edFreqOutFull->setText("99"); }, page.edFreqOutFull,
+       "Недопустимое значение частотного выхода", page.edFreqOutFull},
+      {"calibration 750001", [&] { page.edEmptyTank->setText("750001"); }, page.edEmptyTank,
+       "Недопустимое значение калибровки", page.edEmptyTank},
+      {"default password", [&] { page.edPassBT->setText("rudobexa"); }, page.edPassBT, "Недопустимый пароль",
+       page.edPassBT},
+      {"no output format", [&] { page.cbFormatOut->setCurrentIndex(-1); }, page.cbFormatOut, "", nullptr},
+      {"no signal type", [&] { page.cbTypeSignal->setCurrentIndex(-1); }, page.cbTypeSignal, "", nullptr},
+      {"target address empty", [&] { Window().edCommandAddr->clear(); }, page.btReadSettings,
+       "Не задан адрес датчика", Window().edCommandAddr},
+      {"target address 255", [&] { Window().edCommandAddr->setText("255"); }, page.btReadSettings,
+       "Некорректный адрес датчика", Window().edCommandAddr},
+      {"target password empty", [&] { Window().edCommandPass->clear(); }, page.btReadSettings, "Не задан пароль",
+       Window().edCommandPass},
+      {"target password short", [&] { Window().edCommandPass->setText("1234567"); }, page.btReadSettings,
+       "Пароль должен быть 8 символов", Window().edCommandPass},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window().edCommandAddr->setText("1");
+    Window().edCommandPass->setText("12345678");
+    form_->findChild<QLabel*>(QStringLiteral("BalloonHint1"))->clear();
+    c.set();
+    ComposeFrom(c.control);
+    EXPECT_EQ(Window().RowCommand(0), nullptr);
+    EXPECT_EQ(MainBalloon(), c.balloon);
+    if (c.at) EXPECT_TRUE(c.at->hasFocus() || !c.at->isEnabled());
+  }
+}
+
+TEST_F(CommandFormTest, DeleteButton_removesItsRowAndKeepsOneEmptyRow) {
+  ShowWithTarget();
+  form_->TabRida->edNetAddr->setText("5");
+  ComposeFrom(form_->TabRida->edNetAddr);
+  ComposeFrom(form_->TabRida->btReadSettings);
+  ASSERT_EQ(Table().rowCount(), 2);
+
+  ClickDelete(0);
+  ASSERT_TRUE(WaitUntil([&] { return Table().rowCount() == 1; }));
+  EXPECT_EQ(Cell(0, 3), ReadDescription);
+
+  ClickDelete(0);
+  ASSERT_TRUE(WaitUntil([&] { return Window().RowCommand(0) == nullptr; }));
+  EXPECT_EQ(Table().rowCount(), 1);
+  EXPECT_TRUE(Cell(0, 1).isEmpty());
+  EXPECT_TRUE(Cell(0, 3).isEmpty());
+  // The empty row has no button: a click there removes nothing.
+  ClickDelete(0);
+  QTest::qWait(50);
+  EXPECT_EQ(Table().rowCount(), 1);
+}
+
+TEST_F(CommandFormTest, PendingList_restoredOnFirstShowAndRewrittenAfterDelete) {
+  WriteIni(QStringLiteral("[SERVERS]\n127.0.0.1:9=operator:false\n[127.0.0.1:9]\n"
+                          "IDs=123456:5000000001:Чтение настроек;junk;123457:7:Изменение адреса на 5;\n"));
+  Show();
+  EXPECT_EQ(Window().edServerAddress->text(), "127.0.0.1:9");
+  EXPECT_EQ(Window().edLogin->text(), "operator");
+  EXPECT_TRUE(Window().cbNeedSavePass->isChecked());
+  QTest::mouseClick(form_->TabRida->btSrvCommand, Qt::LeftButton);
+
+  ASSERT_EQ(Table().rowCount(), 2);
+  EXPECT_EQ(Cell(0, 0), "123456");
+  EXPECT_EQ(MarkOf(0), Pending);
+  EXPECT_TRUE(Cell(0, 1).isEmpty());
+  EXPECT_EQ(Cell(0, 3), ReadDescription);
+  EXPECT_EQ(Cell(1, 0), "123457");
+  EXPECT_EQ(MarkOf(1), Pending);
+  // A sent command keeps the number it went to.
+  EXPECT_FALSE(Table().item(0, 0)->flags().testFlag(Qt::ItemIsEditable));
+
+  ClickDelete(0);
+  ASSERT_TRUE(WaitUntil([&] { return Table().rowCount() == 1; }));
+  EXPECT_TRUE(ReadIni().contains("IDs=123457:7:Изменение адреса на 5;")) << ReadIni().toStdString();
+  EXPECT_FALSE(ReadIni().contains("123456:")) << ReadIni().toStdString();
+
+  // Hiding with the main window's button and showing again restores nothing twice.
+  QTest::mouseClick(form_->TabRida->btSrvCommand, Qt::LeftButton);
+  EXPECT_FALSE(Window().isVisible());
+  QTest::mouseClick(form_->TabRida->btSrvCommand, Qt::LeftButton);
+  EXPECT_EQ(Table().rowCount(), 1);
+}
+
+TEST_F(CommandFormTest, OutFile_writesCommandLinesAndReportsAFailedSave) {
+  ShowWithTarget();
+  form_->TabRida->edNetAddr->setText("5");
+  ComposeFrom(form_->TabRida->edNetAddr);
+  ComposeFrom(form_->TabRida->btReadSettings);
+  const QString typed = QDir(workFolder_.path()).filePath("remote");
+  AnswerNextFileDialog([&](QFileDialog* dialog) {
+    dialog->selectFile(typed);
+    dialog->accept();
+  });
+  QTest::mouseClick(Window().btOutFile, Qt::LeftButton);
+  QFile file(typed + ".atc");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), (Cell(0, 1) + "\r\n" + Cell(1, 1) + "\r\n").toLatin1());
+
+  bool reported = false;
+  AnswerNextFileDialog([&](QFileDialog* dialog) {
+    AnswerNextMessageBox([&](QMessageBox* box) {
+      reported = !box->text().isEmpty();
+      box->accept();
+    });
+    dialog->selectFile(QDir(workFolder_.path()).filePath("missing/command.atc"));
+    dialog->accept();
+  });
+  QTest::mouseClick(Window().btOutFile, Qt::LeftButton);
+  EXPECT_TRUE(reported);
+}
+
+TEST_F(CommandFormTest, DoubleClickOnReply_showsTheRemoteReadInTheMainWindow) {
+  WriteIni(QStringLiteral("[SERVERS]\n127.0.0.1:9=operator:false\n[127.0.0.1:9]\nIDs=123456:5:x;123456:6:y;\n"));
+  Show();
+  QTest::mouseClick(form_->TabRida->btSrvCommand, Qt::LeftButton);
+  ASSERT_EQ(Table().rowCount(), 2);
+  Window().RowCommand(0)->ReplyText = ReadReplyLine(4095, 7654321, 1, "PEMU-1.36");
+  Window().RowCommand(1)->ReplyText = ReadReplyLine(5000, 1111111, 5, "PEMU-1.55");
+
+  // Only column 2 counts.
+  DoubleClick(0, 3);
+  EXPECT_EQ(form_->pSerNum->text(), "--------");
+
+  DoubleClick(0, 2);
+  EXPECT_EQ(form_->pSerNum->text(), "7654321");
+  EXPECT_EQ(form_->pFWVersion->text(), "PEMU-1.36");
+  EXPECT_EQ(form_->FirmwareLevel(), 136);
+  EXPECT_EQ(form_->TabRida->pbTankLevel->value(), 100);
+  EXPECT_EQ(form_->TabRida->cbProtocolVersion->currentIndex(), 1);
+  EXPECT_EQ(form_->TabRida->sbLevelParrets->text(), "4095");
+  // Firmware 1.36 has no automatic data output.
+  EXPECT_FALSE(form_->TabRida->cbAutoIssue->isEnabled());
+
+  // A level past full scale still shows a full bar; a protocol the list lacks leaves the choice alone.
+  DoubleClick(1, 2);
+  EXPECT_EQ(form_->pSerNum->text(), "1111111");
+  EXPECT_EQ(form_->TabRida->pbTankLevel->value(), 100);
+  EXPECT_EQ(form_->TabRida->cbProtocolVersion->currentIndex(), 1);
+}
+
+TEST_F(CommandFormTest, DoubleClickOnReply_withLocalSensor_asksBeforeReplacingIt) {
+  TSimBus& bus = StartBus({Sensor(7, 19200)});
+  ASSERT_TRUE(ShowConnected(bus, 7, 19200));
+  const QString localSerial = form_->pSerNum->text();
+  QTest::mouseClick(form_->TabRida->btSrvCommand, Qt::LeftButton);
+  Window().edCommandAddr->setText("1");
+  Window().edCommandPass->setText("12345678");
+  ComposeFrom(form_->TabRida->btReadSettings);
+  Window().RowCommand(0)->ReplyText = ReadReplyLine(100, 7654321, 0, "PEMU-1.36");
+
+  QString question;
+  AnswerNextMessageBox([&](QMessageBox* box) {
+    question = box->text();
+    box->button(QMessageBox::No)->click();
+  });
+  DoubleClick(0, 2);
+  EXPECT_FALSE(question.isEmpty());
+  EXPECT_EQ(form_->pSerNum->text(), localSerial);
+}
+
+// Against the stand-in server: a read command sent, polled until answered, its reply shown.
+class CommandFormServerTest : public CommandFormTest {
+ protected:
+  static void SetUpTestSuite() {
+    certificates_ = new QTemporaryDir;
+    std::string error;
+    ASSERT_TRUE(MakeTestCertificates(certificates_->path().toStdString(), error)) << error;
+  }
+  static void TearDownTestSuite() { delete certificates_; }
+
+  void SetUp() override {
+    CommandFormTest::SetUp();
+    TSimServerOptions options;
+    options.Users = {{"operator", "secret"}};
+    options.ReplyDelayMs = 10;
+    options.CertFile = certificates_->filePath("server.pem").toStdString();
+    options.KeyFile = certificates_->filePath("server.key").toStdString();
+    ASSERT_TRUE(server_.Start(options)) << server_.ErrorText();
+    WriteIni(QStringLiteral("[SERVERS]\nCaFile=%1\n").arg(certificates_->filePath("ca.pem")));
+    ShowWithTarget();
+    Window().SetServerTimeoutMs(5000);
+    Window().edServerAddress->setText(QStringLiteral("127.0.0.1:%1").arg(server_.Port()));
+    Window().edLogin->setText("operator");
+    Window().edPass->setText("secret");
+    ComposeFrom(form_->TabRida->btReadSettings);
+  }
+  void TearDown() override {
+    server_.Stop();
+    CommandFormTest::TearDown();
+  }
+
+  static QTemporaryDir* certificates_;
+  TSimServer server_;
+};
+
+QTemporaryDir* CommandFormServerTest::certificates_ = nullptr;
+
+TEST_F(CommandFormServerTest, DeviceNumbers_refusedWithTheirBalloonAndNothingSent) {
+  const struct {
+    const char* typed;
+    const char* balloon;
+  } cases[] = {
+      {"", "Не указан номер прибора"},
+      {"12a45", "Номер прибора некорректный"},
+      {"9999", "Номер прибора некорректный"},
+      {"10000000", "Номер прибора некорректный"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Table().item(0, 0)->setText(c.typed);
+    QTest::mouseClick(Window().btSendToServer, Qt::LeftButton);
+    EXPECT_EQ(WindowBalloon(), c.balloon);
+    EXPECT_EQ(Window().RowCommand(0)->State, Composed);
+  }
+  EXPECT_EQ(server_.LinesRun(), 0u);
+}
+
+TEST_F(CommandFormServerTest, SendAndStatus_markRowsStoreThePendingListAndShowTheReply) {
+  Table().item(0, 0)->setText(QString::number(DeviceId));
+  QTest::mouseClick(Window().btSendToServer, Qt::LeftButton);
+  ASSERT_EQ(Window().RowCommand(0)->State, Pending) << WindowBalloon().toStdString();
+  EXPECT_EQ(MarkOf(0), Pending);
+  EXPECT_TRUE(ReadIni().contains(QStringLiteral("IDs=%1:").arg(DeviceId))) << ReadIni().toStdString();
+
+  ASSERT_TRUE(WaitUntil([&] {
+    QTest::mouseClick(Window().btRequestStatusFromServer, Qt::LeftButton);
+    return Window().RowCommand(0)->State != Pending;
+  }));
+  EXPECT_EQ(Window().RowCommand(0)->State, Answered);
+  EXPECT_EQ(MarkOf(0), Answered);
+  EXPECT_EQ(Cell(0, 2), "Настройки считаны");
+  EXPECT_FALSE(Cell(0, 1).isEmpty());
+  EXPECT_FALSE(ReadIni().contains(QStringLiteral("IDs=%1:").arg(DeviceId))) << ReadIni().toStdString();
+  // The overlay never stays up after its exchange.
+  EXPECT_TRUE(VisibleTopLevels<QDialog>().isEmpty());
+
+  DoubleClick(0, 2);
+  EXPECT_EQ(form_->pSerNum->text(), QString::number(server_.Sensor(DeviceId, 1).SerialNumber()));
+
+  // Closing the main window writes the server entry; the password never reaches the file.
+  form_->close();
+  EXPECT_TRUE(ReadIni().contains(QStringLiteral("127.0.0.1:%1=operator:false").arg(server_.Port())))
+      << ReadIni().toStdString();
+  EXPECT_FALSE(ReadIni().contains("secret"));
+}
+
+TEST_F(CommandFormServerTest, WrongPassword_showsErrorBoxAndSendsNothing) {
+  Window().edPass->setText("wrong");
+  Table().item(0, 0)->setText(QString::number(DeviceId));
+  QString caption;
+  QString text;
+  AnswerNextMessageBox([&](QMessageBox* box) {
+    caption = box->windowTitle();
+    text = box->text();
+    box->accept();
+  });
+  QTest::mouseClick(Window().btSendToServer, Qt::LeftButton);
+  EXPECT_EQ(caption, "Error");
+  EXPECT_EQ(text, "Логин и пароль не опознаны сервером");
+  EXPECT_EQ(Window().RowCommand(0)->State, Composed);
+}
+
+}  // namespace
