@@ -65,6 +65,12 @@ constexpr const char* ServerPasswordVariable = "PEMU_SERVER_PASSWORD";
 
 QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 
+// The window's texts, translated as the window translates them: the catalogue's, the session's and the command
+// window's own.
+QString RemoteText(const std::string& text) { return QCoreApplication::translate("RemoteFrame", text.c_str()); }
+QString SessionText(const char* text) { return QCoreApplication::translate("TRemoteSession", text); }
+QString WindowText(const char* text) { return QCoreApplication::translate("TCommandForm", text); }
+
 bool ParseInt(std::string_view text, int& value) {
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
@@ -105,12 +111,12 @@ std::optional<TRemoteCommand> ComposeItem(const std::string& item, const std::st
     }
     if (field.Setting == RemoteBaudRate && !IsOfferedSpeedText(value)) {
       // The catalogue's own text for a speed it cannot take.
-      error = Utf8("Скорость не выбрана");
+      error = RemoteText("Скорость не выбрана");
       return std::nullopt;
     }
     TRemoteCommand command = ComposeRemoteCommand(field.Setting, input, defaultPassword);
     if (!command.Composed) {
-      error = Utf8(command.Error);
+      error = RemoteText(command.Error);
       return std::nullopt;
     }
     return command;
@@ -181,11 +187,11 @@ std::optional<paramDUT> DecodeRead(const std::string& replyLine) {
 std::optional<TRemoteCredentials> ServerCredentials(TCliRun& run) {
   const TCliOptions& options = run.Options();
   if (!options.Server || options.Server->empty()) {
-    run.UsageError(Utf8("Не указан адрес сервера"));
+    run.UsageError(SessionText("Не указан адрес сервера"));
     return std::nullopt;
   }
   if (!options.Login || options.Login->empty()) {
-    run.UsageError(Utf8("Логин не указан"));
+    run.UsageError(SessionText("Логин не указан"));
     return std::nullopt;
   }
   if (options.CaFile && !QFileInfo(Utf8(*options.CaFile)).isReadable()) {
@@ -198,7 +204,7 @@ std::optional<TRemoteCredentials> ServerCredentials(TCliRun& run) {
                    .value_or(QString());
   }
   if (password.isEmpty()) {
-    run.UsageError(Utf8("Пароль не указан"));
+    run.UsageError(SessionText("Пароль не указан"));
     return std::nullopt;
   }
   TRemoteCredentials credentials;
@@ -242,7 +248,7 @@ class TServerRun {
 int RunRemoteCompose(TCliRun& run) {
   const TCliOptions& options = run.Options();
   const TRemoteTarget target = CheckRemoteTarget(options.AddressText.value_or(""), options.PasswordText.value_or(""));
-  if (target.Field != RemoteTargetOk) return run.UsageError(Utf8(target.Message));
+  if (target.Field != RemoteTargetOk) return run.UsageError(RemoteText(target.Message));
   if (options.Arguments.empty()) return run.UsageError(CliText("Не указаны команды (read-settings или ПОЛЕ=ЗНАЧЕНИЕ)"));
 
   const std::string defaultPassword = run.Settings().DefaultSensorPassword.toStdString();
@@ -280,9 +286,9 @@ int RunRemoteCompose(TCliRun& run) {
 
 int RunRemoteSend(TCliRun& run) {
   const TCliOptions& options = run.Options();
-  if (!options.Device || options.Device->empty()) return run.UsageError(Utf8("Не указан номер прибора"));
+  if (!options.Device || options.Device->empty()) return run.UsageError(WindowText("Не указан номер прибора"));
   std::int32_t device = 0;
-  if (!ParseDeviceNumber(*options.Device, device)) return run.UsageError(Utf8("Номер прибора некорректный"));
+  if (!ParseDeviceNumber(*options.Device, device)) return run.UsageError(WindowText("Номер прибора некорректный"));
   if (options.Arguments.empty()) return run.UsageError(CliText("Не указаны строки команд"));
   for (const std::string& line : options.Arguments) {
     if (line.empty()) return run.UsageError(CliText("Пустая строка команды"));
@@ -330,14 +336,16 @@ int RunRemoteStatus(TCliRun& run) {
     row.State = Pending;
     // A separate run does not know what was sent: the server's copy of the line tells a write's values.
     row.SettingsKnown = false;
-    row.ServerAddress = Utf8(*options.Server);
     rows.push_back(row);
   }
   const std::optional<TRemoteCredentials> credentials = ServerCredentials(run);
   if (!credentials) return ExitUsage;
 
   std::vector<TObjectSendCommand*> polled;
-  for (TObjectSendCommand& row : rows) polled.push_back(&row);
+  for (TObjectSendCommand& row : rows) {
+    row.ServerAddress = credentials->ServerAddress;
+    polled.push_back(&row);
+  }
   std::vector<QString> replyTexts(rows.size());
   paramDUT allReads;  // every read of this run at once; each query's own fields are decoded below
   TServerRun server(run);

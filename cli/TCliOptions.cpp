@@ -226,8 +226,8 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
     return false;
   }
   const TCliCommand& command = *options.Command;
-  if (!CheckTargetOptions(options, speedText, error)) return false;
   if (!CheckRemoteOptions(options, error)) return false;
+  if (!CheckTargetOptions(options, speedText, error)) return false;
   if (countGiven && !(command.Options & CliOptionCount)) {
     error = Message("Команда %1 не принимает --count", command.Name);
     return false;

@@ -12,6 +12,14 @@
 
 namespace {
 
+// A bare name goes to the system's search. On Linux that is the loader's own path; on Windows it takes in the
+// current folder and PATH, where anyone may leave a DLL of that name, so there only the program's own copy counts.
+#ifdef Q_OS_WIN
+constexpr bool SearchByBareName = false;
+#else
+constexpr bool SearchByBareName = true;
+#endif
+
 constexpr char VersionRequest[] = "READ_BLE_VERSION";
 constexpr std::size_t VersionAnswerBytes = 256;
 
@@ -33,8 +41,9 @@ TAdapterLibrary::~TAdapterLibrary() { CloseAdapter(); }
 
 bool TAdapterLibrary::LoadAdapterLibrary() {
   if (loaded_) return true;
-  // The program's folder first, then the system's library path; never the current directory by name alone.
-  return Load({QDir(QCoreApplication::applicationDirPath()).filePath("RLUSB"), QStringLiteral("RLUSB")});
+  QStringList candidates{QDir(QCoreApplication::applicationDirPath()).filePath("RLUSB")};
+  if (SearchByBareName) candidates.append(QStringLiteral("RLUSB"));
+  return Load(candidates);
 }
 
 bool TAdapterLibrary::Load(const QStringList& candidates) {

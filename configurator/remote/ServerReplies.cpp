@@ -18,8 +18,10 @@ constexpr qint64 TokenRenewalMarginS = 60;
 
 const QString Ok = QStringLiteral("ok");
 
-// An integral JSON number, or a decimal integer in a string (some servers quote ids).
-std::optional<qint64> IntegerOf(const QJsonValue& value) {
+// An integral JSON number. The send reply's "device_id" is read as text too, as servers have quoted it.
+enum class TQuoted { Refused, Accepted };
+
+std::optional<qint64> IntegerOf(const QJsonValue& value, TQuoted quoted = TQuoted::Refused) {
   if (value.isDouble()) {
     // toInteger gives the fallback for a fraction or a value beyond 64 bits.
     constexpr qint64 NotInteger = std::numeric_limits<qint64>::min();
@@ -27,7 +29,7 @@ std::optional<qint64> IntegerOf(const QJsonValue& value) {
     if (integer == NotInteger) return std::nullopt;
     return integer;
   }
-  if (value.isString()) {
+  if (value.isString() && quoted == TQuoted::Accepted) {
     bool ok = false;
     const qint64 integer = value.toString().toLongLong(&ok);
     if (ok) return integer;
@@ -138,7 +140,7 @@ bool ApplySendReply(const QByteArray& body, const std::vector<TObjectSendCommand
   bool wellFormed = devices.has_value();
   for (const QJsonValue& deviceValue : devices.value_or(QJsonArray())) {
     const QJsonObject device = deviceValue.toObject();
-    const std::optional<qint64> deviceId = IntegerOf(device.value(QStringLiteral("device_id")));
+    const std::optional<qint64> deviceId = IntegerOf(device.value(QStringLiteral("device_id")), TQuoted::Accepted);
     const QJsonValue result = device.value(QStringLiteral("result"));
     if (!deviceValue.isObject() || !deviceId || !result.isString()) {
       wellFormed = false;

@@ -159,9 +159,13 @@ std::optional<TRemoteOutcome> TRemoteSession::RequestToken(const TRemoteCredenti
 }
 
 TRemoteSession::TExchangeResult TRemoteSession::RunServerRequest(int mode, const TServerRequest& request) {
+  const QString refreshBefore = entity_.RefreshToken;
   TServerConnect exchange(mode, entity_, request, TConnectSettings{caFile_, timeoutMs_});
   exchange.Start();
   waiter_(exchange);
+  // A renewal replaces the pair at the server; a kept pair that is not replaced too is dead at the next start.
+  if (entity_.PasswordSaved && !entity_.RefreshToken.isEmpty() && entity_.RefreshToken != refreshBefore)
+    tokens_.Write(entity_.ServerAddress, entity_.Login, {entity_.AccessToken, entity_.RefreshToken});
   // A waiter that returned early leaves the exchange unfinished: that is a failure, not a reply.
   if (!exchange.IsEnded()) return {};
   return {exchange.Status(), exchange.ReplyBody(), exchange.TokensDropped()};

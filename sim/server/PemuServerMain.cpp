@@ -32,9 +32,7 @@ int main(int argc, char* argv[]) {
   const std::filesystem::path caFile = setup.CertDir / "ca.pem";
   setup.Options.CertFile = setup.CertDir / "server.pem";
   setup.Options.KeyFile = setup.CertDir / "server.key";
-  const bool haveCerts = std::filesystem::exists(caFile) && std::filesystem::exists(setup.Options.CertFile) &&
-                         std::filesystem::exists(setup.Options.KeyFile);
-  if (!haveCerts && setup.MakeCerts && !MakeTestCertificates(setup.CertDir, error)) {
+  if (setup.MakeCerts && !TestCertificatesUsable(setup.CertDir) && !MakeTestCertificates(setup.CertDir, error)) {
     std::cerr << "pemu-server: " << error << '\n';
     return 1;
   }

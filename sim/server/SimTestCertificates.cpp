@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <memory>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr long ValidityS = 30L * 24 * 3600;
 constexpr long ClockSkewS = 3600;  // valid from an hour ago, so a slightly slow clock still accepts it
+constexpr long RenewBeforeS = 24L * 3600;
 
 struct TKeyFree {
   void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -141,4 +143,14 @@ bool MakeTestCertificates(const std::filesystem::path& folder, std::string& erro
   return WriteCertificate(folder / "ca.pem", ca.get(), error) &&
          WriteCertificate(folder / "server.pem", server.get(), error) &&
          WriteKey(folder / "server.key", serverKey.get(), error);
+}
+
+bool TestCertificatesUsable(const std::filesystem::path& folder) {
+  if (!std::filesystem::exists(folder / "ca.pem") || !std::filesystem::exists(folder / "server.key")) return false;
+  const TFile file(std::fopen((folder / "server.pem").c_str(), "r"));
+  if (!file) return false;
+  const TCert cert(PEM_read_X509(file.get(), nullptr, nullptr, nullptr));
+  if (!cert) return false;
+  std::time_t soon = std::time(nullptr) + RenewBeforeS;
+  return X509_cmp_time(X509_get0_notAfter(cert.get()), &soon) > 0;
 }

@@ -8,3 +8,6 @@
 // in `folder`: "ca.pem", "server.pem" and "server.key" (owner-only). The CA's key is never written. False with
 // `error` set when the folder or a file cannot be written.
 bool MakeTestCertificates(const std::filesystem::path& folder, std::string& error);
+
+// Whether `folder` holds all three files and "server.pem" stays valid for at least another day.
+bool TestCertificatesUsable(const std::filesystem::path& folder);

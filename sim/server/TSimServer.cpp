@@ -115,7 +115,7 @@ struct TSimServer::TImpl {
   int BoundPort = 0;
 
   mutable std::mutex Lock;
-  std::condition_variable Wake;  // Stop, a new query, nothing else
+  std::condition_variable Wake;  // Stop or a new query; the runner and stalled requests wait on it
   bool Started = false;
   bool Stopping = false;
   std::string Error;

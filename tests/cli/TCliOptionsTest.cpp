@@ -45,6 +45,14 @@ TEST(TCliOptions, Parse_table) {
       {"second command", {"ports", "search"}, "Лишний аргумент: search"},
       {"no command", {"--json"}, "Не указана команда (pemuctl --help покажет список)"},
       {"help alone", {"--help"}, nullptr},
+      {"server options are the remote commands'", {"info", "--port", "/dev/x", "--address", "1", "--login", "x"},
+       "Команда info не принимает --login"},
+      {"query only for status", {"remote", "send", "--query", "123456:1"}, "Команда remote send не принимает --query"},
+      {"remote compose has no Авто", {"remote", "compose", "--speed", "0"},
+       "Скорость должна быть 9600, 19200, 38400, 57600 или 115200"},
+      {"remote compose checks address and password itself", {"remote", "compose", "--address", "x", "--password", "1"},
+       nullptr},
+      {"remote group alone", {"remote"}, "Неизвестная команда: remote"},
   };
   for (const UsageCase& c : cases) {
     TCliOptions options;
@@ -79,3 +87,16 @@ TEST(TCliOptions, Parse_keepsTheValues) {
   EXPECT_EQ((*options.Password)[7], '2');
 }
 
+
+TEST(TCliOptions, Parse_remoteComposeKeepsTheTargetAsTyped) {
+  TCliOptions options;
+  std::string error;
+  ASSERT_TRUE(TCliOptions::Parse({"remote", "compose", "read-settings", "--address", "007", "--password", "abc"},
+                                 options, error))
+      << error;
+  EXPECT_EQ(options.AddressText, "007");
+  EXPECT_EQ(options.PasswordText, "abc");
+  EXPECT_FALSE(options.Address);
+  EXPECT_EQ(options.SpeedBaud, 19200);
+  EXPECT_EQ(options.Arguments, std::vector<std::string>{"read-settings"});
+}

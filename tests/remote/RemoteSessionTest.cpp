@@ -48,7 +48,7 @@ class RemoteSessionTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { delete folder_; }
 
-  void SetUp() override { StartServer({}); }
+  void SetUp() override { StartServer([](TSimServerOptions&) {}); }
 
   void StartServer(const std::function<void(TSimServerOptions&)>& adjust) {
     server_ = std::make_unique<TSimServer>();
@@ -118,17 +118,26 @@ TEST_F(RemoteSessionTest, SendsAReadAndAWriteAndInterpretsTheirReplies) {
 
 TEST_F(RemoteSessionTest, RenewsAnExpiredTokenAndOnceAfterA401) {
   server_->Stop();
-  StartServer([](TSimServerOptions& options) { options.AccessLifetimeS = 1; });  // renewed before every request
+  // Below the 60 s margin: renewed before every request, yet valid at the server for the exchange that follows.
+  StartServer([](TSimServerOptions& options) { options.AccessLifetimeS = 10; });
   TObjectSendCommand first = Command(RemoteReadSettings, {});
   ASSERT_TRUE(session_->Send(credentials_, {&first}).Ok);
   const QString firstToken = session_->Entity().AccessToken;
 
   server_->QueueFault("/devices/add/commandrequest", SimServerFaultUnauthorized);
   TObjectSendCommand second = Command(RemoteReadSettings, {});
-  const TRemoteOutcome outcome = session_->Send(credentials_ , {&second});
+  const TRemoteOutcome outcome = session_->Send(credentials_, {&second});
   EXPECT_TRUE(outcome.Ok) << outcome.Message.toStdString();
   EXPECT_EQ(second.State, Pending);
   EXPECT_NE(session_->Entity().AccessToken, firstToken);
+
+  // A refresh token the server refuses is of no further use: the next send must ask for the password.
+  server_->QueueFault("/refreshtoken", SimServerFaultUnauthorized);
+  TObjectSendCommand third = Command(RemoteReadSettings, {});
+  const TRemoteOutcome refused = session_->Send(credentials_, {&third});
+  EXPECT_EQ(refused.Message, AuthenticationText);
+  EXPECT_TRUE(session_->Entity().RefreshToken.isEmpty());
+  EXPECT_EQ(third.State, Composed);
 }
 
 TEST_F(RemoteSessionTest, A401AfterRenewalDropsTheTokensAndAsksForTheLoginAgain) {
@@ -271,6 +280,9 @@ TEST_F(RemoteSessionTest, APendingListRestoredInANewSessionGetsItsCommandsAndChe
   const std::vector<QString> texts = PollUntilAnswered(*restarted, {&rows[0]});
   EXPECT_EQ(rows[0].CommandText, write.CommandText);
   EXPECT_EQ(texts, std::vector<QString>{"Настройки записаны"});
+  // The renewal replaced the pair at the server; the store keeps the new one for the next start.
+  EXPECT_EQ(store_.Read(restarted->Entity().ServerAddress, "operator")->RefreshToken,
+            restarted->Entity().RefreshToken);
 }
 
 TEST(RemoteSessionSettings, OldTokensMoveToTheStoreAndNeverBackToTheFile) {

@@ -76,13 +76,18 @@ TEST(SendReply, ARowTheReplyDoesNotConfirmStaysComposedAndIsReported) {
     const char* name;
     QByteArray body;
   };
+  const auto device = [](const char* id, const char* queryId, const char* commands) {
+    return QStringLiteral(R"({"devices":[{"device_id":%1,"result":"ok","query_id":%2,"commands":[%3]}]})")
+        .arg(QLatin1String(id), QLatin1String(queryId), QLatin1String(commands))
+        .toUtf8();
+  };
   const Case cases[] = {
-      {"other command", R"({"devices":[{"device_id":10001,"result":"ok","query_id":1,"commands":[{"command":"S485=x;"}]}]})"},
-      {"other device", R"({"devices":[{"device_id":10009,"result":"ok","query_id":1,"commands":[{"command":"S485=a;"}]}]})"},
-      {"no commands", R"({"devices":[{"device_id":10001,"result":"ok","query_id":1,"commands":[]}]})"},
+      {"other command", device("10001", "1", R"({"command":"S485=x;"})")},
+      {"other device", device("10009", "1", R"({"command":"S485=a;"})")},
+      {"no commands", device("10001", "1", "")},
+      {"query id as text", device("10001", R"("5000000001")", R"({"command":"S485=a;"})")},
+      {"fractional query id", device("10001", "1.5", R"({"command":"S485=a;"})")},
       {"no devices", R"({"result":"ok"})"},
-      {"query id as text", R"({"devices":[{"device_id":10001,"result":"ok","query_id":"x","commands":[{"command":"S485=a;"}]}]})"},
-      {"fractional query id", R"({"devices":[{"device_id":10001,"result":"ok","query_id":1.5,"commands":[{"command":"S485=a;"}]}]})"},
       {"not JSON", "oops"},
   };
   for (const Case& c : cases) {
@@ -158,13 +163,14 @@ TEST_F(StatusReplyTest, OutcomesByStatusAndResult) {
     std::string reply;
     TCommandState state;
     QString text;
+    bool decoded;  // into the window's record
   };
   const Case cases[] = {
-      {"read answered", 5000000001LL, "completed", "ok", readReply, Answered, "Настройки считаны"},
-      {"no sensor", 5000000001LL, "completed", "ok", "S485=0:", Answered, "Датчик не отвечает"},
-      {"failed", 5000000001LL, "completed", "timeout", "", Rejected, ""},
-      {"still running", 5000000001LL, "running", "", "", Pending, ""},
-      {"another query", 1, "completed", "ok", readReply, Pending, ""},
+      {"read answered", 5000000001LL, "completed", "ok", readReply, Answered, "Настройки считаны", true},
+      {"no sensor", 5000000001LL, "completed", "ok", "S485=0:", Answered, "Датчик не отвечает", false},
+      {"failed", 5000000001LL, "completed", "timeout", "", Rejected, "", false},
+      {"still running", 5000000001LL, "running", "", "", Pending, "", false},
+      {"another query", 1, "completed", "ok", readReply, Pending, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,8 +179,8 @@ TEST_F(StatusReplyTest, OutcomesByStatusAndResult) {
     ASSERT_TRUE(Apply(StatusReply(c.query, c.status, c.result, "", c.reply)));
     EXPECT_EQ(row.State, c.state);
     EXPECT_EQ(texts, std::vector<QString>{c.text});
+    EXPECT_EQ(params.Has(9), c.decoded);
   }
-  EXPECT_TRUE(params.Has(9));  // the read reply went into the window's record
 }
 
 TEST_F(StatusReplyTest, AMalformedReplyIsReportedAndChangesNothing) {
@@ -182,7 +188,9 @@ TEST_F(StatusReplyTest, AMalformedReplyIsReportedAndChangesNothing) {
       "[]",
       R"({"devices":{}})",
       R"({"devices":[{"device_id":10001,"result":"ok","queries":[{"query_id":"?"}]}]})",
-      R"({"devices":[{"device_id":10001,"result":"ok","queries":[{"query_id":5000000001,"commands":[{"status":"completed","result":"ok"}]}]}]})",
+      // completed and "ok", but no reply
+      R"({"devices":[{"device_id":10001,"result":"ok","queries":[{"query_id":5000000001,"commands":[)"
+      R"({"status":"completed","result":"ok"}]}]}]})",
   };
   for (const QByteArray& body : cases) {
     SCOPED_TRACE(body.toStdString());

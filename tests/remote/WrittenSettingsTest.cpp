@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -54,12 +55,9 @@ TEST(WrittenSettingsFromCommandLine, RefusesReadsOtherLinesAndDamagedFrames) {
   badCrc[badCrc.size() - 2] = badCrc[badCrc.size() - 2] == '0' ? '1' : '0';
   std::string lowerHex = good;
   for (std::size_t i = hexAt; i < lowerHex.size(); ++i) lowerHex[i] = static_cast<char>(std::tolower(lowerHex[i]));
-  // A record id a write never carries (6 is outside the table), with the frame's checksum made right again.
-  std::vector<std::uint8_t> unknownId = BuildRemoteRequest(7, CMD_WRITE_PARAMS, "12345678", std::vector<std::uint8_t>{6, 1}, 0);
-  // A record cut short: id 2 announces four value bytes, one is there.
-  std::vector<std::uint8_t> cutRecord = BuildRemoteRequest(7, CMD_WRITE_PARAMS, "12345678", std::vector<std::uint8_t>{2, 1}, 0);
-  std::vector<std::uint8_t> empty = BuildRemoteRequest(7, CMD_WRITE_PARAMS, "12345678", {}, 0);
-  const auto lineOf = [](const std::vector<std::uint8_t>& frame) {
+  // A well-formed write line around the given records.
+  const auto lineOf = [](const std::vector<std::uint8_t>& data) {
+    const std::vector<std::uint8_t> frame = BuildRemoteRequest(7, CMD_WRITE_PARAMS, "12345678", data, 0);
     return FormatRemoteCommandLine(frame.size(), 10, "19200", EncodeHex(frame));
   };
 
@@ -72,15 +70,15 @@ TEST(WrittenSettingsFromCommandLine, RefusesReadsOtherLinesAndDamagedFrames) {
       {"the write itself", good, true},
       {"lower-case hex", lowerHex, true},
       {"a read", read, false},
-      {"a reply line", "S485=10:3E0500" , false},
+      {"a reply line", "S485=10:3E0500", false},
       {"other prefix", "S486" + good.substr(4), false},
       {"no closing ';'", good.substr(0, good.size() - 1), false},
       {"hex cut short", good.substr(0, good.size() - 3) + ";", false},
       {"checksum off", badCrc, false},
       {"not hex", good.substr(0, hexAt) + std::string(good.size() - hexAt - 1, 'G') + ";", false},
-      {"unknown record id", lineOf(unknownId), false},
-      {"record cut short", lineOf(cutRecord), false},
-      {"no records", lineOf(empty), false},
+      {"unknown record id", lineOf({6, 1}), false},  // 6 is outside the record table
+      {"record cut short", lineOf({2, 1}), false},  // id 2 carries four value bytes, one is there
+      {"no records", lineOf({}), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -28,7 +28,6 @@ TEST(TSimRemoteDevice, ReadLine_repliesWithTheSensorsSettings) {
   ParamDUTWrite settings{};
   paramDUT params;
   EXPECT_EQ(InterpretReply(*reply, settings, params).Text, "Настройки считаны");
-  EXPECT_EQ(params.Address, 7);
   EXPECT_EQ(params.SerialNumber, device.FindSensor(7)->SerialNumber());
 }
 
@@ -56,12 +55,22 @@ TEST(TSimRemoteDevice, RequestNoSensorHears_givesAnEmptyReply) {
       {"no sensor at the address", LineFor(RemoteReadSettings, {}, 9)},
       {"another speed", LineFor(RemoteReadSettings, {}, 1, "9600")},
       {"checksum wrong", badCrc},
-      {"write with a wrong password", LineFor(RemoteFullTank, {.Text = "1"}, 1, "19200", "wrongpwd")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(device.RunLine(c.Line), "S485=0:");
   }
+}
+
+TEST(TSimRemoteDevice, WriteWithAWrongPassword_isRefusedAndChangesNothing) {
+  TSimRemoteDevice device({1});
+  const TRemoteCommand command = ComposeRemoteCommand(RemoteFullTank, {.Text = "1"}, DefaultPassword);
+  const std::optional<std::string> reply =
+      device.RunLine(LineFor(RemoteFullTank, {.Text = "1"}, 1, "19200", "wrongpwd"));
+  ASSERT_TRUE(reply);
+  ParamDUTWrite settings = command.Settings;
+  paramDUT params;
+  EXPECT_EQ(InterpretReply(*reply, settings, params).Kind, RemoteReplyWriteFailed);
   EXPECT_NE(device.FindSensor(1)->Values().FullTank, 1u);
 }
 

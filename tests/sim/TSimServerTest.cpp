@@ -138,6 +138,8 @@ TEST_F(TSimServerTest, Certificates_chainVerifiesFor127001AndKeyIsOwnerOnly) {
   struct stat key {};
   ASSERT_EQ(stat((CertDir / "server.key").c_str(), &key), 0);
   EXPECT_EQ(key.st_mode & 0777, 0600u);
+  EXPECT_TRUE(TestCertificatesUsable(CertDir));
+  EXPECT_FALSE(TestCertificatesUsable(CertDir / "missing"));
 }
 
 TEST_F(TSimServerTest, ClientTrustingAnotherCa_isRefused) {
@@ -196,7 +198,8 @@ TEST_F(TSimServerTest, ExpiredTokens_areRefused) {
 TEST_F(TSimServerTest, DeviceRequests_withoutAValidToken_get401) {
   StartServer();
   const std::string token = Token();
-  for (const std::string authorization : {"", "Token ", "Token bogus", "Bearer " + token, "Basic " + token}) {
+  for (const std::string& authorization :
+       std::vector<std::string>{"", "Token ", "Token bogus", "Bearer " + token, "Basic " + token}) {
     SCOPED_TRACE(authorization);
     EXPECT_EQ(Client->Post("/devices/add/commandrequest", R"({"devices":[]})", authorization).Status, 401);
     EXPECT_EQ(Client->Post("/devices/get/commandrequeststatus", R"({"devices":[]})", authorization).Status, 401);
@@ -219,7 +222,8 @@ TEST_F(TSimServerTest, WriteThenRead_runOnTheRemoteSensorAndReadBackAsTheConfigu
   const std::int64_t writeQuery = QueryIdOf(sent);
   EXPECT_GE(writeQuery, TSimServer::FirstQueryId);
 
-  const TSimJson* done = FirstCommand(WaitForCompleted(writeQuery, token));
+  const TServerAnswer writeDone = WaitForCompleted(writeQuery, token);
+  const TSimJson* done = FirstCommand(writeDone);
   ASSERT_TRUE(done);
   EXPECT_EQ(Text(done->Find("status")), "completed");
   EXPECT_EQ(Text(done->Find("query")), write);
@@ -233,7 +237,8 @@ TEST_F(TSimServerTest, WriteThenRead_runOnTheRemoteSensorAndReadBackAsTheConfigu
   // Ids run on past 2^32: a client that keeps 32 bits sees another query.
   EXPECT_EQ(readQuery, writeQuery + 1);
   EXPECT_GT(readQuery, std::int64_t{1} << 32);
-  const TSimJson* read = FirstCommand(WaitForCompleted(readQuery, token));
+  const TServerAnswer readDone = WaitForCompleted(readQuery, token);
+  const TSimJson* read = FirstCommand(readDone);
   ASSERT_TRUE(read);
   ParamDUTWrite none{};
   EXPECT_EQ(InterpretReply(Text(read->Find("reply")), none, params).Text, "Настройки считаны");
@@ -277,7 +282,8 @@ TEST_F(TSimServerTest, Status_pendingUntilDueAndNotOkForAnotherDevicesOrUnknownQ
 TEST_F(TSimServerTest, LineTheDeviceCannotParse_completesWithError) {
   StartServer();
   const std::string token = Token();
-  const TSimJson* done = FirstCommand(WaitForCompleted(QueryIdOf(Client->Send(Device, "S485=1:2;", token)), token));
+  const TServerAnswer answer = WaitForCompleted(QueryIdOf(Client->Send(Device, "S485=1:2;", token)), token);
+  const TSimJson* done = FirstCommand(answer);
   ASSERT_TRUE(done);
   EXPECT_EQ(Text(done->Find("result")), "error");
 }

@@ -212,6 +212,24 @@ TEST_F(UpdaterMain, FailedCopyKeepsSourceEndsWithErrorsAndStillRestarts) {
   ExpectRestartedInProgramFolder(false);
 }
 
+// Wide arguments on Windows, UTF-8 bytes on Linux: either way no character of a path may be lost.
+TEST_F(UpdaterMain, CyrillicFoldersAreCopiedLoggedAndUsedAsWorkingFolder) {
+  const fs::path cyrillicProgramFolder = temp.Path() / Utf8Path("Программа");
+  const fs::path cyrillicUpdateFolder = temp.Path() / Utf8Path("Обновление");
+  WriteTextFile(cyrillicUpdateFolder / Utf8Path("Настройки.ini"), "new");
+  updater = CopyUpdater(cyrillicProgramFolder);
+
+  EXPECT_EQ(RunUpdater({cyrillicUpdateFolder, program}), 0);
+
+  EXPECT_EQ(ReadTextFile(cyrillicProgramFolder / Utf8Path("Настройки.ini")), "new");
+  EXPECT_EQ(ReadUpdateLog(cyrillicProgramFolder).messages,
+            (std::vector<std::string>{UpdateStarted, Copied(cyrillicUpdateFolder / Utf8Path("Настройки.ini")),
+                                      UpdateSucceeded}));
+  const auto report = TakeStartReport();
+  ASSERT_TRUE(report.has_value()) << "the program was not started again";
+  EXPECT_TRUE(fs::equivalent(report->workingFolder, cyrillicProgramFolder)) << PathUtf8(report->workingFolder);
+}
+
 // Takes the updater's whole 10 s wait.
 TEST_F(UpdaterMain, ProgramThatDoesNotEndInTimeGetsNothingCopiedButIsStartedAnyway) {
   WriteTextFile(updateFolder / "PEMURida.ini", "new");

@@ -4,10 +4,15 @@
 #include "TCommandTableDelegate.h"
 #include "TObjectSendCommand.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
