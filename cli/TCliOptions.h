@@ -34,7 +34,8 @@ struct TCliOptions {
   TAutoTareSettings AutoTare;            // checked from AutoTareValues
   bool Save = false;                     // autotare points --save
   std::vector<std::string> Arguments;    // the words after a command that takes them (write-settings F=V ...)
-  // remote compose: --address and --password as typed, for the command window's own checks and texts.
+  // --address and --password as typed: remote compose checks them with the command window's own rules and texts,
+  // the other commands take Address and Password.
   std::optional<std::string> AddressText;
   std::optional<std::string> PasswordText;
   // remote send and status: the server, the login, a CA file besides the system's, and DEVICE:QUERY_ID pairs.

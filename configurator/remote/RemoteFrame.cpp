@@ -168,10 +168,12 @@ std::optional<std::vector<std::uint8_t>> FrameOfCommandLine(std::string_view lin
   if (hexAt == std::string_view::npos) return std::nullopt;
   std::size_t frameLength = 0;
   const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), frameLength);
-  if (error != std::errc{} || *end != ':') return std::nullopt;
+  if (error != std::errc{} || end == line.data() + line.size() || *end != ':') return std::nullopt;
   const std::string_view hex = line.substr(hexAt + 1);
   const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); };
-  if (hex.size() != frameLength * 2 || !std::all_of(hex.begin(), hex.end(), isHex)) return std::nullopt;
+  // Compared by halving: doubling a huge announced length could wrap round to the hex size.
+  if (hex.size() % 2 != 0 || hex.size() / 2 != frameLength || !std::all_of(hex.begin(), hex.end(), isHex))
+    return std::nullopt;
   std::vector<std::uint8_t> frame(frameLength, 0);
   DecodeHex(hex, frame);
   return frame;

@@ -24,7 +24,7 @@ TRemoteOutcome Balloon(TRemoteField at, const QString& message, int status = 0) 
   return outcome;
 }
 
-TRemoteOutcome MessageBox(const QString& message, int status) {
+TRemoteOutcome ErrorBox(const QString& message, int status) {
   TRemoteOutcome outcome = Balloon(TRemoteField::None, message, status);
   outcome.AsMessageBox = true;
   return outcome;
@@ -144,10 +144,10 @@ std::optional<TRemoteOutcome> TRemoteSession::RequestToken(const TRemoteCredenti
   request.ServerAddress = credentials.ServerAddress;
   request.Authorization = "Basic " + (credentials.Login + QLatin1Char(':') + credentials.Password).toUtf8().toBase64();
   const TExchangeResult result = RunServerRequest(1, request);
-  if (result.Status == HttpUnauthorized) return MessageBox(tr("Логин и пароль не опознаны сервером"), result.Status);
+  if (result.Status == HttpUnauthorized) return ErrorBox(tr("Логин и пароль не опознаны сервером"), result.Status);
   const std::optional<TTokenReply> tokens =
       result.Status == HttpOk ? ParseTokenReply(result.Body, QDateTime::currentDateTimeUtc()) : std::nullopt;
-  if (!tokens) return MessageBox(tr("Ошибка связи с сервером"), result.Status);
+  if (!tokens) return ErrorBox(tr("Ошибка связи с сервером"), result.Status);
 
   entity_.ServerAddress = credentials.ServerAddress;
   entity_.Login = credentials.Login;

@@ -78,6 +78,23 @@ TEST_F(HelpPages, BothLanguages_haveTheSamePages) {
   EXPECT_EQ(russian, english);
 }
 
+TEST_F(HelpPages, EveryPage_isLinkedFromTheContents) {
+  QTextBrowser browser;
+  for (const QString& language : Languages) {
+    const QUrl contents = PageUrl(language + QStringLiteral("/index.html"));
+    browser.setSource(contents);
+    QStringList linked;
+    for (const QString& link : PartsOf(*browser.document()).Links)
+      linked << QFileInfo(contents.resolved(QUrl(link)).toLocalFile()).fileName();
+    const QStringList pages =
+        QDir(HelpFolder().filePath(language)).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+    for (const QString& page : pages) {
+      if (page == u"index.html") continue;
+      EXPECT_TRUE(linked.contains(page)) << (language + u'/' + page).toStdString() << " is not in the contents";
+    }
+  }
+}
+
 TEST_F(HelpPages, EveryPage_ownLinksAndPicturesResolve) {
   QTextBrowser browser;
   for (const QString& language : Languages) {

@@ -30,6 +30,30 @@ TEntryKey KeyOf(const QString& context, const QString& source, const QString& co
   return context + QChar(0) + source + QChar(0) + comment;
 }
 
+// An element's text up to its end, with the characters Linguist writes as <byte value="xd"/> (control
+// characters such as CR) put back and the forms of a plural translation run together.
+QString ReadTsText(QXmlStreamReader& xml) {
+  QString text;
+  int depth = 1;
+  while (depth > 0 && !xml.atEnd()) {
+    xml.readNext();
+    if (xml.isCharacters()) {
+      text += xml.text();
+    } else if (xml.isStartElement()) {
+      ++depth;
+      if (xml.name() == u"byte") {
+        const QString value = xml.attributes().value(QStringLiteral("value")).toString();
+        bool ok = false;
+        const uint code = value.startsWith(u'x') ? value.mid(1).toUInt(&ok, 16) : value.toUInt(&ok);
+        if (ok) text += QChar(code);
+      }
+    } else if (xml.isEndElement()) {
+      --depth;
+    }
+  }
+  return text;
+}
+
 // The messages of a Qt Linguist file by key; a translation counts as finished only when it is not empty and is
 // marked neither unfinished nor vanished nor obsolete.
 QMap<TEntryKey, TTranslationEntry> ReadTsFile(const QString& path) {
@@ -53,13 +77,13 @@ QMap<TEntryKey, TTranslationEntry> ReadTsFile(const QString& path) {
         entry = TTranslationEntry{context, {}, {}, false};
         comment.clear();
       } else if (name == u"source") {
-        entry.Source = xml.readElementText();
+        entry.Source = ReadTsText(xml);
       } else if (name == u"comment") {
-        comment = xml.readElementText();
+        comment = ReadTsText(xml);
       } else if (name == u"translation") {
         const QString type = xml.attributes().value(QStringLiteral("type")).toString();
         const bool marked = type == u"unfinished" || type == u"vanished" || type == u"obsolete";
-        entry.Translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        entry.Translation = ReadTsText(xml);
         entry.Finished = !marked && !entry.Translation.trimmed().isEmpty();
       }
     } else if (xml.isEndElement() && xml.name() == u"message") {

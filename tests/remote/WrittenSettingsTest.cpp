@@ -74,6 +74,8 @@ TEST(WrittenSettingsFromCommandLine, RefusesReadsOtherLinesAndDamagedFrames) {
       {"other prefix", "S486" + good.substr(4), false},
       {"no closing ';'", good.substr(0, good.size() - 1), false},
       {"hex cut short", good.substr(0, good.size() - 3) + ";", false},
+      // 2^63 + 2 doubles to 4 in 64 bits: must not pass as the two bytes of "0000"
+      {"length that wraps when doubled", "S485=9223372036854775810:10:300:19200:0000;", false},
       {"checksum off", badCrc, false},
       {"not hex", good.substr(0, hexAt) + std::string(good.size() - hexAt - 1, 'G') + ";", false},
       {"unknown record id", lineOf({6, 1}), false},  // 6 is outside the record table

@@ -156,6 +156,7 @@ TEST_F(FormMainTest, CloseDuringASearch_endsTheThreadWithoutWaitingForTheSearch)
   TFormMainOptions options;
   options.ProgramFolder = programFolder_.path();
   options.LinkStopWaitMs = 20000;  // the production search waits: five speeds, two passes each
+  options.TokenStore = tokens_;
   form_ = std::make_unique<TFormMain>(options);
   form_->show();
   ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
