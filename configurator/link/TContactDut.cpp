@@ -36,13 +36,19 @@ TContactDut::TContactDut(TLinkTransport& transport, TContactEvents& events, TDev
 TContactDut::~TContactDut() {
   if (!thread_) return;
   RequestTerminate();
-  thread_->wait();
+  Wait(-1);
 }
 
 void TContactDut::Start() {
   if (thread_) return;
   startingThread_ = QThread::currentThread();
-  thread_.reset(QThread::create([this] { Body(); }));
+  thread_.reset(QThread::create([this] {
+    Body();
+    // Notified under the lock: the driver may destroy this object as soon as it sees the flag.
+    std::lock_guard lock(endLock_);
+    bodyEnded_ = true;
+    bodyEndedSignal_.notify_all();
+  }));
   // The port's blocking calls must run where the port lives.
   transport_.MoveToThread(thread_.get());
   thread_->start();
@@ -55,7 +61,19 @@ void TContactDut::RequestTerminate() {
 
 bool TContactDut::Wait(int timeoutMs) {
   if (!thread_) return true;
-  return thread_->wait(timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs));
+  const QDeadlineTimer deadline =
+      timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
+  {
+    std::unique_lock lock(endLock_);
+    const auto ended = [this] { return bodyEnded_; };
+    if (timeoutMs < 0) {
+      bodyEndedSignal_.wait(lock, ended);
+    } else if (!bodyEndedSignal_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended)) {
+      return false;
+    }
+  }
+  // The body is over; what remains is QThread's own short teardown.
+  return thread_->wait(deadline);
 }
 
 bool TContactDut::IsRunning() const { return thread_ && thread_->isRunning(); }

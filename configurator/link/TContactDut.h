@@ -29,9 +29,11 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -169,6 +171,11 @@ class TContactDut {
 
   TDutMessageQueue queue_;
   std::unique_ptr<QThread> thread_;
+  // The body's end, signalled with standard-library locks too: QThread::wait synchronises inside Qt's own
+  // futex locks, which ThreadSanitizer cannot see, so only this makes Wait a join it can check.
+  std::mutex endLock_;
+  std::condition_variable bodyEndedSignal_;
+  bool bodyEnded_ = false;
   QThread* startingThread_ = nullptr;
   std::atomic<bool> terminateRequested_{false};
 

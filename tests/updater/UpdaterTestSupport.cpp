@@ -119,15 +119,6 @@ TLogContent ReadUpdateLog(const fs::path& programFolder) {
   return log;
 }
 
-bool WaitForFile(const fs::path& file, std::chrono::milliseconds bound) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!fs::exists(file)) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(FilePollStep);
-  }
-  return true;
-}
-
 fs::path CopyStandIn(const fs::path& folder, const std::string& namePrefix) {
   const fs::path standIn = folder / (namePrefix + "_" + UniqueSuffix() + fs::path(STANDIN_PATH).extension().string());
   fs::create_directories(folder);
@@ -145,13 +136,17 @@ fs::path CopyUpdater(const fs::path& programFolder) {
 std::optional<TStartReport> WaitForStart(const fs::path& standIn, std::chrono::milliseconds bound) {
   fs::path report = standIn;
   report += ".started";
-  if (!WaitForFile(report, bound)) return std::nullopt;
-  std::istringstream lines(ReadTextFile(report));
-  std::string folder;
-  std::string state;
-  std::getline(lines, folder);
-  std::getline(lines, state);
-  return TStartReport{Utf8Path(folder), state == "ended-before"};
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  // Polled until both lines read: on Windows a file that has just been renamed into place may not open at once.
+  for (;;) {
+    std::istringstream lines(ReadTextFile(report));
+    std::string folder;
+    std::string state;
+    if (std::getline(lines, folder) && std::getline(lines, state))
+      return TStartReport{Utf8Path(folder), state == "ended-before"};
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(FilePollStep);
+  }
 }
 
 bool WasStarted(const fs::path& standIn) {

@@ -41,9 +41,6 @@ struct TLogContent {
 };
 TLogContent ReadUpdateLog(const std::filesystem::path& programFolder);
 
-// Polls for a file that another process is about to create; false when it is still missing after the bound.
-bool WaitForFile(const std::filesystem::path& file, std::chrono::milliseconds bound);
-
 // The stand-in program copied into a folder under a unique name; see StandInProgram.cpp.
 std::filesystem::path CopyStandIn(const std::filesystem::path& folder, const std::string& namePrefix = "PEMURida");
 // ZRUpdate copied into a program folder under its real name.
