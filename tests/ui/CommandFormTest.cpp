@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -222,7 +223,7 @@ TEST_F(CommandFormTest, OutFile_writesCommandLinesAndReportsAFailedSave) {
   const QString typed = QDir(workFolder_.path()).filePath("remote");
   AnswerNextFileDialog([&](QFileDialog* dialog) {
     dialog->selectFile(typed);
-    dialog->accept();
+    static_cast<QDialog*>(dialog)->accept();
   });
   QTest::mouseClick(Window().btOutFile, Qt::LeftButton);
   QFile file(typed + ".atc");
@@ -236,7 +237,7 @@ TEST_F(CommandFormTest, OutFile_writesCommandLinesAndReportsAFailedSave) {
       box->accept();
     });
     dialog->selectFile(QDir(workFolder_.path()).filePath("missing/command.atc"));
-    dialog->accept();
+    static_cast<QDialog*>(dialog)->accept();
   });
   QTest::mouseClick(Window().btOutFile, Qt::LeftButton);
   EXPECT_TRUE(reported);
