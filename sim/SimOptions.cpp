@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -185,7 +186,11 @@ bool ParseSensorSpec(std::string_view spec, TSimSensorConfig& config, std::strin
     if (pair.empty()) continue;
     const auto equals = pair.find('=');
     if (equals == std::string_view::npos) {
-      error = "\"" + std::string(pair) + "\" is not key=value";
+      // Built apart and moved in: g++ 12 at -O3 takes copying a literal into the caller's string for an
+      // overlapping copy (-Wrestrict).
+      std::string message(1, '"');
+      message.append(pair).append("\" is not key=value");
+      error = std::move(message);
       return false;
     }
     if (!ApplySensorKey(Trim(pair.substr(0, equals)), Trim(pair.substr(equals + 1)), config, error)) return false;

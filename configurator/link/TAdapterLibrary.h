@@ -23,7 +23,8 @@ class TAdapterLibrary {
   // Closes an adapter left open; the module itself stays loaded until the process ends.
   ~TAdapterLibrary();
 
-  // "RLUSB" from the program's folder, else from the system's library path. True when loaded with all eight.
+  // "RLUSB" from the program's folder; on Linux else from the system's library path, on Windows from nowhere else
+  // (a bare name would search the current folder). True when loaded with all eight.
   bool LoadAdapterLibrary();
   // The same from the given candidates in order (a path without the platform's prefix and suffix, or a bare
   // name); the first that loads with all eight functions is kept, one that lacks any is unloaded.
