@@ -79,8 +79,10 @@ class CommandFormTest : public TFormFixture {
     QTest::mouseClick(Table().viewport(), Qt::LeftButton, {}, TCommandTableDelegate::DeleteButtonRect(cell).center());
   }
   void DoubleClick(int row, int column) {
-    const QRect cell = Table().visualItemRect(Table().item(row, column));
-    QTest::mouseDClick(Table().viewport(), Qt::LeftButton, {}, cell.center());
+    // A user's double-click: the first click selects the cell, the second one double-clicks it.
+    const QPoint centre = Table().visualItemRect(Table().item(row, column)).center();
+    QTest::mouseClick(Table().viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(Table().viewport(), Qt::LeftButton, {}, centre);
   }
   // The frame bytes of a command line: everything after the last ':' up to the ';'.
   static std::vector<std::uint8_t> FrameOf(const QString& line) {
@@ -252,7 +254,7 @@ TEST_F(CommandFormTest, DoubleClickOnReply_showsTheRemoteReadInTheMainWindow) {
   Window().RowCommand(1)->ReplyText = ReadReplyLine(5000, 1111111, 5, "PEMU-1.55");
 
   // Only column 2 counts.
-  DoubleClick(0, 3);
+  DoubleClick(0, 1);
   EXPECT_EQ(form_->pSerNum->text(), "--------");
 
   DoubleClick(0, 2);
