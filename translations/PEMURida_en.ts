@@ -2,6 +2,197 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_GB" sourcelanguage="ru_RU">
 <context>
+    <name>EventLogRecord</name>
+    <message>
+        <source>Изменение адреса на </source>
+        <translation>Address changed to </translation>
+    </message>
+    <message>
+        <source>Изменение протокола на LLS</source>
+        <translation>Protocol changed to LLS</translation>
+    </message>
+    <message>
+        <source>Изменение протокола на ModBUS</source>
+        <translation>Protocol changed to ModBUS</translation>
+    </message>
+    <message>
+        <source>Изменение скорости на </source>
+        <translation>Baud rate changed to </translation>
+    </message>
+    <message>
+        <source>Изменение калибровки полный бак на </source>
+        <translation>Full tank calibration changed to </translation>
+    </message>
+    <message>
+        <source>Изменение калибровки пустой бак на </source>
+        <translation>Empty tank calibration changed to </translation>
+    </message>
+    <message>
+        <source>Изменение время усреднения на </source>
+        <translation>Averaging time changed to </translation>
+    </message>
+    <message>
+        <source>Изменение флагов на </source>
+        <translation>Flags changed to </translation>
+    </message>
+    <message>
+        <source>Изменение типа усреднения на скользящее среднее</source>
+        <translation>Averaging type changed to moving average</translation>
+    </message>
+    <message>
+        <source>Изменение типа усреднения на экспоненциальное</source>
+        <translation>Averaging type changed to exponential</translation>
+    </message>
+    <message>
+        <source>Изменение выходной частоты полного бака на </source>
+        <translation>Full tank output frequency changed to </translation>
+    </message>
+    <message>
+        <source>Изменение выходной частоты пустого бака на </source>
+        <translation>Empty tank output frequency changed to </translation>
+    </message>
+    <message>
+        <source>Изменение пароля</source>
+        <translation>Password changed</translation>
+    </message>
+    <message>
+        <source>Отключение bluetooth</source>
+        <translation>Bluetooth disabled</translation>
+    </message>
+    <message>
+        <source>Включение bluetooth</source>
+        <translation>Bluetooth enabled</translation>
+    </message>
+    <message>
+        <source>Отключение термокомпенсации</source>
+        <translation>Thermal compensation disabled</translation>
+    </message>
+    <message>
+        <source>Включение термокомпенсации</source>
+        <translation>Thermal compensation enabled</translation>
+    </message>
+    <message>
+        <source>попугаи</source>
+        <translation>conventional units</translation>
+    </message>
+    <message>
+        <source>литры</source>
+        <translation>litres</translation>
+    </message>
+    <message>
+        <source>проценты</source>
+        <translation>percent</translation>
+    </message>
+    <message>
+        <source>неизвестный</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>Изменение выходного формата на </source>
+        <translation>Output format changed to </translation>
+    </message>
+    <message>
+        <source>Изменение калибровки иклинометра</source>
+        <translation>Inclinometer calibration changed</translation>
+    </message>
+    <message>
+        <source>Изменение режима частотного выхода на частоту</source>
+        <translation>Frequency output mode changed to frequency</translation>
+    </message>
+    <message>
+        <source>Изменение режима частотного выхода на ШИМ</source>
+        <translation>Frequency output mode changed to PWM</translation>
+    </message>
+    <message>
+        <source>Изменение режима частотного выхода на периодический счётчик</source>
+        <translation>Frequency output mode changed to periodic counter</translation>
+    </message>
+    <message>
+        <source>Изменение режима частотного выхода на автотарировка</source>
+        <translation>Frequency output mode changed to auto taring</translation>
+    </message>
+    <message>
+        <source>Изменение формата выдачи на 0-4095</source>
+        <translation>Output range changed to 0-4095</translation>
+    </message>
+    <message>
+        <source>Изменение формата выдачи на 0-1023</source>
+        <translation>Output range changed to 0-1023</translation>
+    </message>
+    <message>
+        <source>Режим автовыдачи выключен</source>
+        <translation>Auto output off</translation>
+    </message>
+    <message>
+        <source>Режим автовыдачи включен в режиме HEX с интервалом </source>
+        <translation>Auto output on in HEX mode, interval </translation>
+    </message>
+    <message>
+        <source>Режим автовыдачи включен в режиме ASCII с интервалом</source>
+        <translation>Auto output on in ASCII mode, interval </translation>
+    </message>
+    <message>
+        <source>Изменение калибровки сухой бак на </source>
+        <translation>Dry tank calibration changed to </translation>
+    </message>
+    <message>
+        <source>Изменение калибровки мокрый бак на </source>
+        <translation>Wet tank calibration changed to </translation>
+    </message>
+    <message>
+        <source>Изменение BT идентификатора на </source>
+        <translation>BT identifier changed to </translation>
+    </message>
+    <message>
+        <source>Изменение диапазона на </source>
+        <translation>Range changed to </translation>
+    </message>
+    <message>
+        <source>Изменение PIN bluetooth</source>
+        <translation>Bluetooth PIN changed</translation>
+    </message>
+    <message>
+        <source>Изменение настроек PEMU Monitor</source>
+        <translation>PEMU Monitor settings changed</translation>
+    </message>
+    <message>
+        <source>Изменение настроек</source>
+        <translation>Settings changed</translation>
+    </message>
+    <message>
+        <source>Обновление FW</source>
+        <translation>FW update</translation>
+    </message>
+    <message>
+        <source>Релиз </source>
+        <translation>Release </translation>
+    </message>
+    <message>
+        <source>Бета </source>
+        <translation>Beta </translation>
+    </message>
+    <message>
+        <source>Альфа </source>
+        <translation>Alpha </translation>
+    </message>
+    <message>
+        <source>Стирание</source>
+        <translation>Erase</translation>
+    </message>
+    <message>
+        <source>Стирание лога</source>
+        <translation>Log erased</translation>
+    </message>
+    <message>
+        <source>Изменение тарировочной таблицы</source>
+        <translation>Tare table changed</translation>
+    </message>
+    <message>
+        <source>Неизвестная команда</source>
+        <translation>Unknown command</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Файл поврежден</source>
@@ -10,6 +201,172 @@
     <message>
         <source>Непредвиденная ошибка</source>
         <translation>Unexpected error</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteFrame</name>
+    <message>
+        <source>Изменение формата выдываемых показаний на условные единицы</source>
+        <translation>Change output format to conventional units</translation>
+    </message>
+    <message>
+        <source>Изменение формата выдываемых показаний на объём в литрах</source>
+        <translation>Change output format to volume in litres</translation>
+    </message>
+    <message>
+        <source>Изменение формата выдываемых показаний на объём в процентах</source>
+        <translation>Change output format to volume in percent</translation>
+    </message>
+    <message>
+        <source>Изменение режима дискретного выхода на частотный</source>
+        <translation>Change discrete output mode to frequency</translation>
+    </message>
+    <message>
+        <source>Изменение режима дискретного выхода на ШИМ</source>
+        <translation>Change discrete output mode to PWM</translation>
+    </message>
+    <message>
+        <source>Изменение режима дискретного выхода на периодический счётчик</source>
+        <translation>Change discrete output mode to periodic counter</translation>
+    </message>
+    <message>
+        <source>Изменение режима дискретного выхода на автотарировка</source>
+        <translation>Change discrete output mode to auto taring</translation>
+    </message>
+    <message>
+        <source>Недопустимое значение калибровки</source>
+        <translation>Invalid calibration value</translation>
+    </message>
+    <message>
+        <source>Недопустимое значение частотного выхода</source>
+        <translation>Invalid frequency output value</translation>
+    </message>
+    <message>
+        <source>Не задан адрес датчика</source>
+        <translation>No sensor address given</translation>
+    </message>
+    <message>
+        <source>Некорректный адрес датчика</source>
+        <translation>Invalid sensor address</translation>
+    </message>
+    <message>
+        <source>Не задан пароль</source>
+        <translation>No password given</translation>
+    </message>
+    <message>
+        <source>Пароль должен быть 8 символов</source>
+        <translation>Password must be 8 characters long</translation>
+    </message>
+    <message>
+        <source>Протокол не выбран</source>
+        <translation>No protocol selected</translation>
+    </message>
+    <message>
+        <source>Изменение протокола на LLS</source>
+        <translation>Change protocol to LLS</translation>
+    </message>
+    <message>
+        <source>Изменение протокола на ModBUS</source>
+        <translation>Change protocol to ModBUS</translation>
+    </message>
+    <message>
+        <source>Некорректное значение скорости</source>
+        <translation>Invalid baud rate</translation>
+    </message>
+    <message>
+        <source>Скорость не выбрана</source>
+        <translation>No baud rate selected</translation>
+    </message>
+    <message>
+        <source>Изменение скорости на </source>
+        <translation>Change baud rate to </translation>
+    </message>
+    <message>
+        <source>Изменение калибровки &quot;Пустой Бак&quot; на </source>
+        <translation>Change &quot;Empty tank&quot; calibration to </translation>
+    </message>
+    <message>
+        <source>Недопустимый пароль</source>
+        <translation>Password not allowed</translation>
+    </message>
+    <message>
+        <source>Пароль изменён на </source>
+        <translation>Change password to </translation>
+    </message>
+    <message>
+        <source>Включение bluetooth</source>
+        <translation>Enable Bluetooth</translation>
+    </message>
+    <message>
+        <source>Отключение bluetooth</source>
+        <translation>Disable Bluetooth</translation>
+    </message>
+    <message>
+        <source>Изменение калибровки &quot;Полный Бак&quot; на </source>
+        <translation>Change &quot;Full tank&quot; calibration to </translation>
+    </message>
+    <message>
+        <source>Недопустимое значение интервала</source>
+        <translation>Invalid interval value</translation>
+    </message>
+    <message>
+        <source>Недопустимое значение интервала усреднения</source>
+        <translation>Invalid averaging interval</translation>
+    </message>
+    <message>
+        <source>Изменение типа усреднения на скользящее среднее с интервалом </source>
+        <translation>Change averaging type to moving average with interval </translation>
+    </message>
+    <message>
+        <source> с.</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>Изменение частоты &quot;Полный Бак&quot; на </source>
+        <translation>Change &quot;Full tank&quot; frequency to </translation>
+    </message>
+    <message>
+        <source>Изменение частоты &quot;Пустой Бак&quot; на </source>
+        <translation>Change &quot;Empty tank&quot; frequency to </translation>
+    </message>
+    <message>
+        <source>Некорректное значение адреса</source>
+        <translation>Invalid address value</translation>
+    </message>
+    <message>
+        <source>Адрес должен быть в диапазоне от 0 до 254</source>
+        <translation>Address must be in the range 0 to 254</translation>
+    </message>
+    <message>
+        <source>Изменение адреса на </source>
+        <translation>Change address to </translation>
+    </message>
+    <message>
+        <source>Чтение настроек</source>
+        <translation>Read settings</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteReply</name>
+    <message>
+        <source>Датчик не отвечает</source>
+        <translation>Sensor not responding</translation>
+    </message>
+    <message>
+        <source>Настройки считаны</source>
+        <translation>Settings read</translation>
+    </message>
+    <message>
+        <source>Настройки записаны</source>
+        <translation>Settings written</translation>
+    </message>
+    <message>
+        <source>Ошибка записи настроек</source>
+        <translation>Error writing settings</translation>
+    </message>
+    <message>
+        <source>Записано:</source>
+        <translation>Written:</translation>
     </message>
 </context>
 <context>
@@ -580,6 +937,25 @@
     <message>
         <source>Не найден файл справки </source>
         <translation>Help file not found: </translation>
+    </message>
+</context>
+<context>
+    <name>TIniFile</name>
+    <message>
+        <source>Не удалось прочитать файл %1: %2</source>
+        <translation>Failed to read file %1: %2</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать файл %1: не хватает памяти</source>
+        <translation>Failed to read file %1: out of memory</translation>
+    </message>
+    <message>
+        <source>Не удалось записать файл %1: не хватает памяти</source>
+        <translation>Failed to write file %1: out of memory</translation>
+    </message>
+    <message>
+        <source>Не удалось записать файл %1: %2</source>
+        <translation>Failed to write file %1: %2</translation>
     </message>
 </context>
 <context>

@@ -27,8 +27,6 @@ struct TIniFile::TData {
 
 namespace {
 
-QString Text(const char* source) { return QCoreApplication::translate("TIniFile", source); }
-
 QByteArray Stored(const QString& text) {
   QString oneLine = text;
   oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
@@ -62,17 +60,20 @@ bool TIniFile::Load(const QString& path, QString* error) {
   QFile file(path);
   if (!file.exists()) return true;
   if (!file.open(QIODevice::ReadOnly)) {
-    SetError(error, Text("Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
+    SetError(error,
+             QCoreApplication::translate("TIniFile", "Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
     return false;
   }
   const QByteArray bytes = AsUtf8(file.readAll());
   if (file.error() != QFileDevice::NoError) {
-    SetError(error, Text("Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
+    SetError(error,
+             QCoreApplication::translate("TIniFile", "Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
     return false;
   }
   if (data_->Ini.LoadData(bytes.constData(), static_cast<std::size_t>(bytes.size())) < 0) {
     data_->Ini.Reset();
-    SetError(error, Text("Не удалось прочитать файл %1: не хватает памяти").arg(path));
+    SetError(error,
+             QCoreApplication::translate("TIniFile", "Не удалось прочитать файл %1: не хватает памяти").arg(path));
     return false;
   }
   return true;
@@ -100,14 +101,16 @@ QStringList TIniFile::Keys(const QString& section) const {
 bool TIniFile::SaveAtomic(const QString& path, QString* error) const {
   std::string text;
   if (data_->Ini.Save(text, false) < 0) {
-    SetError(error, Text("Не удалось записать файл %1: не хватает памяти").arg(path));
+    SetError(error,
+             QCoreApplication::translate("TIniFile", "Не удалось записать файл %1: не хватает памяти").arg(path));
     return false;
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) ||
       file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
       !file.commit()) {
-    SetError(error, Text("Не удалось записать файл %1: %2").arg(path, file.errorString()));
+    SetError(error,
+             QCoreApplication::translate("TIniFile", "Не удалось записать файл %1: %2").arg(path, file.errorString()));
     return false;
   }
   return true;

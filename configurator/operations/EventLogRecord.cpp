@@ -3,6 +3,7 @@
 #include "ByteOrder.h"
 #include "Cp1251.h"
 #include "FrameCodec.h"
+#include "TranslatableText.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -44,45 +45,71 @@ std::string ChangeEntryText(std::uint8_t id, const std::uint8_t* value) {
   };
   const auto signed32 = [&] { return Decimal(static_cast<std::int32_t>(GetU32(value))); };
   switch (id) {
-    case 0: return "Изменение адреса на " + Decimal(value[0]);
-    case 1: return pick({"Изменение протокола на LLS", "Изменение протокола на ModBUS"});
-    case 2: return "Изменение скорости на " + signed32();
-    case 3: return "Изменение калибровки полный бак на " + signed32();
-    case 4: return "Изменение калибровки пустой бак на " + signed32();
-    case 5: return "Изменение время усреднения на " + Decimal(GetU16(value));
-    case 6: return "Изменение флагов на " + signed32();
+    case 0: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение адреса на ") + Decimal(value[0]);
+    case 1:
+      return pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение протокола на LLS"),
+                   PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение протокола на ModBUS")});
+    case 2: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение скорости на ") + signed32();
+    case 3: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение калибровки полный бак на ") + signed32();
+    case 4: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение калибровки пустой бак на ") + signed32();
+    case 5: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение время усреднения на ") + Decimal(GetU16(value));
+    case 6: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение флагов на ") + signed32();
     case 14:
-      return pick({"Изменение типа усреднения на скользящее среднее", "Изменение типа усреднения на экспоненциальное"});
-    case 16: return "Изменение выходной частоты полного бака на " + Decimal(GetU16(value));
-    case 17: return "Изменение выходной частоты пустого бака на " + Decimal(GetU16(value));
-    case 18: return "Изменение пароля";
-    case 23: return pick({"Отключение bluetooth", "Включение bluetooth"});
-    case 24: return pick({"Отключение термокомпенсации", "Включение термокомпенсации"});
+      return pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение типа усреднения на скользящее среднее"),
+                   PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение типа усреднения на экспоненциальное")});
+    case 16:
+      return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение выходной частоты полного бака на ") +
+             Decimal(GetU16(value));
+    case 17:
+      return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение выходной частоты пустого бака на ") +
+             Decimal(GetU16(value));
+    case 18: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение пароля");
+    case 23:
+      return pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "Отключение bluetooth"),
+                   PEMU_TRANSLATE_NOOP("EventLogRecord", "Включение bluetooth")});
+    case 24:
+      return pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "Отключение термокомпенсации"),
+                   PEMU_TRANSLATE_NOOP("EventLogRecord", "Включение термокомпенсации")});
     case 26: {
-      const std::string format = value[0] < 3 ? pick({"попугаи", "литры", "проценты"}) : "неизвестный";
-      return "Изменение выходного формата на " + format;
+      const std::string format =
+          value[0] < 3
+              ? pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "попугаи"), PEMU_TRANSLATE_NOOP("EventLogRecord", "литры"),
+                      PEMU_TRANSLATE_NOOP("EventLogRecord", "проценты")})
+              : PEMU_TRANSLATE_NOOP("EventLogRecord", "неизвестный");
+      return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение выходного формата на ") + format;
     }
-    case 33: return "Изменение калибровки иклинометра";
+    case 33: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение калибровки иклинометра");
     case 34:
-      return pick({"Изменение режима частотного выхода на частоту", "Изменение режима частотного выхода на ШИМ",
-                   "Изменение режима частотного выхода на периодический счётчик",
-                   "Изменение режима частотного выхода на автотарировка"});
-    case 35: return pick({"Изменение формата выдачи на 0-4095", "Изменение формата выдачи на 0-1023"});
+      return pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение режима частотного выхода на частоту"),
+                   PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение режима частотного выхода на ШИМ"),
+                   PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение режима частотного выхода на периодический счётчик"),
+                   PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение режима частотного выхода на автотарировка")});
+    case 35:
+      return pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение формата выдачи на 0-4095"),
+                   PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение формата выдачи на 0-1023")});
     case 41: {
       const std::uint32_t interval = value[1] | (value[2] << 8) | (value[3] << 16);
       switch (value[0]) {
-        case 0: return "Режим автовыдачи выключен";
-        case 1: return "Режим автовыдачи включен в режиме HEX с интервалом " + Decimal(interval);
-        case 2: return "Режим автовыдачи включен в режиме ASCII с интервалом" + Decimal(interval);
+        case 0: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Режим автовыдачи выключен");
+        case 1:
+          return PEMU_TRANSLATE_NOOP("EventLogRecord", "Режим автовыдачи включен в режиме HEX с интервалом ") +
+                 Decimal(interval);
+        case 2:
+          return PEMU_TRANSLATE_NOOP("EventLogRecord", "Режим автовыдачи включен в режиме ASCII с интервалом") +
+                 Decimal(interval);
         default: return "";
       }
     }
-    case 42: return "Изменение калибровки сухой бак на " + signed32();
-    case 43: return "Изменение калибровки мокрый бак на " + signed32();
-    case 44: return "Изменение BT идентификатора на " + FieldText(value, BtIdentBytesInLog);
-    case 46: return "Изменение диапазона на " + Decimal(GetU16(value)) + " - " + Decimal(GetU16(value + 2));
-    case 47: return "Изменение PIN bluetooth";
-    case 48: return "Изменение настроек PEMU Monitor";
+    case 42: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение калибровки сухой бак на ") + signed32();
+    case 43: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение калибровки мокрый бак на ") + signed32();
+    case 44:
+      return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение BT идентификатора на ") +
+             FieldText(value, BtIdentBytesInLog);
+    case 46:
+      return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение диапазона на ") + Decimal(GetU16(value)) + " - " +
+             Decimal(GetU16(value + 2));
+    case 47: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение PIN bluetooth");
+    case 48: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение настроек PEMU Monitor");
     default: return "";
   }
 }
@@ -97,7 +124,8 @@ void WalkChangeEntries(const std::uint8_t* record, const std::string& date, std:
     if (entry[0] == 0xFF || length == 0 || consumed + length > LogEventDataBytes) break;
     std::string description = ChangeEntryText(entry[0], entry + 1);
     consumed += length;
-    if (!description.empty()) rows.push_back({date, "Изменение настроек", std::move(description)});
+    if (!description.empty())
+      rows.push_back({date, PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение настроек"), std::move(description)});
   }
 }
 
@@ -151,29 +179,32 @@ TLogRecordResult DecodeLogRecord(const std::uint8_t* record, std::size_t length,
   const std::uint8_t code = record[4];
   switch (code) {
     case 2:
-      rows.push_back({date, "Обновление FW", "Релиз " + FieldText(record + 6, FirmwareTextBytesInLog)});
+      rows.push_back({date, PEMU_TRANSLATE_NOOP("EventLogRecord", "Обновление FW"),
+                      PEMU_TRANSLATE_NOOP("EventLogRecord", "Релиз ") + FieldText(record + 6, FirmwareTextBytesInLog)});
       break;
     case 3:
-      rows.push_back({date, "Обновление FW", "Бета " + FieldText(record + 6, FirmwareTextBytesInLog)});
+      rows.push_back({date, PEMU_TRANSLATE_NOOP("EventLogRecord", "Обновление FW"),
+                      PEMU_TRANSLATE_NOOP("EventLogRecord", "Бета ") + FieldText(record + 6, FirmwareTextBytesInLog)});
       break;
     case 22:
-      rows.push_back({date, "Обновление FW", "Альфа " + FieldText(record + 6, FirmwareTextBytesInLog)});
+      rows.push_back({date, PEMU_TRANSLATE_NOOP("EventLogRecord", "Обновление FW"),
+                      PEMU_TRANSLATE_NOOP("EventLogRecord", "Альфа ") + FieldText(record + 6, FirmwareTextBytesInLog)});
       break;
     case 242:
     case 249:
-      rows.push_back({date, "Стирание", "Стирание лога"});
+      rows.push_back({date, PEMU_TRANSLATE_NOOP("EventLogRecord", "Стирание"),
+                      PEMU_TRANSLATE_NOOP("EventLogRecord", "Стирание лога")});
       break;
     case 243:
     case 247:
-      rows.push_back({date, "Изменение настроек", "Изменение тарировочной таблицы"});
+      rows.push_back({date, PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение настроек"),
+                      PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение тарировочной таблицы")});
       break;
     case 244:
     case 252:
       WalkChangeEntries(record, date, rows);
       break;
-    default:
-      rows.push_back({date, "Неизвестная команда", ""});
-      break;
+    default: rows.push_back({date, PEMU_TRANSLATE_NOOP("EventLogRecord", "Неизвестная команда"), ""}); break;
   }
   return LogRecordOk;
 }

@@ -4,6 +4,7 @@
 #include "Cp1251.h"
 #include "FrameCodec.h"
 #include "RemoteReply.h"
+#include "TranslatableText.h"
 #include "paramDUT.h"
 
 #include <algorithm>
@@ -72,16 +73,16 @@ TRemoteCommand Write(std::uint64_t mask, int replyLength, std::string descriptio
 }
 
 const char* const OutputFormatTexts[] = {
-    "Изменение формата выдываемых показаний на условные единицы",
-    "Изменение формата выдываемых показаний на объём в литрах",
-    "Изменение формата выдываемых показаний на объём в процентах",
+    PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение формата выдываемых показаний на условные единицы"),
+    PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение формата выдываемых показаний на объём в литрах"),
+    PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение формата выдываемых показаний на объём в процентах"),
 };
 
 const char* const FreqModeTexts[] = {
-    "Изменение режима дискретного выхода на частотный",
-    "Изменение режима дискретного выхода на ШИМ",
-    "Изменение режима дискретного выхода на периодический счётчик",
-    "Изменение режима дискретного выхода на автотарировка",
+    PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение режима дискретного выхода на частотный"),
+    PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение режима дискретного выхода на ШИМ"),
+    PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение режима дискретного выхода на периодический счётчик"),
+    PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение режима дискретного выхода на автотарировка"),
 };
 
 // Texts 0 .. count-1 by index; any other index has no description.
@@ -92,7 +93,8 @@ std::string TextByIndex(const char* const (&texts)[N], int index) {
 
 TRemoteCommand ComposeCalibration(const TRemoteInput& input, std::uint8_t id, const char* description) {
   std::int32_t value = 0;
-  if (!ParseInRange(input.Text, 0, CalibrationMax, value)) return Refused("Недопустимое значение калибровки");
+  if (!ParseInRange(input.Text, 0, CalibrationMax, value))
+    return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение калибровки"));
   TRemoteCommand command = Write(ParamBit(id), WordReplyBytes, description + std::to_string(value));
   if (id == 3)
     command.Settings.FullTank = static_cast<std::uint32_t>(value);
@@ -105,7 +107,7 @@ TRemoteCommand ComposeCalibration(const TRemoteInput& input, std::uint8_t id, co
 TRemoteCommand ComposeFrequency(const TRemoteInput& input, std::uint8_t id, const char* description) {
   std::int32_t value = 0;
   if (!ParseInRange(input.Text, FreqMinHz, FreqMaxHz, value))
-    return Refused("Недопустимое значение частотного выхода");
+    return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение частотного выхода"));
   TRemoteCommand command = Write(ParamBit(id), WordReplyBytes, description + std::to_string(value));
   if (id == 16)
     command.Settings.FreqFull = static_cast<std::uint16_t>(value);
@@ -235,16 +237,16 @@ TRemoteTarget CheckRemoteTarget(std::string_view addressText, std::string_view p
   std::int32_t address = 0;
   if (addressText.empty()) {
     target.Field = RemoteTargetAddress;
-    target.Message = "Не задан адрес датчика";
+    target.Message = PEMU_TRANSLATE_NOOP("RemoteFrame", "Не задан адрес датчика");
   } else if (!ParseInRange(addressText, 0, AddressMax, address)) {
     target.Field = RemoteTargetAddress;
-    target.Message = "Некорректный адрес датчика";
+    target.Message = PEMU_TRANSLATE_NOOP("RemoteFrame", "Некорректный адрес датчика");
   } else if (passwordText.empty()) {
     target.Field = RemoteTargetPassword;
-    target.Message = "Не задан пароль";
+    target.Message = PEMU_TRANSLATE_NOOP("RemoteFrame", "Не задан пароль");
   } else if (ToCp1251(passwordText).size() != PasswordBytes) {
     target.Field = RemoteTargetPassword;
-    target.Message = "Пароль должен быть 8 символов";
+    target.Message = PEMU_TRANSLATE_NOOP("RemoteFrame", "Пароль должен быть 8 символов");
   } else {
     target.Address = static_cast<std::uint8_t>(address);
   }
@@ -256,22 +258,30 @@ TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& 
   std::int32_t value = 0;
   switch (setting) {
     case RemoteProtocol: {
-      if (input.Index != 0 && input.Index != 1) return Refused("Протокол не выбран");
-      TRemoteCommand command = Write(ParamBit(1), ByteReplyBytes,
-                                     input.Index == 0 ? "Изменение протокола на LLS" : "Изменение протокола на ModBUS");
+      if (input.Index != 0 && input.Index != 1)
+        return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Протокол не выбран"));
+      TRemoteCommand command =
+          Write(ParamBit(1), ByteReplyBytes,
+                input.Index == 0 ? PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение протокола на LLS")
+                                 : PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение протокола на ModBUS"));
       command.Settings.Protocol = static_cast<std::uint8_t>(input.Index);
       AppendRecords(command.Data, command.Settings, command.Settings.Mask);
       return command;
     }
     case RemoteBaudRate: {
-      if (!ParseInt32(input.Text, value)) return Refused("Некорректное значение скорости");
-      if (value < 0 || value > BaudRateMax) return Refused("Скорость не выбрана");
-      TRemoteCommand command = Write(ParamBit(2), WordReplyBytes, "Изменение скорости на " + std::to_string(value));
+      if (!ParseInt32(input.Text, value))
+        return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Некорректное значение скорости"));
+      if (value < 0 || value > BaudRateMax) return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Скорость не выбрана"));
+      TRemoteCommand command =
+          Write(ParamBit(2), WordReplyBytes,
+                PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение скорости на ") + std::to_string(value));
       command.Settings.BaudRate = static_cast<std::uint32_t>(value);
       AppendRecords(command.Data, command.Settings, command.Settings.Mask);
       return command;
     }
-    case RemoteEmptyTank: return ComposeCalibration(input, 4, "Изменение калибровки \"Пустой Бак\" на ");
+    case RemoteEmptyTank:
+      return ComposeCalibration(input, 4,
+                                PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение калибровки \"Пустой Бак\" на "));
     case RemoteOutputFormat: {
       TRemoteCommand command = Write(ParamBit(26), ByteReplyBytes, TextByIndex(OutputFormatTexts, input.Index));
       command.Settings.OutputFormat = static_cast<std::uint8_t>(input.Index);
@@ -279,18 +289,21 @@ TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& 
       return command;
     }
     case RemoteBtPassword: {
-      if (input.Text == defaultPassword) return Refused("Недопустимый пароль");
+      if (input.Text == defaultPassword) return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимый пароль"));
       const std::string password = ToCp1251(input.Text);
-      if (password.size() != PasswordBytes) return Refused("Пароль должен быть 8 символов");
-      TRemoteCommand command = Write(ParamBit(18), PasswordReplyBytes, "Пароль изменён на " + input.Text);
+      if (password.size() != PasswordBytes)
+        return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Пароль должен быть 8 символов"));
+      TRemoteCommand command = Write(ParamBit(18), PasswordReplyBytes,
+                                     PEMU_TRANSLATE_NOOP("RemoteFrame", "Пароль изменён на ") + input.Text);
       FillTextField(command.Settings.NewPassword, input.Text);
       AppendRecords(command.Data, command.Settings, command.Settings.Mask);
       return command;
     }
     case RemoteBluetooth: {
       const bool ticked = input.Index != 0;
-      TRemoteCommand command =
-          Write(ParamBit(23), ByteReplyBytes, ticked ? "Включение bluetooth" : "Отключение bluetooth");
+      TRemoteCommand command = Write(ParamBit(23), ByteReplyBytes,
+                                     ticked ? PEMU_TRANSLATE_NOOP("RemoteFrame", "Включение bluetooth")
+                                            : PEMU_TRANSLATE_NOOP("RemoteFrame", "Отключение bluetooth"));
       command.Settings.Bluetooth = ticked ? 1 : 0;
       AppendRecords(command.Data, command.Settings, command.Settings.Mask);
       return command;
@@ -302,13 +315,18 @@ TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& 
       AppendRecords(command.Data, command.Settings, command.Settings.Mask);
       return command;
     }
-    case RemoteFullTank: return ComposeCalibration(input, 3, "Изменение калибровки \"Полный Бак\" на ");
+    case RemoteFullTank:
+      return ComposeCalibration(input, 3,
+                                PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение калибровки \"Полный Бак\" на "));
     case RemoteAveraging: {
-      if (!ParseInt32(input.Text, value)) return Refused("Недопустимое значение интервала");
-      if (value < 0 || value > AverageTimeMaxS) return Refused("Недопустимое значение интервала усреднения");
+      if (!ParseInt32(input.Text, value))
+        return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение интервала"));
+      if (value < 0 || value > AverageTimeMaxS)
+        return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение интервала усреднения"));
       TRemoteCommand command =
           Write(ParamBit(14) | ParamBit(5), WordReplyBytes,
-                "Изменение типа усреднения на скользящее среднее с интервалом " + std::to_string(value) + " с.");
+                PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение типа усреднения на скользящее среднее с интервалом ") +
+                    std::to_string(value) + PEMU_TRANSLATE_NOOP("RemoteFrame", " с."));
       command.Settings.AverageType = 0;
       command.Settings.AverageTime = static_cast<std::uint16_t>(value);
       // Type first, then interval: this command keeps its own record order, not the write list's.
@@ -316,12 +334,18 @@ TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& 
       AppendRecords(command.Data, command.Settings, ParamBit(5));
       return command;
     }
-    case RemoteFreqFull: return ComposeFrequency(input, 16, "Изменение частоты \"Полный Бак\" на ");
-    case RemoteFreqEmpty: return ComposeFrequency(input, 17, "Изменение частоты \"Пустой Бак\" на ");
+    case RemoteFreqFull:
+      return ComposeFrequency(input, 16, PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение частоты \"Полный Бак\" на "));
+    case RemoteFreqEmpty:
+      return ComposeFrequency(input, 17, PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение частоты \"Пустой Бак\" на "));
     case RemoteAddress: {
-      if (!ParseInt32(input.Text, value)) return Refused("Некорректное значение адреса");
-      if (value < 0 || value > AddressMax) return Refused("Адрес должен быть в диапазоне от 0 до 254");
-      TRemoteCommand command = Write(ParamBit(0), ByteReplyBytes, "Изменение адреса на " + std::to_string(value));
+      if (!ParseInt32(input.Text, value))
+        return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Некорректное значение адреса"));
+      if (value < 0 || value > AddressMax)
+        return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Адрес должен быть в диапазоне от 0 до 254"));
+      TRemoteCommand command =
+          Write(ParamBit(0), ByteReplyBytes,
+                PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение адреса на ") + std::to_string(value));
       command.Settings.Address = static_cast<std::uint8_t>(value);
       AppendRecords(command.Data, command.Settings, command.Settings.Mask);
       return command;
@@ -333,7 +357,7 @@ TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& 
       command.Data.assign(RemoteReadSettingsIds.begin(), RemoteReadSettingsIds.end());
       command.ReplyLength = ReadSettingsReplyBytes;
       command.UsesDefaultPassword = true;
-      command.Description = "Чтение настроек";
+      command.Description = PEMU_TRANSLATE_NOOP("RemoteFrame", "Чтение настроек");
       return command;
     }
   }

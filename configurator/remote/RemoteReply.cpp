@@ -3,6 +3,7 @@
 #include "ByteOrder.h"
 #include "FrameCodec.h"
 #include "RemoteFrame.h"
+#include "TranslatableText.h"
 
 #include <optional>
 #include <vector>
@@ -75,18 +76,19 @@ std::size_t DecodeHex(std::string_view text, std::span<std::uint8_t> buffer) {
 TRemoteReply InterpretReply(std::string_view replyLine, ParamDUTWrite& settings, paramDUT& params) {
   const std::optional<TReplyFrame> frame = AcceptReplyFrame(replyLine);
   if (!frame) return {};
-  if (frame->Bytes.empty()) return {RemoteReplyNoAnswer, "Датчик не отвечает"};
+  if (frame->Bytes.empty()) return {RemoteReplyNoAnswer, PEMU_TRANSLATE_NOOP("RemoteReply", "Датчик не отвечает")};
 
   const std::uint8_t* data = frame->Bytes.data() + DataOffset;
   const std::size_t dataLength = frame->Length - SerialReplyOverhead;
   if (frame->Bytes[0] == ReplyStart && frame->Bytes[SubCommandOffset] == CMD_READ_PARAMS) {
     DecodeParams(data, dataLength, params);
-    return {RemoteReplySettingsRead, "Настройки считаны"};
+    return {RemoteReplySettingsRead, PEMU_TRANSLATE_NOOP("RemoteReply", "Настройки считаны")};
   }
   if (frame->Bytes[0] == ReplyStart && frame->Bytes[SubCommandOffset] == CMD_WRITE_PARAMS) {
     // No contact thread here: the echo must not touch a connected sensor's points or password.
-    if (CheckWriteEcho(data, dataLength, settings, nullptr)) return {RemoteReplyWriteConfirmed, "Настройки записаны"};
-    return {RemoteReplyWriteFailed, "Ошибка записи настроек"};
+    if (CheckWriteEcho(data, dataLength, settings, nullptr))
+      return {RemoteReplyWriteConfirmed, PEMU_TRANSLATE_NOOP("RemoteReply", "Настройки записаны")};
+    return {RemoteReplyWriteFailed, PEMU_TRANSLATE_NOOP("RemoteReply", "Ошибка записи настроек")};
   }
   return {RemoteReplyOther, std::string(replyLine)};
 }
@@ -96,7 +98,7 @@ std::string DescribeWriteEcho(std::string_view replyLine) {
   if (!frame || frame->Bytes.empty() || frame->Bytes[0] != ReplyStart ||
       frame->Bytes[SubCommandOffset] != CMD_WRITE_PARAMS)
     return {};
-  std::string text = "Записано:";
+  std::string text = PEMU_TRANSLATE_NOOP("RemoteReply", "Записано:");
   const std::size_t end = frame->Length - 1;
   for (std::size_t pos = DataOffset; pos < end;) {
     const std::uint8_t id = frame->Bytes[pos];

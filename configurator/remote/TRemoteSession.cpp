@@ -5,6 +5,7 @@
 #include "TIniFile.h"
 #include "TServerConnect.h"
 #include "TTokenStore.h"
+#include "TranslateMarkedText.h"
 
 #include <utility>
 
@@ -121,7 +122,9 @@ TRemoteOutcome TRemoteSession::Status(const TRemoteCredentials& credentials,
   if (result.Status != HttpOk) return ExchangeFailure(result);
   std::vector<QString> polledTexts;
   const bool wellFormed = ApplyStatusReply(result.Body, polled, polledTexts, params);
-  for (std::size_t i = 0; i < polled.size(); ++i) replyTexts[polledAt[i]] = polledTexts[i];
+  // The Qt-free reply decoder answers in Russian; the window's translator makes it English, pemuctl has none.
+  for (std::size_t i = 0; i < polled.size(); ++i)
+    replyTexts[polledAt[i]] = TranslateMarkedText("RemoteReply", polledTexts[i]);
   if (!wellFormed) return Balloon(TRemoteField::ServerAddress, tr("Ошибка на сервере"), result.Status);
   TRemoteOutcome outcome;
   outcome.Ok = true;

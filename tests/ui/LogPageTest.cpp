@@ -1,14 +1,16 @@
 // The log page end to end: the simulated sensor's journal read into the grid, exported, erased with the
-// password, and a read of an empty journal.
+// password, a read of an empty journal, and the journal in English.
 
 #include "EventLogRecord.h"
 #include "PasswordPromptDriving.h"
 #include "TFormFixture.h"
 #include "TLogPage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTableWidget>
+#include <QTranslator>
 
 namespace {
 
@@ -87,6 +89,45 @@ TEST_F(LogPageTest, ReadOfAnEmptyJournal_clearsTheRowsOfTheReadBefore) {
   ASSERT_TRUE(WaitUntil([&] { return Status() == "Лог отсутствует" && Page().sgLogTable->rowCount() == 2; }));
   EXPECT_EQ(Page().sgLogTable->item(1, 0), nullptr);
   EXPECT_EQ(Page().sgLogTable->item(0, 0)->text(), "Дата");
+}
+
+// The English the window switches to: PEMURida_en.qm is built next to the test program as well.
+class TEnglishTranslation {
+ public:
+  TEnglishTranslation() {
+    Installed = translator_.load(QStringLiteral("PEMURida_en"), QCoreApplication::applicationDirPath()) &&
+                QCoreApplication::installTranslator(&translator_);
+  }
+  ~TEnglishTranslation() { QCoreApplication::removeTranslator(&translator_); }
+  bool Installed = false;
+
+ private:
+  QTranslator translator_;
+};
+
+TEST_F(LogPageTest, InEnglish_rowsAndTheirExportShowTranslatedTextsWithTheirValues) {
+  const TEnglishTranslation english;
+  ASSERT_TRUE(english.Installed);
+  TSimSensorConfig sensor = Sensor(1, 19200);
+  sensor.Log = TSimEventLog::SampleRecords(5, FirstRecordTime);
+  TSimBus& bus = StartBus({sensor});
+  ASSERT_TRUE(ShowConnected(bus, 1, 19200));
+  const QStringList texts = {"Settings changed|Address changed to 1", "Settings changed|Output format changed to litres",
+                             "Settings changed|Tare table changed",   "FW update|Release PEMU-1.55",
+                             "Erase|Log erased",                      "Unknown command|"};
+  QStringList expected;
+  for (const QString& row : Decoded(sensor.Log)) expected.append(row.section(u'|', 0, 0));
+  ASSERT_EQ(expected.size(), texts.size());
+  for (qsizetype i = 0; i < texts.size(); ++i) expected[i] += u'|' + texts[i];
+  ASSERT_TRUE(ReadShows(expected)) << GridRows().join(u'\n').toStdString();
+
+  const QString csvPath = QDir::current().filePath(QStringLiteral("log.csv"));
+  ASSERT_TRUE(Page().ExportLogCsv(csvPath));
+  QFile csv(csvPath);
+  ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(csv.readAll().mid(3)).split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), expected.size() + 2);
+  EXPECT_EQ(lines[4], QString(expected[3]).replace(u'|', u';')) << "the export keeps what the grid shows";
 }
 
 }  // namespace

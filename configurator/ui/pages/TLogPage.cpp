@@ -6,6 +6,7 @@
 #include "PlainNumber.h"
 #include "TContactDut.h"
 #include "TDutMessage.h"
+#include "TranslateMarkedText.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -123,8 +124,9 @@ void TLogPage::ClearLogTable() {
 void TLogPage::AddLogRow(const QString& date, const QString& action, const QString& description) {
   const int row = sgLogTable->rowCount() - 1;
   sgLogTable->setItem(row, 0, new QTableWidgetItem(date));
-  sgLogTable->setItem(row, 1, new QTableWidgetItem(action));
-  sgLogTable->setItem(row, 2, new QTableWidgetItem(description));
+  // The rows come from the log decoder in Russian; the export takes them as shown here.
+  sgLogTable->setItem(row, 1, new QTableWidgetItem(TranslateMarkedText("EventLogRecord", action)));
+  sgLogTable->setItem(row, 2, new QTableWidgetItem(TranslateMarkedText("EventLogRecord", description)));
   sgLogTable->insertRow(row + 1);
 }
 
