@@ -1,11 +1,12 @@
 // The remote-command window through the main window: composing from the configuration page's context menu, the
 // catalogue's refusals, the table's delete buttons, the pending list in "PEMURida.ini", the command file, the
-// double-click that shows a remote read in the main window, and sending and polling against the stand-in server
-// over real HTTPS on 127.0.0.1.
+// double-click that shows a remote read in the main window, sending and polling against the stand-in server
+// over real HTTPS on 127.0.0.1, and the catalogue's and the replies' texts in English.
 
 #include "RemoteTestFrames.h"
 #include "TCommandForm.h"
 #include "TCommandTableDelegate.h"
+#include "TEnglishTranslation.h"
 #include "TFormFixture.h"
 #include "TSimServer.h"
 #include "WidgetDriving.h"
@@ -384,6 +385,32 @@ TEST_F(CommandFormServerTest, WrongPassword_showsErrorBoxAndSendsNothing) {
   EXPECT_EQ(caption, "Error");
   EXPECT_EQ(text, "Логин и пароль не опознаны сервером");
   EXPECT_EQ(Window().RowCommand(0)->State, Composed);
+}
+
+TEST_F(CommandFormServerTest, InEnglish_descriptionsRefusalsAndRepliesAreTranslatedAroundTheirValues) {
+  const TEnglishTranslation english;
+  ASSERT_TRUE(english.Installed);
+  TRidaPage& page = *form_->TabRida;
+  page.edNetAddr->setText("255");
+  ComposeFrom(page.edNetAddr);
+  EXPECT_EQ(MainBalloon(), "Address must be in the range 0 to 254");
+  page.edTimeAveraging->setText("5");
+  ComposeFrom(page.edTimeAveraging);
+  ASSERT_EQ(Table().rowCount(), 2);
+  EXPECT_EQ(Cell(1, 3), "Change averaging type to moving average with interval 5 s");
+  EXPECT_EQ(Window().RowCommand(1)->Description, "Изменение типа усреднения на скользящее среднее с интервалом 5 с.")
+      << "the pending list keeps the text the program stores";
+
+  Table().item(0, 0)->setText(QString::number(DeviceId));
+  Table().item(1, 0)->setText(QString::number(DeviceId));
+  QTest::mouseClick(Window().btSendToServer, Qt::LeftButton);
+  ASSERT_EQ(Window().RowCommand(1)->State, Pending) << WindowBalloon().toStdString();
+  ASSERT_TRUE(WaitUntil([&] {
+    QTest::mouseClick(Window().btRequestStatusFromServer, Qt::LeftButton);
+    return Window().RowCommand(0)->State != Pending && Window().RowCommand(1)->State != Pending;
+  }));
+  EXPECT_EQ(Cell(0, 2), "Settings read");
+  EXPECT_EQ(Cell(1, 2), "Settings written");
 }
 
 }  // namespace

@@ -3,14 +3,13 @@
 
 #include "EventLogRecord.h"
 #include "PasswordPromptDriving.h"
+#include "TEnglishTranslation.h"
 #include "TFormFixture.h"
 #include "TLogPage.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTableWidget>
-#include <QTranslator>
 
 namespace {
 
@@ -91,20 +90,6 @@ TEST_F(LogPageTest, ReadOfAnEmptyJournal_clearsTheRowsOfTheReadBefore) {
   EXPECT_EQ(Page().sgLogTable->item(0, 0)->text(), "Дата");
 }
 
-// The English the window switches to: PEMURida_en.qm is built next to the test program as well.
-class TEnglishTranslation {
- public:
-  TEnglishTranslation() {
-    Installed = translator_.load(QStringLiteral("PEMURida_en"), QCoreApplication::applicationDirPath()) &&
-                QCoreApplication::installTranslator(&translator_);
-  }
-  ~TEnglishTranslation() { QCoreApplication::removeTranslator(&translator_); }
-  bool Installed = false;
-
- private:
-  QTranslator translator_;
-};
-
 TEST_F(LogPageTest, InEnglish_rowsAndTheirExportShowTranslatedTextsWithTheirValues) {
   const TEnglishTranslation english;
   ASSERT_TRUE(english.Installed);
@@ -112,9 +97,13 @@ TEST_F(LogPageTest, InEnglish_rowsAndTheirExportShowTranslatedTextsWithTheirValu
   sensor.Log = TSimEventLog::SampleRecords(5, FirstRecordTime);
   TSimBus& bus = StartBus({sensor});
   ASSERT_TRUE(ShowConnected(bus, 1, 19200));
-  const QStringList texts = {"Settings changed|Address changed to 1", "Settings changed|Output format changed to litres",
-                             "Settings changed|Tare table changed",   "FW update|Release PEMU-1.55",
-                             "Erase|Log erased",                      "Unknown command|"};
+  // One record of each kind: a settings change of two entries, the tare table, firmware, erasure, unknown.
+  const QStringList texts = {"Settings changed|Address changed to 1",
+                             "Settings changed|Output format changed to litres",
+                             "Settings changed|Tare table changed",
+                             "FW update|Release PEMU-1.55",
+                             "Erase|Log erased",
+                             "Unknown command|"};
   QStringList expected;
   for (const QString& row : Decoded(sensor.Log)) expected.append(row.section(u'|', 0, 0));
   ASSERT_EQ(expected.size(), texts.size());

@@ -13,11 +13,11 @@
 #include "TRequestForm.h"
 #include "TServerConnect.h"
 #include "TShowSecretAction.h"
+#include "TranslateMarkedText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -49,8 +49,9 @@ constexpr int DescriptionColumn = 3;
 constexpr std::uint64_t MinDeviceNumber = 10000;
 constexpr std::uint64_t MaxDeviceNumber = 9999999;
 
-// The texts of the Qt-free composers, looked up in their own translation context.
-QString RemoteText(const std::string& text) { return QCoreApplication::translate("RemoteFrame", text.c_str()); }
+// The texts of the Qt-free composers, looked up in their own translation context. The rows keep the Russian
+// description: the pending list stores it and masks a password change by its Russian start.
+QString RemoteText(const QString& text) { return TranslateMarkedText("RemoteFrame", text); }
 
 // What a composer reads from its main-window control: a list's text and index, a box's text, a tick.
 TRemoteInput ReadInput(const QWidget* control) {
@@ -285,10 +286,10 @@ bool TCommandForm::CheckCommandTarget() {
     case RemoteTargetOk:
       return true;
     case RemoteTargetAddress:
-      host_.ShowErrorHint(RemoteText(target.Message), edCommandAddr);
+      host_.ShowErrorHint(RemoteText(QString::fromStdString(target.Message)), edCommandAddr);
       return false;
     case RemoteTargetPassword:
-      host_.ShowErrorHint(RemoteText(target.Message), edCommandPass);
+      host_.ShowErrorHint(RemoteText(QString::fromStdString(target.Message)), edCommandPass);
       return false;
   }
   return false;
@@ -306,7 +307,8 @@ void TCommandForm::ComposeCommandFor(QWidget* control) {
   const std::string defaultPassword = host_.DefaultSensorPassword().toStdString();
   const TRemoteCommand composed = ComposeRemoteCommand(entry->Setting, input, defaultPassword);
   if (!composed.Composed) {
-    if (!composed.Error.empty()) host_.ShowErrorHint(RemoteText(composed.Error), entry->Control);
+    if (!composed.Error.empty())
+      host_.ShowErrorHint(RemoteText(QString::fromStdString(composed.Error)), entry->Control);
     return;
   }
   const TRemoteTarget target =
@@ -336,7 +338,7 @@ int TCommandForm::TakeRowForCommand() {
 
 void TCommandForm::AddCommandRow(std::unique_ptr<TObjectSendCommand> command) {
   const int row = TakeRowForCommand();
-  sgCommandTable->item(row, DescriptionColumn)->setText(command->Description);
+  sgCommandTable->item(row, DescriptionColumn)->setText(RemoteText(command->Description));
   sgCommandTable->item(row, TCommandTableDelegate::DeleteColumn)->setData(TCommandTableDelegate::DeleteButtonRole, true);
   rows_[static_cast<std::size_t>(row)] = std::move(command);
   ShowRowState(row);
