@@ -1,16 +1,15 @@
 // pemu-sim: simulated sensors on a pseudo-terminal, for working on the configurator without hardware.
 
 #include "SimOptions.h"
+#include "StopSignals.h"
 #include "TSimBleAdapter.h"
 #include "TSimBus.h"
 #include "TSimSymlink.h"
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <pthread.h>
 
 int main(int argc, char* argv[]) {
   TSimSetup setup;
@@ -25,13 +24,7 @@ int main(int argc, char* argv[]) {
   }
   if (setup.Sensors.empty()) setup.Sensors.emplace_back();
 
-  // The signals are taken by sigwait below; blocked before the bus thread starts, so it inherits the mask.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  const TStopSignals stopSignals;  // before any thread starts
 
   TSimBus bus;
   for (const TSimSensorConfig& config : setup.Sensors) bus.AddSensor(config);
@@ -82,8 +75,7 @@ int main(int argc, char* argv[]) {
               << setup.BleVersionMinor << ", on " << setup.BleSocket << '\n';
   }
 
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
+  stopSignals.Wait();
   if (bleAdapter) bleAdapter->Stop();
   bus.Stop();
   link.Remove();

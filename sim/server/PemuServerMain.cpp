@@ -1,12 +1,11 @@
 // pemu-server: a stand-in remote-configuration server on 127.0.0.1 with simulated remote devices.
 
 #include "ServerOptions.h"
+#include "StopSignals.h"
 #include "TSimServer.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
-#include <pthread.h>
 
 int main(int argc, char* argv[]) {
   TServerSetup setup;
@@ -21,13 +20,7 @@ int main(int argc, char* argv[]) {
     return 0;
   }
 
-  // Taken by sigwait below; blocked before the server's threads start, so they inherit the mask.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  const TStopSignals stopSignals;  // before any thread starts
 
   const std::filesystem::path caFile = setup.CertDir / "ca.pem";
   setup.Options.CertFile = setup.CertDir / "server.pem";
@@ -53,8 +46,7 @@ int main(int argc, char* argv[]) {
     std::cerr << " (19200 baud)\n";
   }
 
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
+  stopSignals.Wait();
   server.Stop();
   return 0;
 }

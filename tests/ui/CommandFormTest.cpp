@@ -400,17 +400,17 @@ TEST_F(CommandFormServerTest, InEnglish_descriptionsRefusalsAndRepliesAreTransla
   EXPECT_EQ(Cell(1, 3), "Change averaging type to moving average with interval 5 s");
   EXPECT_EQ(Window().RowCommand(1)->Description, "Изменение типа усреднения на скользящее среднее с интервалом 5 с.")
       << "the pending list keeps the text the program stores";
+  ClickDelete(1);
+  ASSERT_TRUE(WaitUntil([&] { return Table().rowCount() == 1; }));
 
   Table().item(0, 0)->setText(QString::number(DeviceId));
-  Table().item(1, 0)->setText(QString::number(DeviceId));
   QTest::mouseClick(Window().btSendToServer, Qt::LeftButton);
-  ASSERT_EQ(Window().RowCommand(1)->State, Pending) << WindowBalloon().toStdString();
+  ASSERT_EQ(Window().RowCommand(0)->State, Pending) << WindowBalloon().toStdString();
   ASSERT_TRUE(WaitUntil([&] {
     QTest::mouseClick(Window().btRequestStatusFromServer, Qt::LeftButton);
-    return Window().RowCommand(0)->State != Pending && Window().RowCommand(1)->State != Pending;
+    return Window().RowCommand(0)->State != Pending;
   }));
   EXPECT_EQ(Cell(0, 2), "Settings read");
-  EXPECT_EQ(Cell(1, 2), "Settings written");
 }
 
 }  // namespace

@@ -91,12 +91,12 @@ TEST_F(LogPageTest, ReadOfAnEmptyJournal_clearsTheRowsOfTheReadBefore) {
 }
 
 TEST_F(LogPageTest, InEnglish_rowsAndTheirExportShowTranslatedTextsWithTheirValues) {
-  const TEnglishTranslation english;
-  ASSERT_TRUE(english.Installed);
   TSimSensorConfig sensor = Sensor(1, 19200);
   sensor.Log = TSimEventLog::SampleRecords(5, FirstRecordTime);
   TSimBus& bus = StartBus({sensor});
   ASSERT_TRUE(ShowConnected(bus, 1, 19200));
+  const TEnglishTranslation english;
+  ASSERT_TRUE(english.Installed);
   // One record of each kind: a settings change of two entries, the tare table, firmware, erasure, unknown.
   const QStringList texts = {"Settings changed|Address changed to 1",
                              "Settings changed|Output format changed to litres",
