@@ -118,11 +118,7 @@ class TranslationCompleteness : public testing::Test {
     QProcess lupdate;
     lupdate.setWorkingDirectory(QStringLiteral(PEMU_SOURCE_DIR));
     lupdate.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList arguments{QStringLiteral("-no-obsolete"), QStringLiteral("-locations"), QStringLiteral("none"),
-                          QStringLiteral("-source-language"), QStringLiteral("ru_RU"),
-                          QStringLiteral("-target-language"), QStringLiteral("en_GB"),
-                          QStringLiteral("-tr-function-alias"),
-                          QStringLiteral("QT_TRANSLATE_NOOP+=PEMU_TRANSLATE_NOOP")};
+    QStringList arguments = QString::fromUtf8(PEMU_LUPDATE_OPTIONS).split(u',', Qt::SkipEmptyParts);
     arguments << QString::fromUtf8(PEMU_TRANSLATED_FOLDERS).split(u',', Qt::SkipEmptyParts);
     arguments << QStringLiteral("-ts") << freshTs;
     lupdate.start(QStringLiteral(LUPDATE_PATH), arguments);

@@ -225,14 +225,17 @@ TEST_F(CommandFormTest, OutFile_writesCommandLinesWithTheExtensionAdded) {
   ComposeFrom(form_->TabRida->btReadSettings);
   const QString typed = QDir(workFolder_.path()).filePath("remote");
   AnswerNextFileDialog([&](QFileDialog* dialog) {
-    dialog->selectFile(typed);
+    // Typed as a person types it: selectFile() while the dialog is still reading its folder may keep the
+    // default name.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(typed);
     static_cast<QDialog*>(dialog)->accept();
   });
   QTest::mouseClick(Window().btOutFile, Qt::LeftButton);
   QFile file(typed + ".atc");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), (Cell(0, 1) + "\r\n" + Cell(1, 1) + "\r\n").toLatin1());
-
 }
 
 TEST_F(CommandFormTest, DoubleClickOnReply_showsTheRemoteReadInTheMainWindow) {

@@ -83,11 +83,12 @@ TTarePage::TTarePage(QWidget* parent) : QWidget(parent) {
   chartRefresh_->setInterval(0);
   connect(chartRefresh_, &QTimer::timeout, this, &TTarePage::RefreshChart);
   QAbstractItemModel* cells = sgTareTable->model();
-  auto scheduleRefresh = [this] { chartRefresh_->start(); };
-  connect(cells, &QAbstractItemModel::dataChanged, this, scheduleRefresh);
-  connect(cells, &QAbstractItemModel::rowsInserted, this, scheduleRefresh);
-  connect(cells, &QAbstractItemModel::rowsRemoved, this, scheduleRefresh);
-  connect(cells, &QAbstractItemModel::modelReset, this, scheduleRefresh);
+  // The timer, not the page, receives these: the table resets its model while the page is being destroyed.
+  const auto scheduleRefresh = QOverload<>::of(&QTimer::start);
+  connect(cells, &QAbstractItemModel::dataChanged, chartRefresh_, scheduleRefresh);
+  connect(cells, &QAbstractItemModel::rowsInserted, chartRefresh_, scheduleRefresh);
+  connect(cells, &QAbstractItemModel::rowsRemoved, chartRefresh_, scheduleRefresh);
+  connect(cells, &QAbstractItemModel::modelReset, chartRefresh_, scheduleRefresh);
   ShowInitialLook();
   // Every column stays in view, also with the scroll bar of a long table; the chart takes what is left.
   int gridWidth = 2 * sgTareTable->frameWidth() + sgTareTable->verticalScrollBar()->sizeHint().width();
