@@ -21,8 +21,10 @@ void FitAxis(QValueAxis* axis, double low, double high) {
 }
 }  // namespace
 
-TTareChart::TTareChart(QWidget* parent) : QChartView(parent) {
-  auto* chart = new QChart;
+// The view gets its chart at construction: a view made without one makes its own, which setChart would release
+// without deleting.
+TTareChart::TTareChart(QWidget* parent) : QChartView(new QChart, parent) {
+  QChart* chart = this->chart();
   chart->legend()->hide();
   // The page leaves the chart a narrow column: the plot gets all of it.
   chart->setMargins(QMargins(2, 2, 2, 2));
@@ -48,7 +50,6 @@ TTareChart::TTareChart(QWidget* parent) : QChartView(parent) {
   chart->addAxis(litresAxis_, Qt::AlignLeft);
   series_->attachAxis(rawAxis_);
   series_->attachAxis(litresAxis_);
-  setChart(chart);
   setRenderHint(QPainter::Antialiasing);
   ShowPoints({});
 }
