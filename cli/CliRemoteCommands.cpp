@@ -130,13 +130,9 @@ struct TComposedLine {
   std::string Description;
 };
 
-// The window takes device numbers of seven digits at most and five at least.
-constexpr std::int32_t DeviceNumberMin = 10000;
-constexpr std::int32_t DeviceNumberMax = 9999999;
-
 bool ParseDeviceNumber(std::string_view text, std::int32_t& device) {
   int number = 0;
-  if (!ParseInt(text, number) || number < DeviceNumberMin || number > DeviceNumberMax) return false;
+  if (!ParseInt(text, number) || number < MinDeviceNumber || number > MaxDeviceNumber) return false;
   device = number;
   return true;
 }

@@ -283,6 +283,8 @@ TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& 
       return ComposeCalibration(input, 4,
                                 PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение калибровки \"Пустой Бак\" на "));
     case RemoteOutputFormat: {
+      // An output format nobody chose would go to the sensor as 255.
+      if (input.Index < 0) return {};
       TRemoteCommand command = Write(ParamBit(26), ByteReplyBytes, TextByIndex(OutputFormatTexts, input.Index));
       command.Settings.OutputFormat = static_cast<std::uint8_t>(input.Index);
       AppendRecords(command.Data, command.Settings, command.Settings.Mask);

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+// Remote devices are numbered with five to seven digits.
+constexpr std::int32_t MinDeviceNumber = 10000;
+constexpr std::int32_t MaxDeviceNumber = 9999999;
+
 enum TCommandState : std::int32_t {
   Composed = 0,  // composed here, not yet sent
   Pending = 1,   // accepted by the server, reply not yet received

@@ -179,6 +179,7 @@ const TComposeCase ComposeCases[] = {
     {"format litres", RemoteOutputFormat, {"", 1}, nullptr, {26, 1}, ParamBit(26), 10,
      "Изменение формата выдываемых показаний на объём в литрах"},
     {"format 5", RemoteOutputFormat, {"", 5}, nullptr, {26, 5}, ParamBit(26), 10, ""},
+    {"format none", RemoteOutputFormat, {"", -1}, "", {}, 0, 0, ""},
     {"bt password default", RemoteBtPassword, {"rudobexa", 0}, "Недопустимый пароль", {}, 0, 0, ""},
     {"bt password short", RemoteBtPassword, {"abc", 0}, "Пароль должен быть 8 символов", {}, 0, 0, ""},
     {"bt password cyrillic", RemoteBtPassword, {"пароль12", 0}, nullptr,

@@ -46,8 +46,6 @@ constexpr int ColumnWidths[ColumnCount] = {60, 135, 138, 241, 64};
 constexpr int CommandColumn = 1;
 constexpr int ReplyColumn = 2;
 constexpr int DescriptionColumn = 3;
-constexpr std::uint64_t MinDeviceNumber = 10000;
-constexpr std::uint64_t MaxDeviceNumber = 9999999;
 
 // The texts of the Qt-free composers, looked up in their own translation context. The rows keep the Russian
 // description: the pending list stores it and masks a password change by its Russian start.
@@ -302,8 +300,6 @@ void TCommandForm::ComposeCommandFor(QWidget* control) {
   if (entry == catalogue_.end()) return;
 
   const TRemoteInput input = ReadInput(entry->Control);
-  // An output format nobody chose would go to the sensor as 255.
-  if (entry->Setting == RemoteOutputFormat && input.Index < 0) return;
   const std::string defaultPassword = host_.DefaultSensorPassword().toStdString();
   const TRemoteCommand composed = ComposeRemoteCommand(entry->Setting, input, defaultPassword);
   if (!composed.Composed) {
@@ -399,7 +395,7 @@ bool TCommandForm::CheckDeviceNumbers() {
     if (!command || command->State != Composed) continue;
     const QString text = sgCommandTable->item(row, TCommandTableDelegate::DeviceColumn)->text().trimmed();
     const std::optional<std::uint64_t> number = PlainNumber(text);
-    if (text.isEmpty() || !number || *number < MinDeviceNumber || *number > MaxDeviceNumber) {
+    if (text.isEmpty() || !number || *number < std::uint64_t{MinDeviceNumber} || *number > std::uint64_t{MaxDeviceNumber}) {
       sgCommandTable->setCurrentCell(row, TCommandTableDelegate::DeviceColumn);
       ShowBalloon(sgCommandTable, text.isEmpty() ? tr("Не указан номер прибора") : tr("Номер прибора некорректный"));
       return false;
