@@ -264,17 +264,26 @@ struct TSimServer::TImpl {
     return known != AccessTokens.end() && known->second.Expiry > TClock::now();
   }
 
-  int AddCommandRequest(const httplib::Request& request, TSimJson& reply) {
+  // The two device requests: 0 with the body and its "devices" array, else the refusal's status and reply.
+  int RefuseUnlessDevices(const httplib::Request& request, std::optional<TSimJson>& body, const TSimJson*& devices,
+                          TSimJson& reply) {
     if (!Authorized(request)) {
       reply = Detail("Invalid token.");
       return 401;
     }
-    const std::optional<TSimJson> body = ParseJson(request.body);
-    const TSimJson* devices = DevicesOf(body);
+    body = ParseJson(request.body);
+    devices = DevicesOf(body);
     if (!devices) {
       reply = Detail("Expected devices.");
       return 400;
     }
+    return 0;
+  }
+
+  int AddCommandRequest(const httplib::Request& request, TSimJson& reply) {
+    std::optional<TSimJson> body;
+    const TSimJson* devices = nullptr;
+    if (const int refused = RefuseUnlessDevices(request, body, devices, reply)) return refused;
     // Checked whole before anything is queued, so a refused request leaves no query behind.
     for (const TSimJson& device : devices->Items) {
       const TSimJson* id = device.Find("device_id");
@@ -323,16 +332,9 @@ struct TSimServer::TImpl {
   }
 
   int GetCommandRequestStatus(const httplib::Request& request, TSimJson& reply) {
-    if (!Authorized(request)) {
-      reply = Detail("Invalid token.");
-      return 401;
-    }
-    const std::optional<TSimJson> body = ParseJson(request.body);
-    const TSimJson* devices = DevicesOf(body);
-    if (!devices) {
-      reply = Detail("Expected devices.");
-      return 400;
-    }
+    std::optional<TSimJson> body;
+    const TSimJson* devices = nullptr;
+    if (const int refused = RefuseUnlessDevices(request, body, devices, reply)) return refused;
     reply = JsonObject();
     TSimJson& answers = reply.Add("devices", JsonArray()).Items.back();
     std::lock_guard<std::mutex> guard(Lock);
