@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,22 +13,30 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Ascii(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+// Header, data and CRC in a frame of the final size: appending to a short vector trips a g++ 12 array-bounds
+// false positive at -O3.
+template <std::size_t HeaderBytes>
+Bytes WithCrc(const std::uint8_t (&header)[HeaderBytes], const Bytes& data) {
+  Bytes frame(HeaderBytes + data.size() + 1);
+  std::copy(std::begin(header), std::end(header), frame.begin());
+  std::copy(data.begin(), data.end(), frame.begin() + HeaderBytes);
+  frame[frame.size() - 1] = Crc8(frame.data(), frame.size() - 1);
+  return frame;
+}
+
 // A serial reply frame with a correct length and CRC, from the given header fields and data.
 Bytes SerialReply(std::uint8_t address, std::uint8_t command, const Bytes& data) {
   const std::size_t length = SerialReplyOverhead + data.size();
-  Bytes frame = {ReplyStart, address, ReplyType, static_cast<std::uint8_t>(length),
-                 static_cast<std::uint8_t>(length >> 8), 0x00, command};
-  frame.insert(frame.end(), data.begin(), data.end());
-  frame.push_back(Crc8(frame.data(), frame.size()));
-  return frame;
+  const std::uint8_t header[] = {ReplyStart, address, ReplyType, static_cast<std::uint8_t>(length),
+                                 static_cast<std::uint8_t>(length >> 8), 0x00, command};
+  return WithCrc(header, data);
 }
 
 Bytes BleReply(std::uint8_t command, const Bytes& data) {
   const std::size_t length = BleReplyOverhead + data.size();
-  Bytes frame = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8), ReplyType, command};
-  frame.insert(frame.end(), data.begin(), data.end());
-  frame.push_back(Crc8(frame.data(), frame.size()));
-  return frame;
+  const std::uint8_t header[] = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+                                 ReplyType, command};
+  return WithCrc(header, data);
 }
 
 // Pins the wire contract: command codes, checksums and the search frame of the protocol's own examples.

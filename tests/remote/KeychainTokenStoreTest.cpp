@@ -27,7 +27,8 @@ TEST(KeychainTokenStore, TokensOutliveTheStoreAndStayApartPerServerAndLogin) {
   EXPECT_EQ(first->AccessToken, QStringLiteral("a1"));
   EXPECT_EQ(first->RefreshToken, QStringLiteral("r1"));
   EXPECT_EQ(ReadInNextRun(Server, QStringLiteral("оператор"))->AccessToken, QStringLiteral("a2"));
-  EXPECT_EQ(ReadInNextRun(QStringLiteral("other:443"), QStringLiteral("operator"))->RefreshToken, QStringLiteral("r3"));
+  EXPECT_EQ(ReadInNextRun(QStringLiteral("other:443"), QStringLiteral("operator"))->RefreshToken,
+            QStringLiteral("r3"));
 
   // A renewal replaces the pair; a removal leaves the neighbours alone.
   ASSERT_TRUE(MakeTokenStore()->Write(Server, QStringLiteral("operator"), {QStringLiteral("a4"), QStringLiteral("r4")}));

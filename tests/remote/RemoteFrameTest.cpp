@@ -148,10 +148,17 @@ TEST(CheckRemoteTarget, AddressThenPasswordInOrder) {
   }
 }
 
+// What the control holds. Plain text here: a table of std::string members trips a g++ 12 maybe-uninitialized
+// false positive at -O3.
+struct TControlInput {
+  const char* text;
+  int index;
+};
+
 struct TComposeCase {
   const char* name;
   TRemoteSetting setting;
-  TRemoteInput input;
+  TControlInput input;
   const char* error;  // nullptr: composed
   Bytes data;
   std::uint64_t mask;
@@ -208,7 +215,7 @@ const TComposeCase ComposeCases[] = {
 TEST(ComposeRemoteCommand, CatalogueRowsCheckAndBuild) {
   for (const TComposeCase& c : ComposeCases) {
     SCOPED_TRACE(c.name);
-    const TRemoteCommand command = ComposeRemoteCommand(c.setting, c.input, DefaultPassword);
+    const TRemoteCommand command = ComposeRemoteCommand(c.setting, {c.input.text, c.input.index}, DefaultPassword);
     if (c.error) {
       EXPECT_FALSE(command.Composed);
       EXPECT_EQ(command.Error, c.error);
@@ -231,7 +238,7 @@ TEST(ComposeRemoteCommand, SettingsPartMatchesTheDataItSends) {
   for (const TComposeCase& c : ComposeCases) {
     if (c.error) continue;
     SCOPED_TRACE(c.name);
-    TRemoteCommand command = ComposeRemoteCommand(c.setting, c.input, DefaultPassword);
+    TRemoteCommand command = ComposeRemoteCommand(c.setting, {c.input.text, c.input.index}, DefaultPassword);
     EXPECT_TRUE(CheckWriteEcho(command.Data.data(), command.Data.size(), command.Settings, nullptr));
     EXPECT_EQ(command.Settings.Mask, 0u);
   }

@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
 
 // 10 l tank, 100 pulses per litre, 2 intervals, 1 s fixing period.
 std::vector<std::uint8_t> SettingsWrite() {
-  std::vector<std::uint8_t> records = {36, 1, 10, 0, 0, 0, 0x10, 0x27, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0};
-  records.resize(1 + AutoTareSettingsBytes, 0);
+  const std::uint8_t leading[] = {36, 1, 10, 0, 0, 0, 0x10, 0x27, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0};
+  // Made at its full size: growing a short vector trips a g++ 12 array-bounds false positive at -O3.
+  std::vector<std::uint8_t> records(1 + AutoTareSettingsBytes, 0);
+  std::copy(std::begin(leading), std::end(leading), records.begin());
   return records;
 }
 

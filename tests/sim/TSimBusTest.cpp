@@ -285,21 +285,24 @@ TEST_F(TSimBusTest, Faults_onSearchAnswers_showAsTheClientWouldParseThem) {
   TSimSensor& seven = Bus.AddSensor(Sensor(7));
   Bus.AddSensor(Sensor(3));
   StartBus();
+  // The fault's kind and address only: a table of whole faults trips a g++ 12 maybe-uninitialized false positive
+  // at -O3.
   struct TCase {
     const char* Name;
-    TSimFault Fault;
+    TSimFaultKind Kind;
+    int Address;
     std::vector<int> Found;
   };
   const TCase cases[] = {
-      {"answer from address 9", {.Kind = SimFaultOtherAddress, .Address = 9}, {3, 9}},
-      {"bad CRC", {.Kind = SimFaultBadCrc}, {3}},
-      {"not FD", {.Kind = SimFaultWrongCommand}, {3}},
-      {"noise is skipped", {.Kind = SimFaultNoise}, {3, 7}},
-      {"silence", {.Kind = SimFaultSilence}, {3}},
+      {"answer from address 9", SimFaultOtherAddress, 9, {3, 9}},
+      {"bad CRC", SimFaultBadCrc, -1, {3}},
+      {"not FD", SimFaultWrongCommand, -1, {3}},
+      {"noise is skipped", SimFaultNoise, -1, {3, 7}},
+      {"silence", SimFaultSilence, -1, {3}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    seven.InjectFault(c.Fault);
+    seven.InjectFault({.Kind = c.Kind, .Address = c.Address});
     EXPECT_EQ(FoundAddresses(Search()), c.Found);
   }
 }

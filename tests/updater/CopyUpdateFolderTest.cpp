@@ -106,13 +106,13 @@ TEST_F(CopyUpdateFolder, FoldersDeeperThanTheLimitStayBehindAndTheLevelIsRestore
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path source = temp.Path() / (std::string("deep-source-") + std::to_string(c.depth));
-    const fs::path destination = temp.Path() / (std::string("deep-destination-") + std::to_string(c.depth));
+    const fs::path source = temp.Path() / Numbered("deep-source-", c.depth);
+    const fs::path destination = temp.Path() / Numbered("deep-destination-", c.depth);
     fs::create_directories(destination);
     fs::path folder = source;
     for (int level = 1; level <= c.depth; ++level) {
-      folder /= "d" + std::to_string(level);
-      WriteTextFile(folder / ("f" + std::to_string(level) + ".txt"), "x");
+      folder /= Numbered("d", level);
+      WriteTextFile(folder / (Numbered("f", level) + ".txt"), "x");
     }
 
     EXPECT_EQ(updater.CopyUpdateFolder(source, destination), c.expectedResult);
@@ -120,9 +120,9 @@ TEST_F(CopyUpdateFolder, FoldersDeeperThanTheLimitStayBehindAndTheLevelIsRestore
     fs::path sourceFolder = source;
     fs::path destinationFolder = destination;
     for (int level = 1; level <= c.depth; ++level) {
-      sourceFolder /= "d" + std::to_string(level);
-      destinationFolder /= "d" + std::to_string(level);
-      const std::string file = "f" + std::to_string(level) + ".txt";
+      sourceFolder /= Numbered("d", level);
+      destinationFolder /= Numbered("d", level);
+      const std::string file = Numbered("f", level) + ".txt";
       const bool copied = level <= c.deepestCopied;
       EXPECT_EQ(fs::exists(destinationFolder / file), copied) << "level " << level;
       EXPECT_EQ(fs::exists(sourceFolder / file), !copied) << "level " << level;

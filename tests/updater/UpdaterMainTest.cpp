@@ -187,7 +187,7 @@ TEST_F(UpdaterMain, MissingUpdateFolderLogsMessageAndPathExitsMinusOneWithoutRes
 
 TEST_F(UpdaterMain, FolderTwelveLevelsDeepEndsWithErrorsAndStillRestarts) {
   fs::path folder = updateFolder;
-  for (int level = 1; level <= 12; ++level) folder /= "d" + std::to_string(level);
+  for (int level = 1; level <= 12; ++level) folder /= Numbered("d", level);
   WriteTextFile(folder / "deep.txt", "deep");
 
   EXPECT_EQ(RunUpdater({updateFolder, program}), 0);

@@ -71,6 +71,12 @@ std::string UniqueSuffix() {
   return text.str();
 }
 
+std::string Numbered(std::string prefix, int number) {
+  // Appended, not "d" + std::to_string(n): g++ 12 at -O3 reports a false -Wrestrict on that operator+.
+  prefix += std::to_string(number);
+  return prefix;
+}
+
 void WriteTextFile(const fs::path& file, const std::string& content) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << content;

@@ -24,6 +24,8 @@ class TTempFolder {
 
 // Random enough that parallel test processes never pick the same name.
 std::string UniqueSuffix();
+// The prefix followed by the number: "d" and 3 give "d3".
+std::string Numbered(std::string prefix, int number);
 
 void WriteTextFile(const std::filesystem::path& file, const std::string& content);
 // Empty when the file cannot be read.
