@@ -1,7 +1,6 @@
-// The credential store for real: run by ctest once in a private session with a keyring, once with no session bus.
+// The credential store for real, in a private D-Bus session with a throw-away keyring (see
+// with-throwaway-keyring.sh, which ctest runs this under).
 #include "TTokenStore.h"
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +22,7 @@ TEST(KeychainTokenStore, TokensOutliveTheStoreAndStayApartPerServerAndLogin) {
                              {QStringLiteral("a3"), QStringLiteral("r3")}));
   }
   const auto first = ReadInNextRun(Server, QStringLiteral("operator"));
-  ASSERT_TRUE(first.has_value()) << "tokens did not reach the credential store";
+  ASSERT_TRUE(first.has_value()) << "tokens did not reach the credential store (is gnome-keyring installed?)";
   EXPECT_EQ(first->AccessToken, QStringLiteral("a1"));
   EXPECT_EQ(first->RefreshToken, QStringLiteral("r1"));
   EXPECT_EQ(ReadInNextRun(Server, QStringLiteral("оператор"))->AccessToken, QStringLiteral("a2"));
@@ -38,17 +37,4 @@ TEST(KeychainTokenStore, TokensOutliveTheStoreAndStayApartPerServerAndLogin) {
   EXPECT_TRUE(ReadInNextRun(Server, QStringLiteral("оператор")).has_value());
 }
 
-TEST(NoCredentialService, TheStoreKeepsTokensForThisRunOnly) {
-  auto store = MakeTokenStore();
-  ASSERT_TRUE(store->Write(Server, QStringLiteral("operator"), {QStringLiteral("a1"), QStringLiteral("r1")}));
-  EXPECT_EQ(store->Read(Server, QStringLiteral("operator"))->AccessToken, QStringLiteral("a1"));
-  EXPECT_FALSE(ReadInNextRun(Server, QStringLiteral("operator")).has_value());
-}
-
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Runs a command in a private D-Bus session with a new, unlocked keyring in a temporary home, so the credential
-# store is tried for real without touching the user's own keyring. Exits 77 (skipped) without gnome-keyring.
+# store is tried for real without touching the user's own keyring. Without gnome-keyring the command runs as it is.
 # Use: with-throwaway-keyring.sh COMMAND [ARG ...]
 set -eu
-command -v gnome-keyring-daemon >/dev/null || { echo "gnome-keyring-daemon is not installed"; exit 77; }
+command -v gnome-keyring-daemon >/dev/null || exec "$@"
 home=$(mktemp -d "${TMPDIR:-/tmp}/pemu-keyring.XXXXXX")
 trap 'rm -rf "$home"' EXIT
 mkdir -m 700 "$home/runtime"
