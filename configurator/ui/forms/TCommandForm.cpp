@@ -50,6 +50,7 @@ constexpr int DescriptionColumn = 3;
 // The texts of the Qt-free composers, looked up in their own translation context. The rows keep the Russian
 // description: the pending list stores it and masks a password change by its Russian start.
 QString RemoteText(const QString& text) { return TranslateMarkedText("RemoteFrame", text); }
+QString RemoteText(const std::string& text) { return RemoteText(QString::fromStdString(text)); }
 
 // What a composer reads from its main-window control: a list's text and index, a box's text, a tick.
 TRemoteInput ReadInput(const QWidget* control) {
@@ -284,10 +285,10 @@ bool TCommandForm::CheckCommandTarget() {
     case RemoteTargetOk:
       return true;
     case RemoteTargetAddress:
-      host_.ShowErrorHint(RemoteText(QString::fromStdString(target.Message)), edCommandAddr);
+      host_.ShowErrorHint(RemoteText(target.Message), edCommandAddr);
       return false;
     case RemoteTargetPassword:
-      host_.ShowErrorHint(RemoteText(QString::fromStdString(target.Message)), edCommandPass);
+      host_.ShowErrorHint(RemoteText(target.Message), edCommandPass);
       return false;
   }
   return false;
@@ -303,8 +304,7 @@ void TCommandForm::ComposeCommandFor(QWidget* control) {
   const std::string defaultPassword = host_.DefaultSensorPassword().toStdString();
   const TRemoteCommand composed = ComposeRemoteCommand(entry->Setting, input, defaultPassword);
   if (!composed.Composed) {
-    if (!composed.Error.empty())
-      host_.ShowErrorHint(RemoteText(QString::fromStdString(composed.Error)), entry->Control);
+    if (!composed.Error.empty()) host_.ShowErrorHint(RemoteText(composed.Error), entry->Control);
     return;
   }
   const TRemoteTarget target =
@@ -395,7 +395,8 @@ bool TCommandForm::CheckDeviceNumbers() {
     if (!command || command->State != Composed) continue;
     const QString text = sgCommandTable->item(row, TCommandTableDelegate::DeviceColumn)->text().trimmed();
     const std::optional<std::uint64_t> number = PlainNumber(text);
-    if (text.isEmpty() || !number || *number < std::uint64_t{MinDeviceNumber} || *number > std::uint64_t{MaxDeviceNumber}) {
+    if (text.isEmpty() || !number || *number < std::uint64_t{MinDeviceNumber} ||
+        *number > std::uint64_t{MaxDeviceNumber}) {
       sgCommandTable->setCurrentCell(row, TCommandTableDelegate::DeviceColumn);
       ShowBalloon(sgCommandTable, text.isEmpty() ? tr("Не указан номер прибора") : tr("Номер прибора некорректный"));
       return false;
