@@ -1,9 +1,8 @@
 // The serial port needs an application object for its notifiers; the tests themselves run no event loop.
+#include "QtTestRun.h"
 #include "QtWarnings.h"
 
 #include <QCoreApplication>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <mutex>
@@ -33,7 +32,5 @@ std::vector<std::string> TakeQtWarnings() {
 
 int main(int argc, char** argv) {
   InstallQtWarningLog();
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return RunTestsWithApplication<QCoreApplication>(argc, argv);
 }

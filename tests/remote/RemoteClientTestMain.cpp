@@ -1,10 +1,8 @@
 // The network classes need an application object; each exchange runs its own local event loop.
+#include "QtTestRun.h"
+
 #include <QCoreApplication>
 
-#include <gtest/gtest.h>
-
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return RunTestsWithApplication<QCoreApplication>(argc, argv);
 }

@@ -1,11 +1,9 @@
 // Widgets need an application object; the tests drive the window on the offscreen platform.
-#include <QApplication>
+#include "QtTestRun.h"
 
-#include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return RunTestsWithApplication<QApplication>(argc, argv);
 }

@@ -1,11 +1,9 @@
 // The windows need a widget application; the offscreen platform lets them run without a display.
-#include <QApplication>
+#include "QtTestRun.h"
 
-#include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return RunTestsWithApplication<QApplication>(argc, argv);
 }
