@@ -1,18 +1,15 @@
 // pemuctl autotare as a user runs it, against a simulated sensor with its pump on a real pseudo-terminal.
 
-#include "PemuctlProcess.h"
-#include "TSimBus.h"
+#include "TPemuctlOnBus.h"
 #include "TareFile.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <fstream>
@@ -25,22 +22,16 @@ constexpr auto TaringBound = std::chrono::seconds(20);
 
 QJsonObject JsonObject(const QString& line) { return Json(line).toObject(); }
 
-class PemuctlAutoTare : public ::testing::Test {
+class PemuctlAutoTare : public TPemuctlOnBus {
  protected:
   void StartBus(const TSimAutoTareConfig& pump = {}) {
     TSimSensorConfig config;
     config.AutoTare = pump;
-    sensor_ = &bus_.AddSensor(config);
-    ASSERT_TRUE(bus_.Start()) << bus_.ErrorText();
-    ASSERT_TRUE(folder_.isValid());
+    sensor_ = &TPemuctlOnBus::StartBus({config});
   }
 
   // The sensor's address and speed, on the simulator's line.
-  TRunResult Run(QStringList arguments) {
-    arguments << "--port" << QString::fromStdString(bus_.SlavePath()) << "--address" << "1" << "--speed"
-              << "19200";
-    return RunPemuctl(arguments, folder_.path());
-  }
+  TRunResult Run(const QStringList& arguments) const { return TPemuctlOnBus::Run(At(1, arguments)); }
 
   // True once the sensor's status shows all of `bits`, within TaringBound.
   bool WaitForStatusBits(std::uint32_t bits) {
@@ -52,9 +43,7 @@ class PemuctlAutoTare : public ::testing::Test {
     return false;
   }
 
-  TSimBus bus_;
   TSimSensor* sensor_ = nullptr;
-  QTemporaryDir folder_;
 };
 
 }  // namespace
@@ -80,7 +69,7 @@ TEST_F(PemuctlAutoTare, startThenPointsSave_readsTheFinishedTableAndWritesTheFil
   EXPECT_EQ(points.Err, (QStringList{"Прибор найден", "Тарировка сохранена в файл"}));
 
   const QString file = result.value("file").toString();
-  EXPECT_TRUE(file.startsWith(QDir(folder_.path()).filePath("Tare/PEMU-1234567(1)_"))) << file.toStdString();
+  EXPECT_TRUE(file.startsWith(File("Tare/PEMU-1234567(1)_"))) << file.toStdString();
   std::ifstream in(file.toStdString(), std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(DecodeTextFile(bytes),

@@ -1,7 +1,7 @@
 // pemuctl firmware as a user runs it: the built program against a simulated sensor's boot loader on a pty.
 
 #include "../operations/ErawFixture.h"
-#include "TSimBus.h"
+#include "TPemuctlOnBus.h"
 
 #include <gtest/gtest.h>
 
@@ -9,45 +9,35 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
-constexpr int StartBoundMs = 5000;
 // Three blocks, the finish, the 2000 ms pause and the check, with slack for a loaded machine.
 constexpr int FinishBoundMs = 30000;
 
-struct TRunResult {
+struct TRawRunResult {
   int ExitCode = -1;
   QString Out;
   QString Err;
 };
 
-class PemuctlFirmware : public ::testing::Test {
+class PemuctlFirmware : public TPemuctlOnBus {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
+    TPemuctlOnBus::SetUp();
     file_ = std::filesystem::path(folder_.path().toStdString()) / "new.eraw";
     WriteErawFile(file_, MakeErawFile("PEMU-1.60", payload_));
   }
 
-  void StartBus(const TSimSensorConfig& sensor = {}) {
-    // A fresh line for each run of a table.
-    bus_ = std::make_unique<TSimBus>();
-    sensor_ = &bus_->AddSensor(sensor);
-    bus_->SetWireTime(true);
-    ASSERT_TRUE(bus_->Start()) << bus_->ErrorText();
-  }
+  void StartBus(const TSimSensorConfig& sensor = {}) { sensor_ = &TPemuctlOnBus::StartBus({sensor}, true); }
 
-  TRunResult Run(QStringList arguments) {
-    arguments << "--port" << QString::fromStdString(bus_->SlavePath()) << "--address" << "1" << "--speed" << "19200";
+  // The output as printed, progress bar returns and line ends included.
+  TRawRunResult Run(const QStringList& arguments) {
     QProcess process;
-    process.start(PEMUCTL_PROGRAM, arguments);
-    TRunResult result;
-    EXPECT_TRUE(process.waitForStarted(StartBoundMs));
+    StartPemuctl(process, At(1, arguments), folder_.path());
+    TRawRunResult result;
     EXPECT_TRUE(process.waitForFinished(FinishBoundMs)) << "pemuctl did not end";
     result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.Out = QString::fromUtf8(process.readAllStandardOutput());
@@ -58,9 +48,7 @@ class PemuctlFirmware : public ::testing::Test {
   QString File() const { return QString::fromStdString(file_.string()); }
 
   const std::vector<std::uint8_t> payload_ = MakeFirmwarePayload(1009);
-  QTemporaryDir folder_;
   std::filesystem::path file_;
-  std::unique_ptr<TSimBus> bus_;
   TSimSensor* sensor_ = nullptr;
 };
 
@@ -68,7 +56,7 @@ class PemuctlFirmware : public ::testing::Test {
 
 TEST_F(PemuctlFirmware, GoodFile_updatesTheSensorWithAProgressBarAndPrintsTheResult) {
   StartBus();
-  const TRunResult run = Run({"firmware", File(), "--json"});
+  const TRawRunResult run = Run({"firmware", File(), "--json"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
   EXPECT_EQ(run.Out, "{\"result\":\"Датчик обновлён\"}\n");
   EXPECT_EQ(sensor_->BootLoader().InstalledImage(), payload_);
@@ -112,7 +100,7 @@ TEST_F(PemuctlFirmware, Failures_exit1WithTheReasonAsJsonError) {
     WriteErawFile(file_, MakeErawFile("PEMU-1.60", payload_));
     row.prepare();
 
-    const TRunResult run = Run({"firmware", File(), "--json"});
+    const TRawRunResult run = Run({"firmware", File(), "--json"});
     EXPECT_EQ(run.ExitCode, 1);
     const QString error = QString(row.error).contains("%1") ? QString(row.error).arg(File()) : QString(row.error);
     EXPECT_EQ(QJsonDocument::fromJson(run.Out.toUtf8()).object(), (QJsonObject{{"error", error}}))
@@ -124,7 +112,7 @@ TEST_F(PemuctlFirmware, Failures_exit1WithTheReasonAsJsonError) {
 
 TEST_F(PemuctlFirmware, NoFileGiven_usageError) {
   StartBus();
-  const TRunResult run = Run({"firmware"});
+  const TRawRunResult run = Run({"firmware"});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_EQ(run.Err, "Команде firmware нужен файл\n");
   EXPECT_EQ(sensor_->RequestsReceived(), 0u);

@@ -3,9 +3,9 @@
 
 #include "CliSettingsCommands.h"
 #include "PasswordCodec.h"
-#include "PemuctlProcess.h"
 #include "SettingsWrite.h"
-#include "TSimBus.h"
+#include "SimSensorSetup.h"
+#include "TPemuctlOnBus.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -28,30 +27,21 @@ QJsonObject JsonLine(const TRunResult& result) {
   return result.Out.size() == 1 ? QJsonDocument::fromJson(result.Out[0].toUtf8()).object() : QJsonObject{};
 }
 
-class PemuctlSettings : public ::testing::Test {
+class PemuctlSettings : public TPemuctlOnBus {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    TSimSensorConfig config;
-    config.Address = Address;
-    config.Settings.Address = Address;
+    TPemuctlOnBus::SetUp();
+    TSimSensorConfig config = Sensor(Address);
     config.SerialNumber = Serial;
-    sensor_ = &bus_.AddSensor(config);
-    ASSERT_TRUE(bus_.Start()) << bus_.ErrorText();
+    sensor_ = &StartBus({config});
   }
 
-  TRunResult Run(QStringList arguments) {
-    arguments << "--port" << QString::fromStdString(bus_.SlavePath()) << "--address" << QString::number(Address)
-              << "--speed" << "19200" << "--json";
-    return RunPemuctl(arguments, folder_.path());
+  TRunResult Run(const QStringList& arguments) const {
+    return TPemuctlOnBus::Run(At(Address, arguments) << "--json");
   }
 
-  QString PasswordFile() const {
-    return QDir(folder_.path()).filePath(QString(PasswordFolderName) + "/" + PasswordFileName(Serial).c_str());
-  }
+  QString PasswordFile() const { return File(QString(PasswordFolderName) + "/" + PasswordFileName(Serial).c_str()); }
 
-  QTemporaryDir folder_;
-  TSimBus bus_;
   TSimSensor* sensor_ = nullptr;
 };
 

@@ -1,19 +1,17 @@
 // pemuctl tare read/write and log read/clear as a user runs them, against simulated sensors on a real
 // pseudo-terminal, with real tare files in a temporary folder.
 
-#include "PemuctlProcess.h"
-#include "TSimBus.h"
+#include "SimSensorSetup.h"
+#include "TPemuctlOnBus.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <vector>
 
@@ -21,41 +19,13 @@ namespace {
 
 constexpr std::uint32_t Mar5th2019 = 163260451;  // 14:07:31 05.03.2019 in the log's seconds since 2014
 
-TSimSensorConfig Sensor(std::uint8_t address) {
-  TSimSensorConfig config;
-  config.Address = address;
-  return config;
-}
-
 std::vector<TSimTarePoint> StoredTare(TSimSensor& sensor) {
   std::vector<TSimTarePoint> points;
   sensor.UpdateTare([&](TSimTareStore& tare) { points = tare.Points; });
   return points;
 }
 
-class PemuctlTareLog : public ::testing::Test {
- protected:
-  void StartBus(const std::vector<TSimSensorConfig>& sensors) {
-    ASSERT_TRUE(folder_.isValid());
-    for (const TSimSensorConfig& config : sensors) bus_.AddSensor(config);
-    ASSERT_TRUE(bus_.Start()) << bus_.ErrorText();
-  }
-
-  QStringList At(std::uint8_t address, QStringList arguments) const {
-    return arguments << "--port" << QString::fromStdString(bus_.SlavePath()) << "--address"
-                     << QString::number(address) << "--speed" << "19200";
-  }
-
-  QString File(const QString& name) const { return QDir(folder_.path()).filePath(name); }
-
-  TRunResult Run(const QStringList& arguments) {
-    // Password files and other per-sensor folders land in the run's working folder.
-    return RunPemuctl(arguments, folder_.path());
-  }
-
-  QTemporaryDir folder_;
-  TSimBus bus_;
-};
+using PemuctlTareLog = TPemuctlOnBus;
 
 }  // namespace
 
@@ -82,7 +52,7 @@ TEST_F(PemuctlTareLog, TareReadOut_thenTareWriteFile_copiesTheTableToAnotherSens
   const TRunResult write = Run(At(2, {"tare", "write", File("tank.txt"), "--json"}));
   EXPECT_EQ(write.ExitCode, 0);
   EXPECT_EQ(write.Out, QStringList{R"({"result":"Таблица тарировки записана"})"});
-  EXPECT_EQ(StoredTare(bus_.Sensor(2)), source.Tare);
+  EXPECT_EQ(StoredTare(Bus().Sensor(2)), source.Tare);
 }
 
 TEST_F(PemuctlTareLog, TareWrite_fileWithoutTable_failsBeforeSendingAnything) {
@@ -106,7 +76,7 @@ TEST_F(PemuctlTareLog, TareWrite_fileWithoutTable_failsBeforeSendingAnything) {
     EXPECT_EQ(run.Out, QStringList{QString(R"({"error":"%1"})").arg(c.error)});
   }
   std::uint64_t writes = 0;
-  bus_.Sensor(1).UpdateTare([&](TSimTareStore& tare) { writes = tare.WriteRequests; });
+  Bus().Sensor(1).UpdateTare([&](TSimTareStore& tare) { writes = tare.WriteRequests; });
   EXPECT_EQ(writes, 0u);
 }
 
@@ -121,7 +91,7 @@ TEST_F(PemuctlTareLog, TareWrite_wrongPassword_failsWithTheSensorsRefusal) {
   const TRunResult run = Run(At(1, {"tare", "write", File("t.txt"), "--password", "wrongpw1", "--json"}));
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Out, QStringList{R"({"error":"Ошибка записи тарировки 1"})"});
-  EXPECT_EQ(StoredTare(bus_.Sensor(1)), config.Tare);
+  EXPECT_EQ(StoredTare(Bus().Sensor(1)), config.Tare);
 }
 
 TEST_F(PemuctlTareLog, LogRead_printsOneElementPerGridRow) {

@@ -1,7 +1,7 @@
 // The built pemuctl as a user runs it, against simulated sensors on a real pseudo-terminal.
 
-#include "PemuctlProcess.h"
-#include "TSimBus.h"
+#include "SimSensorSetup.h"
+#include "TPemuctlOnBus.h"
 
 #include <gtest/gtest.h>
 
@@ -17,32 +17,14 @@
 // Bounds for events that come in well under a second, or a few seconds for a search at all speeds.
 static constexpr int OutputBoundMs = 5000;
 
-static TSimSensorConfig Sensor(std::uint8_t address, std::uint32_t speed) {
-  TSimSensorConfig config;
-  config.Address = address;
-  config.Speed = speed;
-  config.Settings.BaudRate = speed;
-  return config;
-}
-
-class Pemuctl : public ::testing::Test {
+class Pemuctl : public TPemuctlOnBus {
  protected:
-  void StartBus(const std::vector<TSimSensorConfig>& sensors) {
-    for (const TSimSensorConfig& config : sensors) bus_.AddSensor(config);
-    bus_.SetWireTime(true);
-    ASSERT_TRUE(bus_.Start()) << bus_.ErrorText();
-  }
-
-  QStringList OnLine(QStringList arguments) const {
-    return arguments << "--port" << QString::fromStdString(bus_.SlavePath());
-  }
-
-  TSimBus bus_;
+  void StartBus(const std::vector<TSimSensorConfig>& sensors) { TPemuctlOnBus::StartBus(sensors, true); }
 };
 
 TEST_F(Pemuctl, Search_allSpeeds_listsEachSensorWithItsSpeed) {
   StartBus({Sensor(7, 38400), Sensor(3, 9600)});
-  const TRunResult run = RunPemuctl(OnLine({"search", "--json"}));
+  const TRunResult run = Run(OnLine({"search", "--json"}));
   EXPECT_EQ(run.ExitCode, 0);
   ASSERT_EQ(run.Out.size(), 1);
   // In the order found: the 9600 pass comes first.
@@ -53,14 +35,14 @@ TEST_F(Pemuctl, Search_allSpeeds_listsEachSensorWithItsSpeed) {
 
 TEST_F(Pemuctl, Search_oneSpeed_textListsSensorsInAddressOrder) {
   StartBus({Sensor(9, 19200), Sensor(7, 19200), Sensor(5, 9600)});
-  const TRunResult run = RunPemuctl(OnLine({"search", "--speed", "19200"}));
+  const TRunResult run = Run(OnLine({"search", "--speed", "19200"}));
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Out, (QStringList{"Адрес 7, скорость 19200", "Адрес 9, скорость 19200"}));
 }
 
 TEST_F(Pemuctl, Search_nobodyAnswers_printsEmptyArrayAndSucceeds) {
   StartBus({Sensor(5, 9600)});
-  const TRunResult run = RunPemuctl(OnLine({"search", "--speed", "19200", "--json"}));
+  const TRunResult run = Run(OnLine({"search", "--speed", "19200", "--json"}));
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Out, QStringList{"[]"});
   EXPECT_EQ(run.Err, (QStringList{"Поиск начат", "Поиск закончен"}));
@@ -76,7 +58,7 @@ TEST_F(Pemuctl, Info_printsTheConnectionCheckFieldsAndNoPassword) {
   config.Settings.LevelFull = 1023;
   config.Settings.LevelEmpty = 10;
   StartBus({config});
-  const TRunResult run = RunPemuctl(OnLine({"info", "--address", "7", "--speed", "19200", "--json"}));
+  const TRunResult run = Run(OnLine({"info", "--address", "7", "--speed", "19200", "--json"}));
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Err, QStringList{"Прибор найден"});
   ASSERT_EQ(run.Out.size(), 1);
@@ -89,7 +71,7 @@ TEST_F(Pemuctl, Info_printsTheConnectionCheckFieldsAndNoPassword) {
 
 TEST_F(Pemuctl, Info_autoSpeed_triesEachSpeedUntilTheSensorAnswers) {
   StartBus({Sensor(4, 38400)});
-  const TRunResult run = RunPemuctl(OnLine({"info", "--address", "4"}));
+  const TRunResult run = Run(OnLine({"info", "--address", "4"}));
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Err, (QStringList{"Прибор не найден", "Прибор не найден", "Прибор найден"}));
   ASSERT_EQ(run.Out.size(), 1);
@@ -98,7 +80,7 @@ TEST_F(Pemuctl, Info_autoSpeed_triesEachSpeedUntilTheSensorAnswers) {
 
 TEST_F(Pemuctl, Info_nobodyAtTheAddress_failsWithTheStatusAsJsonError) {
   StartBus({Sensor(7, 19200)});
-  const TRunResult run = RunPemuctl(OnLine({"info", "--address", "8", "--speed", "19200", "--json"}));
+  const TRunResult run = Run(OnLine({"info", "--address", "8", "--speed", "19200", "--json"}));
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Err, QStringList{"Прибор не найден"});
   EXPECT_EQ(run.Out, QStringList{R"({"error":"Прибор не найден"})"});
@@ -106,7 +88,7 @@ TEST_F(Pemuctl, Info_nobodyAtTheAddress_failsWithTheStatusAsJsonError) {
 
 TEST_F(Pemuctl, Watch_count3_printsOneObjectPerPoll) {
   StartBus({Sensor(7, 19200)});
-  const TRunResult run = RunPemuctl(OnLine({"watch", "--address", "7", "--speed", "19200", "--count", "3", "--json"}));
+  const TRunResult run = Run(OnLine({"watch", "--address", "7", "--speed", "19200", "--count", "3", "--json"}));
   EXPECT_EQ(run.ExitCode, 0);
   ASSERT_EQ(run.Out.size(), 3);
   for (const QString& line : run.Out) {
@@ -121,10 +103,10 @@ TEST_F(Pemuctl, Watch_count3_printsOneObjectPerPoll) {
 TEST_F(Pemuctl, Watch_sensorFallsSilent_reportsDisconnectedAndFails) {
   StartBus({Sensor(7, 19200)});
   QProcess process;
-  StartPemuctl(process, OnLine({"watch", "--address", "7", "--speed", "19200", "--count", "50"}));
+  StartPemuctl(process, OnLine({"watch", "--address", "7", "--speed", "19200", "--count", "50"}), folder_.path());
   ASSERT_TRUE(process.waitForReadyRead(OutputBoundMs));
   const QStringList firstPolls = Lines(process.readAllStandardOutput());
-  bus_.Sensor(7).InjectFault({.Kind = SimFaultSilence, .Replies = 1000});
+  Bus().Sensor(7).InjectFault({.Kind = SimFaultSilence, .Replies = 1000});
   const TRunResult run = FinishPemuctl(process, firstPolls);
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_LT(run.Out.size(), 50);
@@ -135,11 +117,11 @@ TEST_F(Pemuctl, Watch_sensorInBootLoader_failsWithoutPolling) {
   TSimSensorConfig config = Sensor(7, 19200);
   config.BootMode = true;
   StartBus({config});
-  const TRunResult text = RunPemuctl(OnLine({"watch", "--address", "7", "--speed", "19200", "--count", "3"}));
+  const TRunResult text = Run(OnLine({"watch", "--address", "7", "--speed", "19200", "--count", "3"}));
   EXPECT_EQ(text.ExitCode, 1);
   EXPECT_TRUE(text.Out.isEmpty());
   EXPECT_EQ(text.Err, (QStringList{"Прибор найден", "Датчик находится в загрузчике"}));
-  const TRunResult json = RunPemuctl(OnLine({"watch", "--address", "7", "--speed", "19200", "--json"}));
+  const TRunResult json = Run(OnLine({"watch", "--address", "7", "--speed", "19200", "--json"}));
   EXPECT_EQ(json.ExitCode, 1);
   EXPECT_EQ(json.Out, QStringList{R"({"error":"Датчик находится в загрузчике"})"});
 }
@@ -165,7 +147,7 @@ TEST_F(Pemuctl, UsageErrors_exit2WithOneLineAndSendNothing) {
     EXPECT_EQ(run.Err, QStringList{c.message});
     EXPECT_TRUE(run.Out.isEmpty()) << c.message;
   }
-  EXPECT_EQ(bus_.RequestsHandled(), 0u);
+  EXPECT_EQ(Bus().RequestsHandled(), 0u);
 }
 
 TEST_F(Pemuctl, Ports_listsDevicePathsAsJson) {

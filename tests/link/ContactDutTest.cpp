@@ -2,8 +2,10 @@
 #include "TContactDut.h"
 
 #include "ParamIdLists.h"
+#include "SimSensorSetup.h"
 #include "TMemoryTransport.h"
 #include "TRecordingEvents.h"
+#include "TTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +37,6 @@ TContactOptions FastOptions() {
   options.Timings.ReplyTimeoutMs = 200;
   options.Timings.StopBitsPauseMs = 1;
   return options;
-}
-
-TSimSensorConfig SensorAt(std::uint8_t address, std::uint32_t speed = 19200) {
-  TSimSensorConfig config;
-  config.Address = address;
-  config.Speed = speed;
-  config.SerialNumber = 12345;
-  return config;
 }
 
 TSimFault Fault(TSimFaultKind kind, int replies) {
@@ -108,7 +102,7 @@ struct TRig {
 
 TEST(ContactConnect, SensorAnswersCheck_foundShownAndPolled) {
   TRig rig;
-  TSimSensorConfig config = SensorAt(7);
+  TSimSensorConfig config = Sensor(7);
   config.Capabilities = CapNoInclinometer | CapDryWet;
   rig.line.AddSensor(config);
   std::uint64_t presentAtStatus = ~0ull;
@@ -149,7 +143,7 @@ TEST(ContactConnect, PollAsksForWhatTheCapabilitiesOffer) {
   for (const std::uint32_t capabilities : cases) {
     SCOPED_TRACE(capabilities);
     TRig rig;
-    TSimSensorConfig config = SensorAt(7);
+    TSimSensorConfig config = Sensor(7);
     config.Capabilities = capabilities;
     rig.line.AddSensor(config);
     rig.Start();
@@ -178,7 +172,7 @@ TEST(ContactConnect, CheckWithoutAUsableAnswer_notFoundAndNotPolled) {
   for (const FailCase& c : cases) {
     SCOPED_TRACE(c.name);
     TRig rig;
-    TSimSensor& sensor = rig.line.AddSensor(SensorAt(7));
+    TSimSensor& sensor = rig.line.AddSensor(Sensor(7));
     if (c.replyWithoutIdentity) {
       rig.line.SetReplyOverride([](const TSimRequest& request) -> std::optional<Bytes> {
         if (request.Command == CMD_READ_PARAMS) return Bytes{7, 25};  // temperature only
@@ -201,7 +195,7 @@ TEST(ContactConnect, CheckWithoutAUsableAnswer_notFoundAndNotPolled) {
 
 TEST(ContactConnect, AddressAndSpeedRunACheckOnlyWhenBothAreKnown) {
   TRig rig;
-  rig.line.AddSensor(SensorAt(7));
+  rig.line.AddSensor(Sensor(7));
   rig.Start();
   rig.dut->Post(WM_DUT_SET_SPEED, 19200);  // no address yet
   rig.dut->Post(WM_DUT_SET_ADDRESS, 255);
@@ -219,7 +213,7 @@ TEST(ContactConnect, AddressAndSpeedRunACheckOnlyWhenBothAreKnown) {
 
 TEST(ContactConnect, BleLink_speedIgnoredAndAddressOnlyStored) {
   TRig rig(LinkBle);
-  rig.line.AddSensor(SensorAt(7));
+  rig.line.AddSensor(Sensor(7));
   rig.Start(19200);
   rig.dut->Post(WM_DUT_SET_SPEED, 19200);
   rig.dut->Post(WM_DUT_SET_ADDRESS, 7);
@@ -234,7 +228,7 @@ TEST(ContactConnect, BleLink_speedIgnoredAndAddressOnlyStored) {
 
 TEST(ContactThread, TerminateWithMessagesQueuedBehindIt_handlesThemInOrderThenEnds) {
   TRig rig;
-  rig.line.AddSensor(SensorAt(7));
+  rig.line.AddSensor(Sensor(7));
   TContactDut& dut = rig.Create();
   dut.Post(WM_DUT_TERMINATE);
   rig.PostConnect(5, 19200);  // nobody at 5
@@ -268,7 +262,7 @@ TEST(ContactThread, Terminate_endsTheThreadWithoutWaitingForTheWindowToClose) {
 TEST(ContactThread, MessagesAreHandledAtOnce_pollsComeOneWindowApart) {
   constexpr int WindowMs = 400;
   TRig rig;
-  rig.line.AddSensor(SensorAt(7));
+  rig.line.AddSensor(Sensor(7));
   TContactOptions options = FastOptions();
   options.Timings.PollWindowMs = WindowMs;
   rig.Create(0, options);
@@ -287,7 +281,7 @@ TEST(ContactThread, MessagesAreHandledAtOnce_pollsComeOneWindowApart) {
 
 TEST(ContactThread, LostLink_clearsPasswordAndFlags_noPollUntilACheckSucceeds) {
   TRig rig;
-  TSimSensorConfig config = SensorAt(7);
+  TSimSensorConfig config = Sensor(7);
   config.Settings.Status |= StatusAutoTareRunning | StatusAutoTareTableReady;
   rig.line.AddSensor(config);
   rig.Start();
@@ -318,7 +312,7 @@ TEST(ContactThread, LostLink_clearsPasswordAndFlags_noPollUntilACheckSucceeds) {
 
 TEST(ContactThread, SensorInBootLoader_notPolledUntilACheckSeesItLeave) {
   TRig rig;
-  TSimSensorConfig config = SensorAt(7);
+  TSimSensorConfig config = Sensor(7);
   config.BootMode = true;
   TSimSensor& sensor = rig.line.AddSensor(config);
   rig.Start();
@@ -335,17 +329,12 @@ TEST(ContactThread, SensorInBootLoader_notPolledUntilACheckSeesItLeave) {
 
 class ContactPasswordTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    work_ = std::filesystem::temp_directory_path() /
-            ("pemu-link-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(work_);
-    std::filesystem::create_directories(work_ / "PASS");
-  }
-  void TearDown() override { std::filesystem::remove_all(work_); }
+  void SetUp() override { std::filesystem::create_directories(work_ / "PASS"); }
   void WritePasswordFile(const std::string& content) {
-    std::ofstream(work_ / "PASS" / "0012345.pass.txt", std::ios::binary | std::ios::trunc) << content;
+    std::ofstream(work_ / "PASS" / "1234567.pass.txt", std::ios::binary | std::ios::trunc) << content;
   }
-  std::filesystem::path work_;
+  TTempFolder temp_{"pemu-link"};
+  const std::filesystem::path work_ = temp_.Path();
 };
 
 TEST_F(ContactPasswordTest, SerialNumberPicksUpThePasswordAndTheCheckVerifiesIt) {
@@ -368,7 +357,7 @@ TEST_F(ContactPasswordTest, SerialNumberPicksUpThePasswordAndTheCheckVerifiesIt)
   const std::filesystem::path home = std::filesystem::current_path();
   for (const PickupCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(work_ / "PASS" / "0012345.pass.txt");
+    std::filesystem::remove(work_ / "PASS" / "1234567.pass.txt");
     if (c.file) WritePasswordFile(c.file);
     TContactOptions options = FastOptions();
     options.Passwords.DefaultPassword = c.defaultSetting;
@@ -378,7 +367,7 @@ TEST_F(ContactPasswordTest, SerialNumberPicksUpThePasswordAndTheCheckVerifiesIt)
       options.Passwords.PasswordFolder = work_ / "PASS";
     }
     TRig rig;
-    TSimSensorConfig config = SensorAt(7);
+    TSimSensorConfig config = Sensor(7);
     config.Password = c.sensorPassword;
     rig.line.AddSensor(config);
     rig.Start(0, options);
@@ -399,7 +388,7 @@ TEST_F(ContactPasswordTest, PasswordSetByTheDriver_isKeptAndNotVerifiedOnConnect
   TContactOptions options = FastOptions();
   options.Passwords.PasswordFolder = work_ / "PASS";
   TRig rig;
-  rig.line.AddSensor(SensorAt(7));
+  rig.line.AddSensor(Sensor(7));
   TContactDut& dut = rig.Create(0, options);
   EXPECT_FALSE(dut.SetCurrentPassword("1234567", 7));
   EXPECT_FALSE(dut.SetCurrentPassword("123456789", 9));
@@ -415,10 +404,10 @@ TEST_F(ContactPasswordTest, PasswordSetByTheDriver_isKeptAndNotVerifiedOnConnect
 
 TEST(ContactSearch, AllSpeeds_findsEachSensorAtItsSpeed_andRestoresTheLineSpeed) {
   TRig rig;
-  rig.line.AddSensor(SensorAt(9, 19200));
-  rig.line.AddSensor(SensorAt(7, 19200));
-  rig.line.AddSensor(SensorAt(3, 57600));
-  rig.line.AddSensor(SensorAt(7, 115200));
+  rig.line.AddSensor(Sensor(9, 19200));
+  rig.line.AddSensor(Sensor(7, 19200));
+  rig.line.AddSensor(Sensor(3, 57600));
+  rig.line.AddSensor(Sensor(7, 115200));
   std::size_t listedAtSearchDone = 0;
   rig.events.Inspect = [&](const std::string& line) {
     if (line == "search done") listedAtSearchDone = rig.devices.Size();
@@ -458,7 +447,7 @@ TEST(ContactSearch, AllSpeeds_findsEachSensorAtItsSpeed_andRestoresTheLineSpeed)
 
 TEST(ContactSearch, NobodyAnswersWithOneStopBit_secondPassWithTwoFindsTheSensor) {
   TRig rig;
-  TSimSensorConfig config = SensorAt(5, 19200);
+  TSimSensorConfig config = Sensor(5, 19200);
   config.OneStopBit = false;
   rig.line.AddSensor(config);
   rig.Start(19200);
@@ -493,7 +482,7 @@ TEST(ContactSearch, NothingFound_handsOverAnEmptyListAfterBothPasses) {
 
 TEST(ContactSearch, OneSpeedOnALineWithoutSpeed_searchesAtTheRequestedSpeed) {
   TRig rig;
-  rig.line.AddSensor(SensorAt(7, 57600));
+  rig.line.AddSensor(Sensor(7, 57600));
   rig.Start(0);
   rig.dut->Post(WM_DUT_SEARCH, std::make_unique<std::int32_t>(57600));
   ASSERT_TRUE(rig.events.WaitFor(SearchEnded, BoundMs));

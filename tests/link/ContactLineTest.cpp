@@ -4,6 +4,7 @@
 
 #include "ParamIdLists.h"
 #include "QtWarnings.h"
+#include "SimSensorSetup.h"
 #include "TRecordingEvents.h"
 #include "TSimBus.h"
 
@@ -21,13 +22,6 @@ constexpr int ReplyTimeoutMs = 300;
 const std::string Found = "status Прибор найден";
 const std::string SearchStarted = "status Поиск начат";
 const std::string SearchEnded = "status Поиск закончен";
-
-TSimSensorConfig SensorAt(std::uint8_t address, std::uint32_t speed) {
-  TSimSensorConfig config;
-  config.Address = address;
-  config.Speed = speed;
-  return config;
-}
 
 TSimFault Fault(TSimFaultKind kind, int replies = 1) {
   TSimFault fault;
@@ -82,7 +76,7 @@ class ContactLineTest : public ::testing::Test {
 };
 
 TEST_F(ContactLineTest, SearchAtOneSpeedThenSelect_sensorConnectedAndPolled) {
-  bus_.AddSensor(SensorAt(7, 19200));
+  bus_.AddSensor(Sensor(7, 19200));
   OpenLine();
   StartDut(19200);
   Search(19200);
@@ -104,8 +98,8 @@ TEST_F(ContactLineTest, SearchAtOneSpeedThenSelect_sensorConnectedAndPolled) {
 }
 
 TEST_F(ContactLineTest, SearchAllSpeeds_twoSensorsAtTwoSpeeds_bothListed) {
-  bus_.AddSensor(SensorAt(12, 57600));
-  bus_.AddSensor(SensorAt(7, 19200));
+  bus_.AddSensor(Sensor(12, 57600));
+  bus_.AddSensor(Sensor(7, 19200));
   OpenLine();
   TContactOptions options = LineOptions();
   options.Timings.SearchWaitMs = 0;  // the line's own waits, 2175 ms at 9600 down to 1000 ms
@@ -120,7 +114,7 @@ TEST_F(ContactLineTest, SearchAllSpeeds_twoSensorsAtTwoSpeeds_bothListed) {
 }
 
 TEST_F(ContactLineTest, SensorHearsOnlyTwoStopBits_secondPassFindsItAndTheLineStaysThere) {
-  TSimSensorConfig config = SensorAt(5, 19200);
+  TSimSensorConfig config = Sensor(5, 19200);
   config.OneStopBit = false;
   bus_.AddSensor(config);
   OpenLine();
@@ -134,8 +128,8 @@ TEST_F(ContactLineTest, SensorHearsOnlyTwoStopBits_secondPassFindsItAndTheLineSt
 }
 
 TEST_F(ContactLineTest, NoiseAndAFalseAnswerAheadOfTheReplies_skipped) {
-  bus_.AddSensor(SensorAt(7, 19200));
-  bus_.AddSensor(SensorAt(9, 19200));
+  bus_.AddSensor(Sensor(7, 19200));
+  bus_.AddSensor(Sensor(9, 19200));
   TSimFault noise = Fault(SimFaultNoise);
   noise.Noise = {0x00, 0x3E, 0x07, 0xFD, 0x00, 0x55};  // an answer with a wrong checksum among stray bytes
   bus_.InjectFault(noise);
@@ -149,7 +143,7 @@ TEST_F(ContactLineTest, NoiseAndAFalseAnswerAheadOfTheReplies_skipped) {
 }
 
 TEST_F(ContactLineTest, SensorFallsSilent_linkLost_thenReconnects) {
-  TSimSensor& sensor = bus_.AddSensor(SensorAt(7, 19200));
+  TSimSensor& sensor = bus_.AddSensor(Sensor(7, 19200));
   OpenLine();
   StartDut(19200);
   dut_->Post(WM_DUT_SET_ADDRESS, 7);
@@ -172,7 +166,7 @@ TEST_F(ContactLineTest, SensorFallsSilent_linkLost_thenReconnects) {
 
 // Transact straight from the test thread, which owns the port until Start.
 TEST_F(ContactLineTest, FaultyReplies_giveTheirResultsWithoutHanging) {
-  TSimSensor& sensor = bus_.AddSensor(SensorAt(7, 19200));
+  TSimSensor& sensor = bus_.AddSensor(Sensor(7, 19200));
   OpenLine();
   ASSERT_TRUE(transport_->ConfigurePort(19200, false));
   TContactDut& dut = CreateDut(19200);
@@ -214,7 +208,7 @@ TEST_F(ContactLineTest, FaultyReplies_giveTheirResultsWithoutHanging) {
 }
 
 TEST_F(ContactLineTest, LateReply_isNotTakenForTheNextRequestsReply) {
-  TSimSensor& sensor = bus_.AddSensor(SensorAt(7, 19200));
+  TSimSensor& sensor = bus_.AddSensor(Sensor(7, 19200));
   OpenLine();
   ASSERT_TRUE(transport_->ConfigurePort(19200, false));
   TContactDut& dut = CreateDut(19200);
@@ -250,7 +244,7 @@ TEST_F(ContactLineTest, TerminateDuringAnAllSpeedSearch_endsWithoutRunningTheRem
 
   // The port is back with its owner, who may use it again.
   ASSERT_TRUE(transport_->ConfigurePort(19200, false));
-  bus_.AddSensor(SensorAt(7, 19200));
+  bus_.AddSensor(Sensor(7, 19200));
   dut_->SetCurrentAddress(7);
   EXPECT_GT(dut_->Transact(CMD_READ_PARAMS, ConnectionCheckIds.data(), ConnectionCheckIds.size(), ReplyTimeoutMs), 0);
 }

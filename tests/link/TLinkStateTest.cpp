@@ -1,4 +1,5 @@
 #include "TLinkState.h"
+#include "TTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -117,17 +118,11 @@ TEST(LinkState, LostLinkClearsFlagsAndPasswordButKeepsFirmwareLevel) {
 
 class PasswordStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("pemu-pass-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
   void WriteFile(const std::string& name, const std::string& content) {
     std::ofstream(folder_ / name, std::ios::binary) << content;
   }
-  std::filesystem::path folder_;
+  TTempFolder temp_{"pemu-pass"};
+  const std::filesystem::path folder_ = temp_.Path();
 };
 
 TEST_F(PasswordStoreTest, FileFirstThenTheDefaultSetting) {

@@ -3,6 +3,7 @@
 
 #include "PasswordCodec.h"
 #include "SettingsWrite.h"
+#include "SimSensorSetup.h"
 #include "TOperationRig.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,6 @@ namespace {
 
 const std::string Written = "Настройки записаны";
 const std::string WriteFailed = "Ошибка записи настроек";
-
-TSimSensorConfig SensorAt(std::uint8_t address, const std::string& firmware = "PEMU-1.55",
-                          std::uint32_t capabilities = 0) {
-  TSimSensorConfig config;
-  config.Address = address;
-  config.Settings.Address = address;
-  config.FirmwareText = firmware;
-  config.Capabilities = capabilities;
-  return config;
-}
 
 // A write that keeps the address, with the fields `fill` sets and exactly the bits in `mask`.
 std::unique_ptr<ParamDUTWrite> WriteOf(TOperationRig& rig, std::uint64_t mask,
@@ -68,7 +59,7 @@ TEST(SettingsRead, IdsFollowFirmwareLevelAndCapabilities_reportsSettingsRead) {
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TOperationRig rig(SensorAt(3, c.firmware, c.capabilities));
+    TOperationRig rig(Sensor(3, 19200, c.firmware, c.capabilities));
     ASSERT_TRUE(rig.Start());
     ASSERT_TRUE(rig.Connect());
     rig.Dut().Post(WM_DUT_READ_SETTINGS);
@@ -82,7 +73,7 @@ TEST(SettingsRead, IdsFollowFirmwareLevelAndCapabilities_reportsSettingsRead) {
 }
 
 TEST(SettingsRead, WrongPassword_nothingReportedNothingShown) {
-  TOperationRig rig(SensorAt(3));
+  TOperationRig rig(Sensor(3));
   rig.Sensor().SetPassword("zzzzzzzz");
   ASSERT_TRUE(rig.Start());
   ASSERT_TRUE(rig.Connect());
@@ -96,7 +87,7 @@ TEST(SettingsRead, WrongPassword_nothingReportedNothingShown) {
 }
 
 TEST(SettingsRead, TaringRuns_readsTheTaringSettingsAfterwards) {
-  TOperationRig rig(SensorAt(3));
+  TOperationRig rig(Sensor(3));
   // The sensor starts taring as the start message would make it: settings (1, 100 l, 200.00 pulses/l, 10 points,
   // 30 s) and the start command, straight to the sensor.
   TSimRequest start;
@@ -121,7 +112,7 @@ TEST(SettingsRead, TaringRuns_readsTheTaringSettingsAfterwards) {
 }
 
 TEST(SettingsWrite, ConfirmedWrite_sensorChangedStatusWrittenPasswordAccepted) {
-  TOperationRig rig(SensorAt(3));
+  TOperationRig rig(Sensor(3));
   ASSERT_TRUE(rig.Start());
   ASSERT_TRUE(rig.Connect());
   const std::uint64_t mask = ParamBit(1) | ParamBit(3) | ParamBit(4) | ParamBit(5) | ParamBit(16) | ParamBit(17);
@@ -174,7 +165,7 @@ TEST(SettingsWrite, EachFailure_reportsTheWriteErrorWithItsBox) {
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TOperationRig rig(SensorAt(3));
+    TOperationRig rig(Sensor(3));
     ASSERT_TRUE(rig.Start());
     ASSERT_TRUE(rig.Connect());
     const bool acceptedBefore = rig.Dut().PasswordAccepted();
@@ -188,7 +179,7 @@ TEST(SettingsWrite, EachFailure_reportsTheWriteErrorWithItsBox) {
 }
 
 TEST(SettingsWrite, AddressChange_replyFromTheNewAddressAcceptedAndUsedAfterwards) {
-  TOperationRig rig(SensorAt(5));
+  TOperationRig rig(Sensor(5));
   ASSERT_TRUE(rig.Start());
   ASSERT_TRUE(rig.Connect());
   auto record = WriteOf(rig, ParamBit(0), [](ParamDUTWrite&) {});

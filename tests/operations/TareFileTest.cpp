@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "TareCodec.h"
+#include "TTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -51,15 +52,8 @@ void ExpectPoints(const TTareFileLoad& load, const std::vector<TTareFilePoint>& 
 
 class TareFileOnDisk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    Folder = fs::temp_directory_path() / (std::string("pemu-tarefile-") + info->name());
-    fs::remove_all(Folder);
-    fs::create_directories(Folder);
-  }
-  void TearDown() override { fs::remove_all(Folder); }
-
-  fs::path Folder;
+  TTempFolder temp{"pemu-tarefile"};
+  const fs::path Folder = temp.Path();
 };
 
 TEST(TareFileSave, TareFileIsUtf16LeWithHeaderAndCrLf) {

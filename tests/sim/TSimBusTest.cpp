@@ -1,3 +1,4 @@
+#include "SimSensorSetup.h"
 #include "TSimBus.h"
 #include "TSimTestPort.h"
 
@@ -21,14 +22,6 @@ constexpr int ReplyTimeoutMs = 1000;
 // For exchanges expected to fail: the client gives up this soon, and a late reply comes after it.
 constexpr int ShortTimeoutMs = 300;
 constexpr int EventBoundMs = 3000;
-
-TSimSensorConfig Sensor(std::uint8_t address, std::uint32_t speed = 19200) {
-  TSimSensorConfig config;
-  config.Address = address;
-  config.Speed = speed;
-  config.SerialNumber = 1000000 + address;
-  return config;
-}
 
 TBytes SearchAnswer(std::uint8_t address) { return BuildSearchAnswer(address).Bytes; }
 
@@ -139,7 +132,7 @@ TEST_F(TSimBusTest, LineSpeed_sensorAtAnotherSpeed_isSilentUntilThePortMatches) 
   ASSERT_TRUE(Port->SetLine(B9600, false));
   EXPECT_EQ(Exchange(RequestFrame(BroadcastAddress, CMD_SEARCH), 4), SearchAnswer(5));
   EXPECT_GT(Read(5, {12}, decoded), 0);
-  EXPECT_EQ(decoded.SerialNumber, 1000005u);
+  EXPECT_EQ(decoded.SerialNumber, TSimSensorConfig{}.SerialNumber);
 }
 
 TEST_F(TSimBusTest, StopBits_sensorsAnswerOnlyTheStopBitsTheyAccept) {
@@ -163,6 +156,7 @@ TEST_F(TSimBusTest, StopBits_sensorsAnswerOnlyTheStopBitsTheyAccept) {
 
 TEST_F(TSimBusTest, ReadParams_connectionCheckAndPoll_decodeWithExactlyTheAskedIds) {
   TSimSensorConfig config = Sensor(7);
+  config.SerialNumber = 1000007;
   config.FirmwareText = "PEMU-1.54";
   config.HardwareType = 40003;
   config.Capabilities = CapBluetooth | CapDryWet;

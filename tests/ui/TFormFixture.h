@@ -4,6 +4,7 @@
 
 #include "TFormMain.h"
 #include "TRidaPage.h"
+#include "SimSensorSetup.h"
 #include "TSimBus.h"
 #include "TTokenStore.h"
 
@@ -35,16 +36,6 @@ inline TContactTimings FastTimings() {
   timings.SearchWaitMs = 300;
   timings.StopBitsPauseMs = 10;
   return timings;
-}
-
-inline TSimSensorConfig Sensor(std::uint8_t address, std::uint32_t speed, const std::string& firmware = "PEMU-1.55",
-                        std::uint32_t capabilities = 0) {
-  TSimSensorConfig config;
-  config.Address = address;
-  config.Speed = speed;
-  config.FirmwareText = firmware;
-  config.Capabilities = capabilities;
-  return config;
 }
 
 inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = BoundMs) {

@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -54,22 +53,6 @@ std::string DecodeUtf16Le(const std::string& bytes, int& bomCount) {
 }
 
 }  // namespace
-
-TTempFolder::TTempFolder() : folder(fs::temp_directory_path() / ("pemu_updater_" + UniqueSuffix())) {
-  fs::create_directories(folder);
-}
-
-TTempFolder::~TTempFolder() {
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
-}
-
-std::string UniqueSuffix() {
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::ostringstream text;
-  text << std::hex << generator();
-  return text.str();
-}
 
 std::string Numbered(std::string prefix, int number) {
   // Appended, not "d" + std::to_string(n): g++ 12 at -O3 reports a false -Wrestrict on that operator+.

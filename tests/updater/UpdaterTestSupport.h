@@ -2,28 +2,14 @@
 // Folders, files, logs and stand-in programs for the updater tests. Every test works in a folder of its own
 // and gives its stand-in program a name of its own, since the updater looks for running programs by name.
 
+#include "TTempFolder.h"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class TTempFolder {
- public:
-  TTempFolder();
-  ~TTempFolder();
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return folder; }
-
- private:
-  std::filesystem::path folder;
-};
-
-// Random enough that parallel test processes never pick the same name.
-std::string UniqueSuffix();
 // The prefix followed by the number: "d" and 3 give "d3".
 std::string Numbered(std::string prefix, int number);
 
