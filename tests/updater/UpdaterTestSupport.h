@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Sha256.h"
+
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TTempFolder {
  public:
@@ -33,6 +35,9 @@ std::string ReadTextFile(const std::filesystem::path& file);
 // UTF-8 text of a path, as the log shows it, and back.
 std::string PathUtf8(const std::filesystem::path& path);
 std::filesystem::path Utf8Path(const std::string& text);
+
+// Lower-case hexadecimal, as a digest file holds it.
+std::string HexText(const TSha256Digest& digest);
 
 struct TLogContent {
   bool exists = false;
