@@ -1,6 +1,6 @@
 #pragma once
-// What ZRUpdate needs from the operating system: its own file, the process list, a wait for one process, a direct
-// program start, a flushed file copy, the local clock and an append-only log file. PlatformLinux.cpp and PlatformWindows.cpp
+// What ZRUpdate needs from the operating system: its own file, the process list, a wait for one process, a
+// direct program start, a flushed file copy, the local clock and an append-only log file. PlatformLinux.cpp and PlatformWindows.cpp
 // implement it; nothing else in the updater knows which system it runs on.
 
 #include <cstdint>

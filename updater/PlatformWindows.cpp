@@ -70,7 +70,9 @@ std::optional<std::vector<TProcessEntry>> ListProcesses() {
 
 TWaitResult WaitForProcessEnd(TProcessId id, int timeoutMs) {
   const THandle process(::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id)));
-  if (!process.IsValid()) return TWaitResult::Failed;
+  // No process has that id any more.
+  if (!process.IsValid())
+    return ::GetLastError() == ERROR_INVALID_PARAMETER ? TWaitResult::Ended : TWaitResult::Failed;
   const DWORD wait = timeoutMs == NoTimeout ? INFINITE : static_cast<DWORD>(timeoutMs);
   switch (::WaitForSingleObject(process.Get(), wait)) {
     case WAIT_OBJECT_0:

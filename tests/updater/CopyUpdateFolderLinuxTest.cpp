@@ -124,9 +124,11 @@ TEST_F(CopyUpdateFolderLinux, LinkedFolderAndFileFailTheUpdateAndWhatTheyLeadToS
   EXPECT_EQ(Entries(program), (std::vector<std::string>{"PEMURida.ini", "UpdateLog.log"}));
   std::vector<std::string> log = ReadUpdateLog(program).messages;
   std::sort(log.begin(), log.end());
+  const auto linkSkipped = [](const fs::path& link) {
+    return "Символическая ссылка не копируется: \"" + PathUtf8(link) + "\"";
+  };
   std::vector<std::string> expected = {"Скопирован файл из \"" + PathUtf8(update / "PEMURida.ini") + "\"",
-                                       "Символическая ссылка не копируется: \"" + PathUtf8(update / "help") + "\"",
-                                       "Символическая ссылка не копируется: \"" + PathUtf8(update / "notes.txt") + "\""};
+                                       linkSkipped(update / "help"), linkSkipped(update / "notes.txt")};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(log, expected);
 }
