@@ -1,6 +1,6 @@
 #pragma once
-// What ZRUpdate needs from the operating system: the process list, a bounded wait for one process, a direct
-// program start, the local clock and an append-only log file. PlatformLinux.cpp and PlatformWindows.cpp
+// What ZRUpdate needs from the operating system: its own file, the process list, a wait for one process, a
+// direct program start, a flushed file copy, the local clock and an append-only log file. PlatformLinux.cpp and PlatformWindows.cpp
 // implement it; nothing else in the updater knows which system it runs on.
 
 #include <cstdint>
@@ -26,8 +26,22 @@ std::optional<std::vector<TProcessEntry>> ListProcesses();
 
 enum class TWaitResult { Ended, TimedOut, Failed };
 
-// Failed when the process cannot be opened for waiting (one that is already gone counts as Ended).
+inline constexpr int NoTimeout = -1;
+
+// Failed when the process cannot be opened for waiting (one that is already gone counts as Ended). NoTimeout
+// waits for as long as the process runs.
 TWaitResult WaitForProcessEnd(TProcessId id, int timeoutMs);
+
+// The running updater's own file as the system knows it; argument 0 is whatever the caller chose to pass.
+// Empty when the system does not tell.
+std::filesystem::path OwnExecutablePath();
+
+// Copies a regular file to a new file and flushes it to disk. A link is never followed, and the copy keeps the
+// source's permissions without the set-user-id and set-group-id bits. False, leaving no destination, on failure.
+bool CopyFileFlushed(const std::filesystem::path& source, const std::filesystem::path& destination);
+
+// Makes the renames inside a folder durable where the system allows it.
+void FlushFolder(const std::filesystem::path& folder);
 
 // Starts the program itself (never through a shell), without parameters, shown normally, in workingFolder.
 // A relative program path is taken from the updater's own working folder. False when it does not start.

@@ -1,8 +1,10 @@
-// Linux side of the updater: /proc for the process list, pidfd for the wait, posix_spawn for the start.
+// Linux side of the updater: /proc for the process list and its own file, pidfd for the wait, posix_spawn for the
+// start.
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@ namespace {
 constexpr std::string_view DeletedSuffix = " (deleted)";
 // Only for kernels without pidfd (before 5.3): how often /proc is looked at while waiting.
 constexpr auto FallbackPollStep = std::chrono::milliseconds(20);
+constexpr std::size_t CopyChunkSize = 256 * 1024;
 
 bool IsProcessFolderName(const std::string& name) {
   if (name.empty()) return false;
@@ -49,11 +52,32 @@ bool HasProcessEnded(TProcessId id) {
 TWaitResult PollUntilEnded(TProcessId id, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!HasProcessEnded(id)) {
-    if (std::chrono::steady_clock::now() >= deadline) return TWaitResult::TimedOut;
+    if (timeoutMs != NoTimeout && std::chrono::steady_clock::now() >= deadline) return TWaitResult::TimedOut;
     std::this_thread::sleep_for(FallbackPollStep);
   }
   return TWaitResult::Ended;
 }
+
+class TFd {
+ public:
+  explicit TFd(int owned) : fd(owned) {}
+  ~TFd() {
+    if (fd >= 0) ::close(fd);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+
+  int Get() const { return fd; }
+  // Closing reports the last write errors of some file systems, so it is checked.
+  bool Close() {
+    const int owned = fd;
+    fd = -1;
+    return ::close(owned) == 0;
+  }
+
+ private:
+  int fd;
+};
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -103,9 +127,9 @@ TWaitResult WaitForProcessEnd(TProcessId id, int timeoutMs) {
   TWaitResult result = TWaitResult::TimedOut;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() < 0) break;
+    if (timeoutMs != NoTimeout && left.count() < 0) break;
     pollfd watch{pidFd, POLLIN, 0};
-    const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
+    const int ready = ::poll(&watch, 1, timeoutMs == NoTimeout ? -1 : static_cast<int>(left.count()));
     if (ready > 0) {
       result = TWaitResult::Ended;
       break;
@@ -118,6 +142,42 @@ TWaitResult WaitForProcessEnd(TProcessId id, int timeoutMs) {
   }
   ::close(pidFd);
   return result;
+}
+
+fs::path OwnExecutablePath() {
+  std::error_code error;
+  const fs::path own = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::path() : own;
+}
+
+bool CopyFileFlushed(const fs::path& source, const fs::path& destination) {
+  const TFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat sourceStat {};
+  if (in.Get() < 0 || ::fstat(in.Get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) return false;
+  const mode_t mode = sourceStat.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+  TFd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+  if (out.Get() < 0) return false;
+
+  bool copied = ::fchmod(out.Get(), mode) == 0;  // the umask may have taken bits the program needs
+  std::string chunk(CopyChunkSize, '\0');
+  while (copied) {
+    const ssize_t got = ::read(in.Get(), chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      copied = got == 0;
+      break;
+    }
+    copied = WriteAll(out.Get(), std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+  }
+  copied = copied && ::fsync(out.Get()) == 0;
+  copied = out.Close() && copied;
+  if (!copied) ::unlink(destination.c_str());
+  return copied;
+}
+
+void FlushFolder(const fs::path& folder) {
+  const TFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.Get() >= 0) ::fsync(fd.Get());
 }
 
 bool StartProgram(const fs::path& program, const fs::path& workingFolder) {

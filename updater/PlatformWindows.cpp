@@ -70,8 +70,11 @@ std::optional<std::vector<TProcessEntry>> ListProcesses() {
 
 TWaitResult WaitForProcessEnd(TProcessId id, int timeoutMs) {
   const THandle process(::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id)));
-  if (!process.IsValid()) return TWaitResult::Failed;
-  switch (::WaitForSingleObject(process.Get(), static_cast<DWORD>(timeoutMs))) {
+  // No process has that id any more.
+  if (!process.IsValid())
+    return ::GetLastError() == ERROR_INVALID_PARAMETER ? TWaitResult::Ended : TWaitResult::Failed;
+  const DWORD wait = timeoutMs == NoTimeout ? INFINITE : static_cast<DWORD>(timeoutMs);
+  switch (::WaitForSingleObject(process.Get(), wait)) {
     case WAIT_OBJECT_0:
       return TWaitResult::Ended;
     case WAIT_TIMEOUT:
@@ -80,6 +83,35 @@ TWaitResult WaitForProcessEnd(TProcessId id, int timeoutMs) {
       return TWaitResult::Failed;
   }
 }
+
+fs::path OwnExecutablePath() {
+  std::wstring own(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, own.data(), static_cast<DWORD>(own.size()));
+    if (length == 0) return {};
+    if (length < own.size()) {
+      own.resize(length);
+      return own;
+    }
+    own.resize(own.size() * 2);  // cut off: the path is longer than the buffer
+  }
+}
+
+bool CopyFileFlushed(const fs::path& source, const fs::path& destination) {
+  // The walk never hands over a link; the attributes travel with the copy, and Windows has no set-id bits.
+  if (!::CopyFileW(source.c_str(), destination.c_str(), TRUE)) return false;
+  bool flushed = false;
+  {
+    const THandle copy(::CreateFileW(destination.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    flushed = copy.IsValid() && ::FlushFileBuffers(copy.Get());
+  }
+  if (!flushed) ::DeleteFileW(destination.c_str());
+  return flushed;
+}
+
+// A folder's entries cannot be flushed on their own on Windows; NTFS journals the renames.
+void FlushFolder(const fs::path&) {}
 
 bool StartProgram(const fs::path& program, const fs::path& workingFolder) {
   std::error_code error;

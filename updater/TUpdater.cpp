@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
 #include <utility>
 
-#include "Platform.h"
+#include "ProgramDigest.h"
+#include "TStagedUpdate.h"
 #include "UpdateLog.h"
 #include "UserProgramFolder.h"
 
@@ -21,6 +23,7 @@ constexpr std::u16string_view MsgNoUpdateFiles = u"Не найдены файл�
 constexpr std::u16string_view MsgProgramStillRunning = u"Обновляемое приложение не завершилось за отведенное время.";
 constexpr std::u16string_view MsgUpdateSucceeded = u"Обновление успешно завершено.";
 constexpr std::u16string_view MsgUpdateFailed = u"Обновление завершено с ошибками.";
+constexpr std::u16string_view MsgPreviousRestored = u"Восстановлена прежняя версия программы.";
 
 constexpr std::u16string_view RestartModeWord = u"justrestart";
 constexpr std::string_view LogFileName = "UpdateLog.log";
@@ -42,6 +45,26 @@ std::u16string CopyFailedMessage(const fs::path& source, const fs::path& destina
 
 std::u16string DeleteFailedMessage(const fs::path& source) {
   return u"Не удалось удалить файл \"" + PathText(source) + u"\"";
+}
+
+std::u16string LinkSkippedMessage(const fs::path& source) {
+  return u"Символическая ссылка не копируется: \"" + PathText(source) + u"\"";
+}
+
+std::u16string DigestUnreadableMessage(const fs::path& digestFile) {
+  return u"Не удалось прочитать контрольную сумму \"" + PathText(digestFile) + u"\"";
+}
+
+std::u16string DigestMismatchMessage(const fs::path& program) {
+  return u"Файл \"" + PathText(program) + u"\" не совпадает со своей контрольной суммой";
+}
+
+std::u16string ReplaceFailedMessage(const fs::path& destination) {
+  return u"Не удалось заменить файл \"" + PathText(destination) + u"\"";
+}
+
+std::u16string StartFailedMessage(const fs::path& program) {
+  return u"Не удалось запустить \"" + PathText(program) + u"\"";
 }
 
 // Blanks are spaces and control characters, as a command line or a script may leave them around a value.
@@ -71,6 +94,31 @@ bool FolderTakesNewFiles(const fs::path& folder) {
   return created;
 }
 
+// A process id as the configurator writes it: decimal digits only.
+std::optional<TProcessId> ProcessIdFrom(const TArgument& text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  std::uint64_t id = 0;
+  for (const TChar c : text) {
+    if (c < TChar('0') || c > TChar('9')) return std::nullopt;
+    id = id * 10 + static_cast<std::uint64_t>(c - TChar('0'));
+  }
+  if (id == 0 || id > UINT32_MAX) return std::nullopt;
+  return static_cast<TProcessId>(id);
+}
+
+// A file cannot go where a folder is, nor below a file.
+bool FileDestinationBlocked(const fs::path& folder, const fs::path& relative) {
+  std::error_code error;
+  fs::path path = folder;
+  for (const fs::path& part : relative.parent_path()) {
+    path /= part;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::exists(status) && !fs::is_directory(status)) return true;
+  }
+  const fs::file_status status = fs::status(folder / relative, error);
+  return fs::is_directory(status);
+}
+
 // A quoted folder that ends in a backslash reaches us as `folder\"`: the backslash escaped the closing quote.
 TArgument TrimQuoteAndBackslash(TArgument folder) {
   if (!folder.empty() && folder.back() == TChar('"')) folder.pop_back();
@@ -83,8 +131,10 @@ TArgument TrimQuoteAndBackslash(TArgument folder) {
 TUpdater::TUpdater(fs::path folder) : programFolder(std::move(folder)) {}
 
 int TUpdater::Main(const std::vector<TArgument>& arguments) {
-  // parent_path keeps a separator at the end only for a root folder, which needs it.
-  const fs::path ownPath = arguments.empty() ? fs::path() : fs::path(arguments[0]);
+  // Argument 0 is whatever the caller wrote; the folder the updater runs from is the one it serves. Without it
+  // there is no folder to log to or to update.
+  const fs::path ownPath = OwnExecutablePath();
+  if (ownPath.empty()) return ExitFailed;
   TUpdater updater(ownPath.parent_path());
 
   if (arguments.size() < 3) {
@@ -95,8 +145,22 @@ int TUpdater::Main(const std::vector<TArgument>& arguments) {
   const fs::path programPath = TrimBlanks(arguments[2]);
   const TArgument mode = arguments.size() > 3 ? LowerAscii(TrimBlanks(arguments[3])) : TArgument();
 
+  // The program's per-sensor folders live under its working folder, which an installed program's folder cannot
+  // hold: it then keeps ours, the one the configurator worked in.
+  std::error_code ignored;
+  const fs::path workingFolder =
+      FolderTakesNewFiles(updater.programFolder) ? updater.programFolder : fs::current_path(ignored);
+  bool started = false;
+  const auto start = [&] {
+    started = StartProgram(programPath, workingFolder);
+    return started;
+  };
+
   if (NativeToUtf16<TChar>(mode) == RestartModeWord) {
-    if (!updater.WaitForProgramExit(programPath)) updater.WriteUpdateLog(MsgProgramStillRunning);
+    const auto processId = arguments.size() > 4 ? ProcessIdFrom(TrimBlanks(arguments[4])) : std::nullopt;
+    const bool ended =
+        processId ? updater.WaitForProcessExit(programPath, *processId) : updater.WaitForProgramExit(programPath);
+    if (!ended) updater.WriteUpdateLog(MsgProgramStillRunning);
   } else {
     updater.WriteUpdateLog(MsgUpdateStarted);
     updateFolder = TrimQuoteAndBackslash(updateFolder.native());
@@ -108,20 +172,15 @@ int TUpdater::Main(const std::vector<TArgument>& arguments) {
     }
     bool result = false;
     if (updater.WaitForProgramExit(programPath)) {
-      result = updater.CopyUpdateFolder(updateFolder, updater.programFolder);
+      result = updater.CopyUpdateFolder(updateFolder, updater.programFolder, programPath.filename(), start);
     } else {
       updater.WriteUpdateLog(MsgProgramStillRunning);
     }
     updater.WriteUpdateLog(result ? MsgUpdateSucceeded : MsgUpdateFailed);
   }
 
-  // The program is started whatever happened before; the outcome of the start is nobody's to report to. Its
-  // per-sensor folders live under its working folder, which an installed program's folder cannot hold: it then
-  // keeps ours, the one the configurator worked in.
-  std::error_code ignored;
-  const fs::path workingFolder =
-      FolderTakesNewFiles(updater.programFolder) ? updater.programFolder : fs::current_path(ignored);
-  static_cast<void>(StartProgram(programPath, workingFolder));
+  // The program is started whatever happened before: the new version if it is in place, else the installed one.
+  if (!started) static_cast<void>(start());
   return ExitDone;
 }
 
@@ -138,25 +197,71 @@ bool TUpdater::WaitForProgramExit(const fs::path& programPath) const {
   return true;
 }
 
-bool TUpdater::CopyUpdateFolder(const fs::path& source, const fs::path& destination) {
-  ++copyLevel;
-  const bool result = copyLevel < CopyLevelLimit && CopyFolderEntries(source, destination);
-  --copyLevel;
+bool TUpdater::WaitForProcessExit(const fs::path& programPath, TProcessId id) const {
+  const auto processes = ListProcesses();
+  if (!processes) return false;
+  const TArgument name = LowerAscii(programPath.filename().native());
+  for (const TProcessEntry& process : *processes) {
+    if (process.id != id) continue;
+    // The program ended before we looked and its id went to another one.
+    if (LowerAscii(process.exeName) != name) return true;
+    // A program that takes long to close keeps the user's work; starting a second one beside it would not.
+    return WaitForProcessEnd(id, NoTimeout) == TWaitResult::Ended;
+  }
+  return true;
+}
+
+bool TUpdater::CopyUpdateFolder(const fs::path& source, const fs::path& destination, const fs::path& programName,
+                                const std::function<bool()>& startNewVersion) {
+  TStagedUpdate staged(destination);
+  std::vector<fs::path> stagedSources;
+  if (!staged.Open()) {
+    WriteUpdateLog(CopyFailedMessage(source, destination));
+    return false;
+  }
+  if (!StageFolder(source, fs::path(), staged, stagedSources) || !CheckNewProgram(staged, programName)) return false;
+
+  if (!staged.Install()) {
+    WriteUpdateLog(ReplaceFailedMessage(staged.FailedDestination()));
+    WriteUpdateLog(MsgPreviousRestored);
+    return false;
+  }
+  if (!startNewVersion()) {
+    WriteUpdateLog(StartFailedMessage(destination / programName));
+    if (staged.RollBack()) WriteUpdateLog(MsgPreviousRestored);
+    return false;
+  }
+  staged.Commit();
+
+  bool result = true;
+  for (const fs::path& source : stagedSources) {
+    std::error_code removeError;
+    if (!fs::remove(source, removeError) || removeError) {
+      WriteUpdateLog(DeleteFailedMessage(source));
+      result = false;
+    }
+  }
   return result;
 }
 
-bool TUpdater::CopyFolderEntries(const fs::path& source, const fs::path& destination) {
+bool TUpdater::StageFolder(const fs::path& source, const fs::path& relative, TStagedUpdate& staged,
+                           std::vector<fs::path>& stagedSources) {
+  ++copyLevel;
+  bool result = copyLevel < CopyLevelLimit;
   std::error_code error;
   fs::directory_iterator entry(source, error);
-  if (error) return false;
+  if (!result || error) {
+    --copyLevel;
+    return false;
+  }
 
-  bool result = true;
   for (; entry != fs::directory_iterator(); entry.increment(error)) {
     const fs::path name = entry->path().filename();
     if (name.native().empty() || name.native().front() == TChar('.')) continue;
 
     const fs::path sourcePath = source / name;
-    const fs::path destinationPath = destination / name;
+    const fs::path relativePath = relative / name;
+    const fs::path destinationPath = staged.Folder() / relativePath;
 
     if (name.native() == UpdaterFileName) {
       // Never our own installed file: an update folder that is the program folder would delete the updater.
@@ -166,23 +271,18 @@ bool TUpdater::CopyFolderEntries(const fs::path& source, const fs::path& destina
     }
     if (name == fs::path(UpdateArchiveName)) continue;
 
+    // A link is neither followed nor deleted: it may lead anywhere, and what it leads to is not the update's.
     std::error_code typeError;
-    if (fs::is_directory(sourcePath, typeError)) {
-      std::error_code folderError;
-      if (!fs::is_directory(destinationPath, folderError)) fs::create_directories(destinationPath, folderError);
-      // The walk still goes in, so every file that cannot land is named in the log and stays in the source.
-      if (!fs::is_directory(destinationPath, folderError)) result = false;
-      if (!CopyUpdateFolder(sourcePath, destinationPath)) result = false;
-      continue;
-    }
-
-    if (ReplaceWithCopy(sourcePath, destinationPath)) {
+    const fs::file_status status = fs::symlink_status(sourcePath, typeError);
+    if (fs::is_symlink(status)) {
+      WriteUpdateLog(LinkSkippedMessage(sourcePath));
+      result = false;
+    } else if (fs::is_directory(status)) {
+      // The walk still goes in when the folder cannot land, so every file of it is named in the log.
+      if (!StageFolder(sourcePath, relativePath, staged, stagedSources)) result = false;
+    } else if (StageFile(sourcePath, relativePath, staged)) {
       WriteUpdateLog(FileCopiedMessage(sourcePath));
-      std::error_code removeError;
-      if (!fs::remove(sourcePath, removeError) || removeError) {
-        WriteUpdateLog(DeleteFailedMessage(sourcePath));
-        result = false;
-      }
+      stagedSources.push_back(sourcePath);
     } else {
       WriteUpdateLog(CopyFailedMessage(sourcePath, destinationPath));
       result = false;
@@ -190,7 +290,39 @@ bool TUpdater::CopyFolderEntries(const fs::path& source, const fs::path& destina
   }
   // A listing that breaks off leaves entries unvisited.
   if (error) result = false;
+  --copyLevel;
   return result;
+}
+
+bool TUpdater::StageFile(const fs::path& source, const fs::path& relative, TStagedUpdate& staged) {
+  std::error_code error;
+  // Only plain files: reading a pipe or a device could block the update for good.
+  if (!fs::is_regular_file(fs::symlink_status(source, error))) return false;
+  // Copying a file onto itself and then deleting the "source" would lose it.
+  if (fs::equivalent(source, staged.Folder() / relative, error)) return false;
+  if (FileDestinationBlocked(staged.Folder(), relative)) return false;
+  return staged.Stage(source, relative);
+}
+
+bool TUpdater::CheckNewProgram(const TStagedUpdate& staged, const fs::path& programName) {
+  const fs::path digestName = DigestFileName;
+  if (programName.empty() || (!staged.IsStaged(programName) && !staged.IsStaged(digestName))) return true;
+  std::error_code error;
+  // Without a digest file (a developer build) there is nothing to check against, as at the program's own start.
+  if (!fs::exists(staged.CurrentPath(digestName), error)) return true;
+
+  switch (CheckAgainstDigestFile(staged.CurrentPath(programName), staged.CurrentPath(digestName))) {
+    case TDigestCheck::Verified:
+      return true;
+    case TDigestCheck::DigestMalformed:
+      WriteUpdateLog(DigestUnreadableMessage(staged.Folder() / digestName));
+      return false;
+    case TDigestCheck::ProgramUnreadable:
+    case TDigestCheck::Mismatch:
+      break;
+  }
+  WriteUpdateLog(DigestMismatchMessage(staged.Folder() / programName));
+  return false;
 }
 
 void TUpdater::WriteUpdateLog(std::u16string_view message) const {
@@ -202,30 +334,4 @@ void TUpdater::WriteUpdateLog(std::u16string_view message) const {
   if (userFolder.empty() || !fs::is_directory(programFolder, ignored)) return;
   fs::create_directories(userFolder, ignored);
   static_cast<void>(AppendToFile(userFolder / LogFileName, Utf16LeBom, line));
-}
-
-bool TUpdater::ReplaceWithCopy(const fs::path& source, const fs::path& destination) {
-  std::error_code error;
-  // Copying a file onto itself and then deleting the "source" would lose it.
-  if (fs::equivalent(source, destination, error)) return false;
-
-  // The copy goes to a dot-named neighbour first (dot names are never copied themselves) and replaces the
-  // destination in one rename, so a copy that breaks off leaves the installed file as it was.
-  fs::path partialName = ".";
-  partialName += destination.filename();
-  partialName += ".zrupdate-part";
-  const fs::path partial = destination.parent_path() / partialName;
-  error.clear();
-  if (!fs::copy_file(source, partial, fs::copy_options::overwrite_existing, error) || error) {
-    std::error_code ignored;
-    fs::remove(partial, ignored);
-    return false;
-  }
-  fs::rename(partial, destination, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(partial, ignored);
-    return false;
-  }
-  return true;
 }

@@ -1,18 +1,23 @@
 #pragma once
-// ZRUpdate's work: wait until the program has ended, copy an update folder over the program folder when asked,
+// ZRUpdate's work: wait until the program has ended, apply an update folder to the program folder when asked,
 // start the program again, and log every step to "UpdateLog.log" in the program folder (in the user's folder of the
 // program when the program folder takes no files, as an installed one).
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "Platform.h"
+
+class TStagedUpdate;
 
 class TUpdater {
  public:
   using TArgument = std::filesystem::path::string_type;
 
-  // How long the program gets to end before the updater goes on without it.
+  // How long a program named only by its path gets to end before the updater goes on without it.
   static constexpr int ExitWaitMs = 10000;
   // The outermost copy runs at level 1; a call at this level gives up, so at most 11 levels of folders are walked.
   static constexpr int CopyLevelLimit = 12;
@@ -23,24 +28,33 @@ class TUpdater {
   // it takes files; an installed one hands the last two to the user's folder and the updater's working folder).
   explicit TUpdater(std::filesystem::path folder);
 
-  // The whole program. arguments[0] is the updater's own path; then update folder, program path, mode.
+  // The whole program. arguments[0] is the updater's own path as the caller gave it and is not used; then update
+  // folder, program path, mode and, in restart mode, the id of the running program's process.
   static int Main(const std::vector<TArgument>& arguments);
 
   // True when the program is not running (or not there) or ended within ExitWaitMs.
   bool WaitForProgramExit(const std::filesystem::path& programPath) const;
+  // Waits for as long as process `id` runs, unless it is another program's: the one asked for is then gone.
+  bool WaitForProcessExit(const std::filesystem::path& programPath, TProcessId id) const;
 
-  // Moves the source's files into the destination, folder by folder; true when nothing failed.
-  bool CopyUpdateFolder(const std::filesystem::path& source, const std::filesystem::path& destination);
+  // Applies the source's files to the destination folder whole or not at all: stages them, checks the program
+  // file `programName` against the digest file, swaps them in and calls startNewVersion. A failed copy, check,
+  // swap or start leaves the destination as it was (a start is then up to the caller) and the source untouched;
+  // after a start the source's files are deleted. True when nothing failed.
+  bool CopyUpdateFolder(const std::filesystem::path& source, const std::filesystem::path& destination,
+                        const std::filesystem::path& programName, const std::function<bool()>& startNewVersion);
 
   // One stamped line, in the program folder or else the user's folder; a line neither takes is lost silently.
   void WriteUpdateLog(std::u16string_view message) const;
 
  private:
-  // One level of CopyUpdateFolder: every entry of the source folder.
-  bool CopyFolderEntries(const std::filesystem::path& source, const std::filesystem::path& destination);
-  // Copies one file over the destination; the destination keeps its old content unless the copy is complete.
-  static bool ReplaceWithCopy(const std::filesystem::path& source, const std::filesystem::path& destination);
+  // One folder level of the walk: stages every entry of `source` as `relative` below the destination.
+  bool StageFolder(const std::filesystem::path& source, const std::filesystem::path& relative, TStagedUpdate& staged,
+                   std::vector<std::filesystem::path>& stagedSources);
+  bool StageFile(const std::filesystem::path& source, const std::filesystem::path& relative, TStagedUpdate& staged);
+  // The program file as it will be installed against the digest file as it will be installed.
+  bool CheckNewProgram(const TStagedUpdate& staged, const std::filesystem::path& programName);
 
   std::filesystem::path programFolder;
-  int copyLevel = 0;  // level of the CopyUpdateFolder call that runs now; 0 outside any
+  int copyLevel = 0;  // level of the folder walk that runs now; 0 outside any
 };

@@ -26,11 +26,12 @@ QString WithoutTrailingSeparators(QString folder) {
 
 }  // namespace
 
-bool RestartThroughUpdater(const QString& programFolder, const QString& programPath) {
+bool RestartThroughUpdater(const QString& programFolder, const QString& programPath, qint64 programProcessId) {
   const QString folder = WithoutTrailingSeparators(QDir::toNativeSeparators(programFolder));
   const QString updater = QDir::toNativeSeparators(QDir(programFolder).filePath(UpdaterFileName));
   // Arguments go as a list, never through a shell, so blanks and quotes in the paths stay as they are.
-  const QStringList arguments = {folder, QDir::toNativeSeparators(programPath), RestartModeWord};
+  const QStringList arguments = {folder, QDir::toNativeSeparators(programPath), RestartModeWord,
+                                 QString::number(programProcessId)};
   // The per-sensor folders live under the working folder, and an installed program's folder takes none: ZRUpdate
   // then starts in ours and keeps it for the program it starts again.
   const QString workingFolder = FolderTakesNewFiles(programFolder) ? folder : QDir::currentPath();

@@ -854,7 +854,7 @@ void TFormMain::N5Click(int languageIndex) {
       tr("Необходимо перезапустить программу для применения изменений. Сделать это сейчас?"),
       QMessageBox::Yes | QMessageBox::No);
   if (answer != QMessageBox::Yes) return;
-  if (!RestartThroughUpdater(programFolder_, options_.ProgramPath)) {
+  if (!RestartThroughUpdater(programFolder_, options_.ProgramPath, QCoreApplication::applicationPid())) {
     // Closing now would leave the user with no program at all.
     QMessageBox::warning(this, QStringLiteral("PEMU Vuzo"),
                          tr("Не удалось запустить ZRUpdate для перезапуска. Язык сменится при следующем запуске "

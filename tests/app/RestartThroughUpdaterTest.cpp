@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto StartBound = std::chrono::seconds(15);
+constexpr auto SlowCloseBound = std::chrono::seconds(40);
 constexpr auto FilePollStep = std::chrono::milliseconds(10);
 
 QString ToQString(const fs::path& path) {
@@ -73,21 +75,27 @@ class RestartThroughUpdaterTest : public ::testing::Test {
 };
 
 TEST_F(RestartThroughUpdaterTest, MissingUpdaterMakesTheRequestFailQuietly) {
-  EXPECT_FALSE(RestartThroughUpdater(ToQString(programFolder), ToQString(programFolder / "PEMURida")));
+  EXPECT_FALSE(RestartThroughUpdater(ToQString(programFolder), ToQString(programFolder / "PEMURida"),
+                                     QCoreApplication::applicationPid()));
 }
 
-TEST_F(RestartThroughUpdaterTest, RunningProgramIsStartedAgainInItsFolderAfterItEnded) {
+// Takes the stand-in's 11 s.
+TEST_F(RestartThroughUpdaterTest, ProgramThatClosesSlowlyIsStartedAgainInItsFolderOnlyAfterItEnded) {
   fs::copy_file(ZRUPDATE_PATH, programFolder / ZRUPDATE_FILE_NAME);
-  // The stand-in plays the configurator: it runs a little while after asking, as the window closes.
+  // The stand-in plays the configurator: it runs a while after asking, as the window closes, and here longer than
+  // the 10 s a program named only by its path gets.
   const fs::path program = programFolder / ("PEMURida_" + UniqueName() + fs::path(STANDIN_PATH).extension().string());
   fs::copy_file(STANDIN_PATH, program);
-  ASSERT_TRUE(QProcess::startDetached(ToQString(program), {QStringLiteral("hold-ms"), QStringLiteral("700")}));
+  qint64 programProcessId = 0;
+  ASSERT_TRUE(QProcess::startDetached(ToQString(program), {QStringLiteral("hold-ms"), QStringLiteral("11000")},
+                                      QString(), &programProcessId));
 
   // A trailing separator, as a caller may pass the folder, must not matter.
-  EXPECT_TRUE(RestartThroughUpdater(ToQString(programFolder) + QStringLiteral("/"), ToQString(program)));
+  EXPECT_TRUE(RestartThroughUpdater(ToQString(programFolder) + QStringLiteral("/"), ToQString(program),
+                                    programProcessId));
 
   const fs::path report = WithSuffix(program, ".started");
-  ASSERT_TRUE(WaitForFile(report, StartBound)) << "the program was not started again";
+  ASSERT_TRUE(WaitForFile(report, SlowCloseBound)) << "the program was not started again";
   std::ifstream lines(report);
   std::string workingFolder;
   std::string state;
@@ -111,7 +119,7 @@ TEST_F(RestartThroughUpdaterTest, ReadOnlyProgramFolder_restartsInTheCallersFold
   const TReadOnlyFolder readOnly(ToQString(programFolder));
   if (!readOnly.Holds()) GTEST_SKIP() << ReadOnlyFolderUnavailable;
 
-  EXPECT_TRUE(RestartThroughUpdater(ToQString(programFolder), ToQString(program)));
+  EXPECT_TRUE(RestartThroughUpdater(ToQString(programFolder), ToQString(program), QCoreApplication::applicationPid()));
   const fs::path report = WithSuffix(program, ".started");
   ASSERT_TRUE(WaitForFile(report, StartBound)) << "the program was not started again";
   std::ifstream lines(report);

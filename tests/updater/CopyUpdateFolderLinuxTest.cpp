@@ -1,4 +1,4 @@
-// Copy cases that need Linux to be set up: a copy broken off midway, and permission bits.
+// Copy cases that need Linux to be set up: a copy broken off midway, permission bits and symbolic links.
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -42,49 +42,95 @@ class TFileSizeLimit {
   bool applied = false;
 };
 
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(PathUtf8(entry.path().filename()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class CopyUpdateFolderLinux : public ::testing::Test {
  protected:
+  bool Copy() {
+    return updater.CopyUpdateFolder(update, program, "PEMURida", [this] { return ++starts > 0; });
+  }
+
   TTempFolder temp;
+  int starts = 0;
   fs::path update = temp.Path() / "update";
   fs::path program = temp.Path() / "program";
   TUpdater updater{program};
 };
 
-TEST_F(CopyUpdateFolderLinux, CopyBrokenOffMidwayKeepsInstalledFileAndSource) {
+TEST_F(CopyUpdateFolderLinux, CopyBrokenOffMidwayInstallsNothingAndKeepsEverySource) {
   const std::string newContent(256 * 1024, 'n');
   WriteTextFile(update / "PEMURida", newContent);
+  WriteTextFile(update / "translations" / "PEMURida_en.qm", "new translation");
   WriteTextFile(program / "PEMURida", "installed program");
+  WriteTextFile(program / "translations" / "PEMURida_en.qm", "installed translation");
 
   bool result = true;
   {
     const TFileSizeLimit limit(64 * 1024);
     ASSERT_TRUE(limit.Applied());
-    result = updater.CopyUpdateFolder(update, program);
+    result = Copy();
   }
 
   EXPECT_FALSE(result);
+  EXPECT_EQ(starts, 0);
   EXPECT_EQ(ReadTextFile(program / "PEMURida"), "installed program");
+  EXPECT_EQ(ReadTextFile(program / "translations" / "PEMURida_en.qm"), "installed translation");
   EXPECT_EQ(ReadTextFile(update / "PEMURida"), newContent);
-  // No half-written leftover next to the installed file.
-  std::vector<std::string> programEntries;
-  for (const auto& entry : fs::directory_iterator(program)) programEntries.push_back(PathUtf8(entry.path().filename()));
-  std::sort(programEntries.begin(), programEntries.end());
-  EXPECT_EQ(programEntries, (std::vector<std::string>{"PEMURida", "UpdateLog.log"}));
-  EXPECT_EQ(ReadUpdateLog(program).messages,
-            std::vector<std::string>{"Не удалось скопировать файл из \"" + PathUtf8(update / "PEMURida") + "\" в \"" +
-                                     PathUtf8(program / "PEMURida") + "\""});
+  EXPECT_EQ(ReadTextFile(update / "translations" / "PEMURida_en.qm"), "new translation");
+  // No staged or half-written leftover in the program folder.
+  EXPECT_EQ(Entries(program), (std::vector<std::string>{"PEMURida", "UpdateLog.log", "translations"}));
+  const std::vector<std::string> log = ReadUpdateLog(program).messages;
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "Не удалось скопировать файл из \"" + PathUtf8(update / "PEMURida") + "\" в \"" +
+                          PathUtf8(program / "PEMURida") + "\""),
+            log.end());
 }
 
-TEST_F(CopyUpdateFolderLinux, CopiedProgramStaysExecutable) {
+TEST_F(CopyUpdateFolderLinux, CopiedProgramStaysExecutableWithoutSetIdBits) {
+  constexpr fs::perms Executable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
   WriteTextFile(update / "PEMURida", "new program");
-  fs::permissions(update / "PEMURida", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  fs::permissions(update / "PEMURida", Executable | fs::perms::set_uid | fs::perms::set_gid);
+  ASSERT_NE(fs::status(update / "PEMURida").permissions() & fs::perms::set_uid, fs::perms::none);
   WriteTextFile(program / "PEMURida", "old program");
   fs::permissions(program / "PEMURida", fs::perms::owner_read | fs::perms::owner_write);
 
-  EXPECT_TRUE(updater.CopyUpdateFolder(update, program));
+  EXPECT_TRUE(Copy());
 
-  EXPECT_EQ(fs::status(program / "PEMURida").permissions(),
-            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  EXPECT_EQ(fs::status(program / "PEMURida").permissions(), Executable);
+}
+
+// A link in the update folder may lead anywhere: the walk neither copies through it nor deletes what it leads to.
+TEST_F(CopyUpdateFolderLinux, LinkedFolderAndFileFailTheUpdateAndWhatTheyLeadToStays) {
+  const fs::path outside = temp.Path() / "outside";
+  WriteTextFile(outside / "precious.txt", "precious");
+  WriteTextFile(update / "PEMURida.ini", "new");
+  fs::create_directory_symlink(outside, update / "help");
+  fs::create_symlink(outside / "precious.txt", update / "notes.txt");
+  WriteTextFile(program / "PEMURida.ini", "installed");
+
+  EXPECT_FALSE(Copy());
+
+  EXPECT_EQ(starts, 0);
+  EXPECT_EQ(ReadTextFile(outside / "precious.txt"), "precious");
+  EXPECT_TRUE(fs::is_symlink(update / "help"));
+  EXPECT_TRUE(fs::is_symlink(update / "notes.txt"));
+  EXPECT_EQ(ReadTextFile(update / "PEMURida.ini"), "new");
+  EXPECT_EQ(ReadTextFile(program / "PEMURida.ini"), "installed");
+  EXPECT_EQ(Entries(program), (std::vector<std::string>{"PEMURida.ini", "UpdateLog.log"}));
+  std::vector<std::string> log = ReadUpdateLog(program).messages;
+  std::sort(log.begin(), log.end());
+  const auto linkSkipped = [](const fs::path& link) {
+    return "Символическая ссылка не копируется: \"" + PathUtf8(link) + "\"";
+  };
+  std::vector<std::string> expected = {"Скопирован файл из \"" + PathUtf8(update / "PEMURida.ini") + "\"",
+                                       linkSkipped(update / "help"), linkSkipped(update / "notes.txt")};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(log, expected);
 }
 
 }  // namespace

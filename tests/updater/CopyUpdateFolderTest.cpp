@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Platform.h"
+#include "Sha256.h"
 #include "TUpdater.h"
 #include "UpdaterTestSupport.h"
 
@@ -44,10 +46,20 @@ class CopyUpdateFolder : public ::testing::Test {
   }
   std::vector<std::string> Log() const { return ReadUpdateLog(program).messages; }
 
+  // The new version is started once its files are in place; `startWorks` says whether that start succeeds.
+  bool Copy(const fs::path& source, const fs::path& destination, bool startWorks = true) {
+    return updater.CopyUpdateFolder(source, destination, ProgramName, [&] {
+      ++starts;
+      return startWorks;
+    });
+  }
+
+  static constexpr char ProgramName[] = "PEMURida";
   TTempFolder temp;
   fs::path update = temp.Path() / "update";
   fs::path program = temp.Path() / "program";
   TUpdater updater{program};
+  int starts = 0;
 };
 
 TEST_F(CopyUpdateFolder, OwnFileIsDeletedUpdateZipStaysOtherFileIsMoved) {
@@ -55,7 +67,7 @@ TEST_F(CopyUpdateFolder, OwnFileIsDeletedUpdateZipStaysOtherFileIsMoved) {
   WriteTextFile(update / "Update.zip", "archive");
   WriteTextFile(update / "PEMURida.ini", "new");
 
-  EXPECT_TRUE(updater.CopyUpdateFolder(update, program));
+  EXPECT_TRUE(Copy(update, program));
 
   EXPECT_EQ(Tree(update), std::set<std::string>{"Update.zip"});
   EXPECT_EQ(Tree(program), std::set<std::string>{"PEMURida.ini"});
@@ -69,7 +81,7 @@ TEST_F(CopyUpdateFolder, DotNamedFilesAndFoldersAreNeitherCopiedNorDeleted) {
   WriteTextFile(update / "sub" / ".local", "l");
   WriteTextFile(update / "sub" / "real.txt", "r");
 
-  EXPECT_TRUE(updater.CopyUpdateFolder(update, program));
+  EXPECT_TRUE(Copy(update, program));
 
   EXPECT_EQ(Tree(program), (std::set<std::string>{"sub/", "sub/real.txt"}));
   EXPECT_EQ(Tree(update), (std::set<std::string>{".hidden", ".cache/", ".cache/state", "sub/", "sub/.local"}));
@@ -81,7 +93,7 @@ TEST_F(CopyUpdateFolder, NestedFilesReplaceInstalledOnesAndSourceFoldersStay) {
   WriteTextFile(program / "PEMURida.ini", "old, longer than the new one");
   WriteTextFile(program / "keep.txt", "untouched");
 
-  EXPECT_TRUE(updater.CopyUpdateFolder(update, program));
+  EXPECT_TRUE(Copy(update, program));
 
   EXPECT_EQ(ReadTextFile(program / "PEMURida.ini"), "new");
   EXPECT_EQ(ReadTextFile(program / "help" / "ru" / "index.html"), "<html/>");
@@ -101,7 +113,7 @@ TEST_F(CopyUpdateFolder, FoldersDeeperThanTheLimitStayBehindAndTheLevelIsRestore
   };
   // Deep case first: the same updater must still copy a shallow tree afterwards.
   const TCase cases[] = {
-      {"twelve levels", 12, false, 10},
+      {"twelve levels: nothing lands", 12, false, 0},
       {"ten levels, right at the limit", 10, true, 10},
   };
   for (const TCase& c : cases) {
@@ -115,7 +127,7 @@ TEST_F(CopyUpdateFolder, FoldersDeeperThanTheLimitStayBehindAndTheLevelIsRestore
       WriteTextFile(folder / (Numbered("f", level) + ".txt"), "x");
     }
 
-    EXPECT_EQ(updater.CopyUpdateFolder(source, destination), c.expectedResult);
+    EXPECT_EQ(Copy(source, destination), c.expectedResult);
 
     fs::path sourceFolder = source;
     fs::path destinationFolder = destination;
@@ -130,18 +142,20 @@ TEST_F(CopyUpdateFolder, FoldersDeeperThanTheLimitStayBehindAndTheLevelIsRestore
   }
 }
 
-TEST_F(CopyUpdateFolder, FolderWhereAFileMustGoFailsThatFileOnlyAndKeepsItsSource) {
+TEST_F(CopyUpdateFolder, FolderWhereAFileMustGoFailsTheWholeUpdateAndKeepsEverySource) {
   WriteTextFile(update / "PEMURida.ini", "new");
   WriteTextFile(update / "other.txt", "other");
   WriteTextFile(program / "PEMURida.ini" / "inner.txt", "inner");
+  WriteTextFile(program / "other.txt", "installed");
 
-  EXPECT_FALSE(updater.CopyUpdateFolder(update, program));
+  EXPECT_FALSE(Copy(update, program));
 
-  EXPECT_EQ(ReadTextFile(update / "PEMURida.ini"), "new");
+  EXPECT_EQ(starts, 0);
   EXPECT_EQ(ReadTextFile(program / "PEMURida.ini" / "inner.txt"), "inner");
-  EXPECT_EQ(ReadTextFile(program / "other.txt"), "other");
-  EXPECT_EQ(Tree(update), std::set<std::string>{"PEMURida.ini"});
+  EXPECT_EQ(ReadTextFile(program / "other.txt"), "installed");
+  EXPECT_EQ(Tree(update), (std::set<std::string>{"PEMURida.ini", "other.txt"}));
   EXPECT_EQ(Tree(program), (std::set<std::string>{"PEMURida.ini/", "PEMURida.ini/inner.txt", "other.txt"}));
+  // "Copied" into the stage, which is dropped.
   EXPECT_EQ(Sorted(Log()), Sorted({CopyFailed(update / "PEMURida.ini", program / "PEMURida.ini"),
                                    Copied(update / "other.txt")}));
 }
@@ -150,7 +164,7 @@ TEST_F(CopyUpdateFolder, FileWhereAFolderMustGoFailsItsFilesAndKeepsThem) {
   WriteTextFile(update / "plugins" / "a.dll", "plugin");
   WriteTextFile(program / "plugins", "installed");
 
-  EXPECT_FALSE(updater.CopyUpdateFolder(update, program));
+  EXPECT_FALSE(Copy(update, program));
 
   EXPECT_EQ(ReadTextFile(program / "plugins"), "installed");
   EXPECT_EQ(ReadTextFile(update / "plugins" / "a.dll"), "plugin");
@@ -161,15 +175,95 @@ TEST_F(CopyUpdateFolder, UpdateFolderThatIsTheProgramFolderLosesNothing) {
   WriteTextFile(program / UpdaterFileName, "installed updater");
   WriteTextFile(program / "PEMURida.ini", "settings");
 
-  EXPECT_FALSE(updater.CopyUpdateFolder(program, program));
+  EXPECT_FALSE(Copy(program, program));
 
   EXPECT_EQ(ReadTextFile(program / UpdaterFileName), "installed updater");
   EXPECT_EQ(ReadTextFile(program / "PEMURida.ini"), "settings");
   EXPECT_EQ(Log(), std::vector<std::string>{CopyFailed(program / "PEMURida.ini", program / "PEMURida.ini")});
 }
 
+TEST_F(CopyUpdateFolder, NewVersionThatDoesNotStartIsReplacedByThePreviousOne) {
+  WriteTextFile(update / ProgramName, "new program");
+  WriteTextFile(update / "PEMURida.ini", "new settings");
+  WriteTextFile(update / "help" / "en" / "index.html", "new help");
+  WriteTextFile(program / ProgramName, "old program");
+  WriteTextFile(program / "PEMURida.ini", "old settings");
+  const std::set<std::string> updateBefore = Tree(update);
+
+  EXPECT_FALSE(Copy(update, program, false));
+
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(Tree(program), (std::set<std::string>{ProgramName, "PEMURida.ini"}));
+  EXPECT_EQ(ReadTextFile(program / ProgramName), "old program");
+  EXPECT_EQ(ReadTextFile(program / "PEMURida.ini"), "old settings");
+  EXPECT_EQ(Tree(update), updateBefore);
+  const std::vector<std::string> log = Log();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[3], "Не удалось запустить \"" + PathUtf8(program / ProgramName) + "\"");
+  EXPECT_EQ(log[4], "Восстановлена прежняя версия программы.");
+}
+
+// The program file as it will be installed must match the digest file as it will be installed; with no digest
+// file on either side (a developer build) there is nothing to check.
+TEST_F(CopyUpdateFolder, NewProgramIsInstalledOnlyWhenItMatchesTheDigestFile) {
+  const auto digestLine = [](const std::string& content) {
+    TSha256 hash;
+    hash.Add(content);
+    return HexText(hash.Finish()) + "  PEMURida\n";
+  };
+  enum class TComplaint { None, Mismatch, DigestUnreadable };
+  const auto complaintText = [](TComplaint complaint, const fs::path& folder) {
+    if (complaint == TComplaint::Mismatch)
+      return "Файл \"" + PathUtf8(folder / ProgramName) + "\" не совпадает со своей контрольной суммой";
+    return "Не удалось прочитать контрольную сумму \"" + PathUtf8(folder / "PEMURida.sha256") + "\"";
+  };
+  struct TCase {
+    const char* name;
+    std::optional<std::string> installedDigest;
+    std::optional<std::string> newProgram;
+    std::optional<std::string> newDigest;
+    bool installs;
+    TComplaint complaint;  // the log line that explains a refusal
+  };
+  const TCase cases[] = {
+      {"new program with its digest", digestLine("old"), "new", digestLine("new"), true, TComplaint::None},
+      {"new program, digest of something else", std::nullopt, "new", digestLine("other"), false,
+       TComplaint::Mismatch},
+      {"new program, only the installed digest", digestLine("old"), "new", std::nullopt, false, TComplaint::Mismatch},
+      {"new digest that the installed program fails", std::nullopt, std::nullopt, digestLine("other"), false,
+       TComplaint::Mismatch},
+      {"new digest file that holds no digest", std::nullopt, "new", "not a digest\n", false,
+       TComplaint::DigestUnreadable},
+      {"no digest file anywhere", std::nullopt, "new", std::nullopt, true, TComplaint::None},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempFolder folder;
+    const fs::path caseUpdate = folder.Path() / "update";
+    const fs::path caseProgram = folder.Path() / "program";
+    WriteTextFile(caseProgram / ProgramName, "old");
+    if (c.installedDigest) WriteTextFile(caseProgram / "PEMURida.sha256", *c.installedDigest);
+    if (c.newProgram) WriteTextFile(caseUpdate / ProgramName, *c.newProgram);
+    if (c.newDigest) WriteTextFile(caseUpdate / "PEMURida.sha256", *c.newDigest);
+    TUpdater caseUpdater(caseProgram);
+    starts = 0;
+
+    EXPECT_EQ(caseUpdater.CopyUpdateFolder(caseUpdate, caseProgram, ProgramName, [&] { return ++starts > 0; }),
+              c.installs);
+
+    EXPECT_EQ(starts, c.installs ? 1 : 0);
+    EXPECT_EQ(ReadTextFile(caseProgram / ProgramName), c.installs ? c.newProgram.value_or("old") : "old");
+    EXPECT_EQ(ReadTextFile(caseProgram / "PEMURida.sha256"),
+              c.installs && c.newDigest ? *c.newDigest : c.installedDigest.value_or(""));
+    EXPECT_EQ(fs::exists(caseUpdate / ProgramName), c.newProgram && !c.installs);
+    if (!c.installs) {
+      EXPECT_EQ(ReadUpdateLog(caseProgram).messages.back(), complaintText(c.complaint, caseProgram));
+    }
+  }
+}
+
 TEST_F(CopyUpdateFolder, MissingSourceFailsWithoutLogLine) {
-  EXPECT_FALSE(updater.CopyUpdateFolder(temp.Path() / "missing", program));
+  EXPECT_FALSE(Copy(temp.Path() / "missing", program));
   EXPECT_FALSE(ReadUpdateLog(program).exists);
 }
 

@@ -19,7 +19,8 @@ struct TTestProcess::TState {
   int input = -1;
 };
 
-TTestProcess::TTestProcess(const std::filesystem::path& program, const std::vector<std::filesystem::path>& arguments)
+TTestProcess::TTestProcess(const std::filesystem::path& program, const std::vector<std::filesystem::path>& arguments,
+                           const std::optional<std::filesystem::path>& argument0)
     : state(std::make_unique<TState>()) {
   int pipeEnds[2];
   // Close-on-exec, so no other child keeps the write end and the input really closes with CloseInput.
@@ -28,7 +29,7 @@ TTestProcess::TTestProcess(const std::filesystem::path& program, const std::vect
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
 
-  std::vector<std::string> texts{program.string()};
+  std::vector<std::string> texts{argument0.value_or(program).string()};
   for (const auto& argument : arguments) texts.push_back(argument.string());
   std::vector<char*> argv;
   for (auto& text : texts) argv.push_back(text.data());
@@ -52,6 +53,8 @@ TTestProcess::~TTestProcess() {
 }
 
 bool TTestProcess::IsStarted() const { return state->pid > 0; }
+
+std::uint32_t TTestProcess::Id() const { return static_cast<std::uint32_t>(state->pid); }
 
 void TTestProcess::CloseInput() {
   if (state->input >= 0) ::close(state->input);

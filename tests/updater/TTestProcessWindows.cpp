@@ -36,7 +36,8 @@ struct TTestProcess::TState {
   HANDLE input = nullptr;
 };
 
-TTestProcess::TTestProcess(const std::filesystem::path& program, const std::vector<std::filesystem::path>& arguments)
+TTestProcess::TTestProcess(const std::filesystem::path& program, const std::vector<std::filesystem::path>& arguments,
+                           const std::optional<std::filesystem::path>& argument0)
     : state(std::make_unique<TState>()) {
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   HANDLE readEnd = nullptr;
@@ -46,7 +47,7 @@ TTestProcess::TTestProcess(const std::filesystem::path& program, const std::vect
   ::SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
 
   std::wstring commandLine;
-  AppendQuoted(commandLine, program.native());
+  AppendQuoted(commandLine, argument0.value_or(program).native());
   for (const auto& argument : arguments) {
     commandLine += L' ';
     AppendQuoted(commandLine, argument.native());
@@ -77,6 +78,8 @@ TTestProcess::~TTestProcess() {
 }
 
 bool TTestProcess::IsStarted() const { return state->process != nullptr; }
+
+std::uint32_t TTestProcess::Id() const { return state->process == nullptr ? 0 : ::GetProcessId(state->process); }
 
 void TTestProcess::CloseInput() {
   if (state->input != nullptr) ::CloseHandle(state->input);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Sha256.h"
 #include "TTestProcess.h"
 #include "UpdaterTestSupport.h"
 
@@ -26,6 +27,20 @@ constexpr auto StartBound = std::chrono::seconds(10);
 constexpr auto HolderEndBound = std::chrono::seconds(10);
 
 std::string Copied(const fs::path& source) { return "Скопирован файл из \"" + PathUtf8(source) + "\""; }
+
+// A new version of a program: the stand-in with bytes of its own appended, so it still runs and differs.
+std::string NewVersionOf(const fs::path& program) { return ReadTextFile(program) + "new version"; }
+
+std::string DigestLine(const std::string& content) {
+  TSha256 hash;
+  hash.Add(content);
+  return HexText(hash.Finish()) + " *PEMURida\n";
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
 
 class UpdaterMain : public ::testing::Test {
  protected:
@@ -81,6 +96,18 @@ TEST_F(UpdaterMain, FewerThanTwoArgumentsLogsOnceExitsMinusOneAndStartsNothing) 
   }
 }
 
+TEST_F(UpdaterMain, OwnFolderComesFromTheRunningFileNotFromArgumentZero) {
+  const fs::path decoyFolder = temp.Path() / "decoy";
+  fs::create_directories(decoyFolder);
+  TTestProcess run(updater, {updateFolder}, decoyFolder / updater.filename());
+  ASSERT_TRUE(run.IsStarted());
+
+  EXPECT_EQ(run.WaitForExit(UpdaterRunBound), -1);
+
+  EXPECT_EQ(Log().messages, std::vector<std::string>{BadArguments});
+  EXPECT_FALSE(ReadUpdateLog(decoyFolder).exists);
+}
+
 TEST_F(UpdaterMain, SecondRunAppendsToTheLogWithoutASecondBom) {
   EXPECT_EQ(RunUpdater({updateFolder}), -1);
   EXPECT_EQ(RunUpdater({updateFolder}), -1);
@@ -121,6 +148,17 @@ TEST_F(UpdaterMain, RestartModeStartsTheProgramOnlyAfterTheRunningOneEnded) {
   EXPECT_FALSE(Log().exists);
 }
 
+// The id names a process of another program: the configurator it stood for has ended and the id was taken again.
+TEST_F(UpdaterMain, RestartModeDoesNotWaitForAProcessIdThatIsNotTheProgram) {
+  TTestProcess other(CopyStandIn(programFolder, "Other"), {"hold-input"});
+  ASSERT_TRUE(other.IsStarted());
+
+  EXPECT_EQ(RunUpdater({programFolder, program, "justrestart", std::to_string(other.Id())}), 0);
+
+  ExpectRestartedInProgramFolder(false);
+  EXPECT_FALSE(Log().exists);
+}
+
 TEST_F(UpdaterMain, UpdateModeMovesTheFolderInAfterTheProgramEndedAndRestartsIt) {
   WriteTextFile(updateFolder / "PEMURida.ini", "new");
   WriteTextFile(updateFolder / "help" / "ru" / "index.html", "<html/>");
@@ -141,12 +179,8 @@ TEST_F(UpdaterMain, UpdateModeMovesTheFolderInAfterTheProgramEndedAndRestartsIt)
   ASSERT_EQ(log.messages.size(), 4u);
   EXPECT_EQ(log.messages.front(), UpdateStarted);
   EXPECT_EQ(log.messages.back(), UpdateSucceeded);
-  std::vector<std::string> copies(log.messages.begin() + 1, log.messages.end() - 1);
-  std::sort(copies.begin(), copies.end());
-  std::vector<std::string> expected = {Copied(updateFolder / "PEMURida.ini"),
-                                       Copied(updateFolder / "help" / "ru" / "index.html")};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(copies, expected);
+  EXPECT_EQ(Sorted({log.messages.begin() + 1, log.messages.end() - 1}),
+            Sorted({Copied(updateFolder / "PEMURida.ini"), Copied(updateFolder / "help" / "ru" / "index.html")}));
   EXPECT_EQ(running.WaitForExit(HolderEndBound), 0);
 }
 
@@ -210,6 +244,43 @@ TEST_F(UpdaterMain, FailedCopyKeepsSourceEndsWithErrorsAndStillRestarts) {
                                       UpdateFailed}));
   EXPECT_EQ(ReadTextFile(updateFolder / "PEMURida.ini"), "new");
   ExpectRestartedInProgramFolder(false);
+}
+
+TEST_F(UpdaterMain, NewProgramMatchingItsDigestReplacesTheOldOneAndIsStarted) {
+  const std::string newProgram = NewVersionOf(program);
+  WriteTextFile(updateFolder / program.filename(), newProgram);
+  fs::permissions(updateFolder / program.filename(), fs::status(program).permissions());
+  WriteTextFile(updateFolder / "PEMURida.sha256", DigestLine(newProgram));
+
+  EXPECT_EQ(RunUpdater({updateFolder, program}), 0);
+
+  ExpectRestartedInProgramFolder(false);
+  EXPECT_EQ(ReadTextFile(program), newProgram);
+  EXPECT_EQ(ReadTextFile(programFolder / "PEMURida.sha256"), DigestLine(newProgram));
+  EXPECT_TRUE(fs::is_empty(updateFolder));
+  EXPECT_EQ(Log().messages.back(), UpdateSucceeded);
+  // Neither the stage nor the previous version is left behind.
+  for (const auto& entry : fs::directory_iterator(programFolder))
+    EXPECT_NE(PathUtf8(entry.path().filename()).front(), '.') << PathUtf8(entry.path());
+}
+
+TEST_F(UpdaterMain, NewProgramNotMatchingItsDigestIsNotInstalledAndTheOldOneStarts) {
+  const std::string installed = ReadTextFile(program);
+  WriteTextFile(updateFolder / program.filename(), "damaged program");
+  WriteTextFile(updateFolder / "PEMURida.sha256", DigestLine(NewVersionOf(program)));
+
+  EXPECT_EQ(RunUpdater({updateFolder, program}), 0);
+
+  ExpectRestartedInProgramFolder(false);
+  EXPECT_EQ(ReadTextFile(program), installed);
+  EXPECT_FALSE(fs::exists(programFolder / "PEMURida.sha256"));
+  EXPECT_EQ(ReadTextFile(updateFolder / program.filename()), "damaged program");
+  const std::vector<std::string> log = Log().messages;
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(Sorted({log[1], log[2]}),
+            Sorted({Copied(updateFolder / program.filename()), Copied(updateFolder / "PEMURida.sha256")}));
+  EXPECT_EQ(log[3], "Файл \"" + PathUtf8(program) + "\" не совпадает со своей контрольной суммой");
+  EXPECT_EQ(log[4], UpdateFailed);
 }
 
 // Wide arguments on Windows, UTF-8 bytes on Linux: either way no character of a path may be lost.

@@ -77,6 +77,16 @@ std::string PathUtf8(const fs::path& path) {
 
 fs::path Utf8Path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
+std::string HexText(const TSha256Digest& digest) {
+  static constexpr char Digits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t byte : digest) {
+    text.push_back(Digits[byte >> 4]);
+    text.push_back(Digits[byte & 0x0F]);
+  }
+  return text;
+}
+
 TLogContent ReadUpdateLog(const fs::path& programFolder) {
   TLogContent log;
   const fs::path file = programFolder / "UpdateLog.log";

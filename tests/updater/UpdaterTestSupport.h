@@ -2,6 +2,7 @@
 // Folders, files, logs and stand-in programs for the updater tests. Every test works in a folder of its own
 // and gives its stand-in program a name of its own, since the updater looks for running programs by name.
 
+#include "Sha256.h"
 #include "TTempFolder.h"
 
 #include <chrono>
@@ -19,6 +20,9 @@ std::string ReadTextFile(const std::filesystem::path& file);
 // UTF-8 text of a path, as the log shows it, and back.
 std::string PathUtf8(const std::filesystem::path& path);
 std::filesystem::path Utf8Path(const std::string& text);
+
+// Lower-case hexadecimal, as a digest file holds it.
+std::string HexText(const TSha256Digest& digest);
 
 struct TLogContent {
   bool exists = false;
