@@ -328,7 +328,9 @@ TEST_F(PemuctlRemote, ServerFailures_exitOneWithTheWindowsTextAndLeaveTheLinesCo
     } else {
       EXPECT_TRUE(run.Out.isEmpty());
     }
-    if (c.fault == SimServerFaultDropConnection) EXPECT_EQ(serverHere_.RequestsReceived(c.path), before + 1);
+    if (c.fault == SimServerFaultDropConnection) {
+      EXPECT_EQ(serverHere_.RequestsReceived(c.path), before + 1);
+    }
   }
 
   serverHere_.Stop();

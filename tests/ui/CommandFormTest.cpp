@@ -506,7 +506,9 @@ TEST_F(CommandFormServerTest, ServerFailures_showTheirBalloonAndLeaveTheRowAsItW
     QTest::mouseClick(sending ? Window().btSendToServer : Window().btRequestStatusFromServer, Qt::LeftButton);
     EXPECT_EQ(WindowBalloon(), c.balloon);
     EXPECT_EQ(Window().RowCommand(row)->State, before);
-    if (c.fault == SimServerFaultDropConnection) EXPECT_EQ(server_.RequestsReceived(c.path), received + 1);
+    if (c.fault == SimServerFaultDropConnection) {
+      EXPECT_EQ(server_.RequestsReceived(c.path), received + 1);
+    }
   }
 }
 
