@@ -203,8 +203,9 @@ TEST_F(CommandFormTest, Columns_fitTheirHeadersAndCells_theDescriptionTakesTheRe
   for (int row = 0; row < Table().rowCount(); ++row) {
     for (int column = 0; column < 4; ++column) {
       SCOPED_TRACE(Cell(row, column).toStdString());
-      // Wide enough for the text in the bold of a sent command's number, with the cell's margins.
-      EXPECT_GE(Table().columnWidth(column), QFontMetrics(bold).horizontalAdvance(Cell(row, column)) + margins);
+      // Wide enough for the text, a device number in the bold of a sent command's mark, with the cell's margins.
+      const QFontMetrics metrics(column == 0 ? bold : Table().font());
+      EXPECT_GE(Table().columnWidth(column), metrics.horizontalAdvance(Cell(row, column)) + margins);
     }
   }
   int total = 0;

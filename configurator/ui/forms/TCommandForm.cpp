@@ -226,8 +226,10 @@ void TCommandForm::ShapeTable() {
 
 void TCommandForm::FitColumns() {
   QHeaderView* header = sgCommandTable->horizontalHeader();
+  // The table view keeps its override protected; the item view's is the same function, public.
+  const QAbstractItemView* view = sgCommandTable;
   const auto contentsWidth = [&](int column) {
-    return std::max(sgCommandTable->sizeHintForColumn(column), header->sectionSizeHint(column));
+    return std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
   };
   // A seven-digit number fits before it is typed, and in the bold of a sent command's mark.
   QFont bold = sgCommandTable->font();
