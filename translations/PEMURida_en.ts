@@ -1157,12 +1157,24 @@
 Enter the login\password and<byte value="xd"/>
 try again</translation>
     </message>
+    <message>
+        <source>Отправка прервана: сервер мог уже принять команды</source>
+        <translation>Sending cancelled: the server may already have accepted the commands</translation>
+    </message>
+    <message>
+        <source>Запрос прерван</source>
+        <translation>Request cancelled</translation>
+    </message>
 </context>
 <context>
     <name>TRequestForm</name>
     <message>
         <source>Выполняется запрос</source>
         <translation>Request in progress</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

@@ -38,14 +38,16 @@ TRemoteSession::TRemoteSession(TTokenStore& tokens, TWaiter waiter, QObject* par
 
 TRemoteSession::~TRemoteSession() = default;
 
-void TRemoteSession::SetCaFile(const QString& path) { caFile_ = path; }
+void TRemoteSession::SetCaFile(const QString& path) { connectSettings_.CaFile = path; }
 
-void TRemoteSession::SetTimeoutMs(int ms) { timeoutMs_ = ms; }
+void TRemoteSession::SetTimeoutMs(int ms) { connectSettings_.TimeoutMs = ms; }
+
+void TRemoteSession::SetTotalLimitMs(int ms) { connectSettings_.TotalLimitMs = ms; }
 
 void TRemoteSession::Load(const TIniFile& settings) {
   entity_ = TServerEntity{};
   const QString caFile = ReadCaFile(settings);
-  if (!caFile.isEmpty()) caFile_ = caFile;
+  if (!caFile.isEmpty()) connectSettings_.CaFile = caFile;
   const std::optional<TServerEntry> entry = ReadServerEntry(settings);
   if (!entry) return;
   entity_.ServerAddress = entry->ServerAddress;
@@ -88,7 +90,12 @@ TRemoteOutcome TRemoteSession::Send(const TRemoteCredentials& credentials,
   TServerRequest request;
   request.Resource = QStringLiteral("/devices/add/commandrequest");
   request.Body = SendBody(sent);
+  request.SendOnce = true;
   const TExchangeResult result = RunServerRequest(0, request);
+  // The rows stay Composed: without the reply there is no query id to ask about.
+  if (result.Cancelled && result.RequestSent)
+    return Balloon(TRemoteField::ServerAddress, tr("Отправка прервана: сервер мог уже принять команды"),
+                   result.Status);
   if (result.Status != HttpOk) return ExchangeFailure(result);
   if (!ApplySendReply(result.Body, sent, entity_.ServerAddress))
     return Balloon(TRemoteField::ServerAddress, tr("Ошибка на сервере"), result.Status);
@@ -147,6 +154,7 @@ std::optional<TRemoteOutcome> TRemoteSession::RequestToken(const TRemoteCredenti
   request.ServerAddress = credentials.ServerAddress;
   request.Authorization = "Basic " + (credentials.Login + QLatin1Char(':') + credentials.Password).toUtf8().toBase64();
   const TExchangeResult result = RunServerRequest(1, request);
+  if (result.Cancelled) return Balloon(TRemoteField::None, QString(), result.Status);  // the user's choice: no box
   if (result.Status == HttpUnauthorized) return ErrorBox(tr("Логин и пароль не опознаны сервером"), result.Status);
   const std::optional<TTokenReply> tokens =
       result.Status == HttpOk ? ParseTokenReply(result.Body, QDateTime::currentDateTimeUtc()) : std::nullopt;
@@ -158,12 +166,13 @@ std::optional<TRemoteOutcome> TRemoteSession::RequestToken(const TRemoteCredenti
   entity_.RefreshToken = tokens->RefreshToken;
   entity_.TokenExpiry = tokens->Expiry;
   entity_.PasswordSaved = !credentials.NeedSavePass;
+  emit TokenObtained();
   return std::nullopt;
 }
 
 TRemoteSession::TExchangeResult TRemoteSession::RunServerRequest(int mode, const TServerRequest& request) {
   const QString refreshBefore = entity_.RefreshToken;
-  TServerConnect exchange(mode, entity_, request, TConnectSettings{caFile_, timeoutMs_});
+  TServerConnect exchange(mode, entity_, request, connectSettings_);
   exchange.Start();
   waiter_(exchange);
   // A renewal replaces the pair at the server; a kept pair that is not replaced too is dead at the next start.
@@ -171,10 +180,12 @@ TRemoteSession::TExchangeResult TRemoteSession::RunServerRequest(int mode, const
     tokens_.Write(entity_.ServerAddress, entity_.Login, {entity_.AccessToken, entity_.RefreshToken});
   // A waiter that returned early leaves the exchange unfinished: that is a failure, not a reply.
   if (!exchange.IsEnded()) return {};
-  return {exchange.Status(), exchange.ReplyBody(), exchange.TokensDropped()};
+  return {exchange.Status(), exchange.ReplyBody(), exchange.TokensDropped(), exchange.Cancelled(),
+          exchange.RequestSent()};
 }
 
 TRemoteOutcome TRemoteSession::ExchangeFailure(const TExchangeResult& result) {
+  if (result.Cancelled) return Balloon(TRemoteField::ServerAddress, tr("Запрос прерван"), result.Status);
   if (result.Status == HttpUnauthorized || result.TokensDropped) {
     entity_.AccessToken.clear();
     entity_.RefreshToken.clear();

@@ -5,6 +5,7 @@
 // running until the exchange has ended (the window under its progress overlay, the command line in a plain loop).
 
 #include "TObjectSendCommand.h"
+#include "TServerConnect.h"
 #include "TServerEntity.h"
 #include "paramDUT.h"
 
@@ -18,9 +19,7 @@
 #include <vector>
 
 class TIniFile;
-class TServerConnect;
 class TTokenStore;
-struct TServerRequest;
 
 // Where the window shows an outcome's message.
 enum class TRemoteField { None, ServerAddress, Login, Password, Grid };
@@ -52,8 +51,10 @@ class TRemoteSession : public QObject {
 
   // A CA certificate file (PEM) trusted besides the system's, for a self-hosted server; empty: the system's only.
   void SetCaFile(const QString& path);
-  // The transfer time-out of every exchange; 30 s unless a test shortens it.
+  // The longest silence of the server in every exchange; 30 s unless a test shortens it.
   void SetTimeoutMs(int ms);
+  // The longest whole exchange; 60 s unless a test shortens it.
+  void SetTotalLimitMs(int ms);
 
   // [SERVERS]: the first entry that is a server address ("CaFile" never is), its login and whether tokens are
   // kept; the tokens themselves come from the credential store.
@@ -71,11 +72,17 @@ class TRemoteSession : public QObject {
   TRemoteOutcome Status(const TRemoteCredentials& credentials, const std::vector<TObjectSendCommand*>& rows,
                         std::vector<QString>& replyTexts, paramDUT& params);
 
+ signals:
+  // A token was had with the typed password: the caller need not keep the password any longer.
+  void TokenObtained();
+
  private:
   struct TExchangeResult {
     int Status = -1;
     QByteArray Body;
     bool TokensDropped = false;
+    bool Cancelled = false;
+    bool RequestSent = false;
   };
 
   // Each gives the outcome to show when it fails, nothing when the caller may go on.
@@ -88,6 +95,5 @@ class TRemoteSession : public QObject {
   TTokenStore& tokens_;
   TWaiter waiter_;
   TServerEntity entity_;
-  QString caFile_;
-  int timeoutMs_ = 30000;
+  TConnectSettings connectSettings_;
 };

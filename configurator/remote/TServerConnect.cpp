@@ -1,6 +1,7 @@
 #include "TServerConnect.h"
 
 #include "ServerReplies.h"
+#include "TOneShotBody.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -8,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <QUrl>
 
 #include <utility>
@@ -27,6 +29,14 @@ QSslConfiguration SslConfiguration(const QString& caFile) {
   return ssl;
 }
 
+// The reply did not arrive whole: the connection failed or closed, the transfer was aborted or timed out, or the
+// request could not be sent again. Errors for an HTTP status the server sent (4xx, 5xx) are not among these.
+bool TransferFailed(QNetworkReply::NetworkError error) {
+  return error != QNetworkReply::NoError &&
+         (error < QNetworkReply::ContentAccessDenied || error == QNetworkReply::ContentReSendError ||
+          error == QNetworkReply::ProtocolFailure);
+}
+
 }  // namespace
 
 TServerConnect::TServerConnect(int mode, TServerEntity& entity, TServerRequest request, TConnectSettings settings,
@@ -36,7 +46,12 @@ TServerConnect::TServerConnect(int mode, TServerEntity& entity, TServerRequest r
       entity_(entity),
       request_(std::move(request)),
       settings_(std::move(settings)),
-      network_(new QNetworkAccessManager(this)) {}
+      network_(new QNetworkAccessManager(this)),
+      totalLimit_(new QTimer(this)) {
+  totalLimit_->setSingleShot(true);
+  totalLimit_->setInterval(settings_.TotalLimitMs);
+  connect(totalLimit_, &QTimer::timeout, this, &TServerConnect::Abort);
+}
 
 TServerConnect::~TServerConnect() {
   if (!reply_) return;
@@ -45,9 +60,22 @@ TServerConnect::~TServerConnect() {
 }
 
 void TServerConnect::Start() {
+  totalLimit_->start();
   const bool renewFirst = mode_ == 0 && (entity_.AccessToken.isEmpty() ||
                                          QDateTime::currentDateTimeUtc() > entity_.TokenExpiry.toUTC());
   Post(renewFirst ? TStep::Renew : TStep::Request);
+}
+
+void TServerConnect::Cancel() {
+  if (ended_) return;
+  cancelled_ = true;
+  Abort();
+}
+
+void TServerConnect::Abort() {
+  if (!reply_) return;
+  aborted_ = true;
+  reply_->abort();
 }
 
 QString TServerConnect::BaseUrl() const {
@@ -69,13 +97,19 @@ void TServerConnect::Post(TStep step) {
   if (!authorization.isEmpty()) request.setRawHeader("Authorization", authorization);
   const QByteArray body = renew ? RefreshTokenBody(entity_.Login, entity_.RefreshToken) : request_.Body;
 
-  oversized_ = false;
-  reply_ = network_->post(request, body);
+  if (!renew && request_.SendOnce) {
+    // Streamed from a body that cannot be read twice, so the network layer cannot repeat it; HTTP/2 would take
+    // another path through that layer, so it stays off for this request.
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    reply_ = network_->post(request, new TOneShotBody(body, this));
+  } else {
+    reply_ = network_->post(request, body);
+  }
+  if (!renew && mode_ == 0) requestSent_ = true;
   connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-    if (received > ServerReplyLimitBytes || total > ServerReplyLimitBytes) {
-      oversized_ = true;
-      reply_->abort();
-    }
+    if (received > ServerReplyLimitBytes || total > ServerReplyLimitBytes) Abort();
   });
   connect(reply_, &QNetworkReply::finished, this, &TServerConnect::OnFinished);
 }
@@ -84,7 +118,8 @@ void TServerConnect::OnFinished() {
   QNetworkReply* reply = std::exchange(reply_, nullptr);
   reply->deleteLater();
   const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  const bool answered = code.isValid() && !oversized_;
+  // A status line alone is no answer when the body was cut short.
+  const bool answered = code.isValid() && !aborted_ && !TransferFailed(reply->error());
   const int status = answered ? code.toInt() : -1;
   const QByteArray body = answered ? reply->readAll() : QByteArray();
   if (answered && body.size() > ServerReplyLimitBytes) return Finish(-1);
@@ -115,6 +150,7 @@ void TServerConnect::OnFinished() {
 }
 
 void TServerConnect::Finish(int status) {
+  totalLimit_->stop();
   status_ = status;
   ended_ = true;
   emit Ended();

@@ -9,8 +9,15 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -102,6 +109,37 @@ void TurnToString(TSimJson* value) {
   if (value && value->Kind == TSimJson::Number) value->Kind = TSimJson::String;
 }
 
+std::uint16_t PortOf(int fd, int (*name)(int, sockaddr*, socklen_t*)) {
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+  if (name(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0 || address.sin_family != AF_INET) return 0;
+  return ntohs(address.sin_port);
+}
+
+// Closes the connection `request` came on, without a reply. httplib does not hand out the socket, but it is the one
+// socket of this process with these two ends; httplib's own writes to it then fail and it closes it.
+void DropConnection(const httplib::Request& request) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const std::string name = entry.path().filename().string();
+    int fd = -1;
+    if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc{}) continue;
+    if (PortOf(fd, getsockname) == request.local_port && PortOf(fd, getpeername) == request.remote_port) {
+      shutdown(fd, SHUT_RDWR);
+      return;
+    }
+  }
+}
+
+// Writing to a connection the client (or DropConnection) has closed raises SIGPIPE, which would end the whole
+// process; the server's threads inherit this mask from the listener, so the write just fails.
+void BlockBrokenPipeSignal() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
 }  // namespace
 
 struct TSimServer::TImpl {
@@ -126,11 +164,12 @@ struct TSimServer::TImpl {
   std::deque<std::int64_t> DueOrder;  // queries not yet run; one reply delay for all keeps them in due order
   std::int64_t NextQueryId = FirstQueryId;
   std::uint64_t LinesRun = 0;
+  std::map<std::string, int> Received;  // requests by path
 
   void Serve(const std::string& path, THandler handler) {
     Http->Post(path, [this, path, handler](const httplib::Request& request, httplib::Response& response) {
       const std::optional<TSimServerFault> fault = TakeFault(path);
-      if (fault && AnswerFault(*fault, path, response)) return;
+      if (fault && AnswerFault(*fault, path, request, response)) return;
       TSimJson reply;
       const int status = (this->*handler)(request, reply);
       if (status == 200 && fault) Spoil(reply, *fault);
@@ -140,6 +179,7 @@ struct TSimServer::TImpl {
 
   std::optional<TSimServerFault> TakeFault(const std::string& path) {
     std::lock_guard<std::mutex> guard(Lock);
+    ++Received[path];
     const auto queued = Faults.find(path);
     if (queued == Faults.end() || queued->second.empty()) return std::nullopt;
     const TSimServerFault fault = queued->second.front();
@@ -148,7 +188,8 @@ struct TSimServer::TImpl {
   }
 
   // The faults that replace the answer; false for those that spoil the normal one.
-  bool AnswerFault(TSimServerFault fault, const std::string& path, httplib::Response& response) {
+  bool AnswerFault(TSimServerFault fault, const std::string& path, const httplib::Request& request,
+                   httplib::Response& response) {
     switch (fault) {
       case SimServerFaultUnauthorized: SetJson(response, 401, Detail("Invalid token.")); return true;
       case SimServerFaultServerError: SetJson(response, 500, Detail("Server error.")); return true;
@@ -166,8 +207,28 @@ struct TSimServer::TImpl {
         response.status = 302;
         response.set_header("Location", "https://127.0.0.2:" + std::to_string(BoundPort) + path);
         return true;
+      case SimServerFaultDropConnection: DropConnection(request); return true;
+      case SimServerFaultTrickle: Trickle(response); return true;
       default: return false;
     }
+  }
+
+  void Trickle(httplib::Response& response) {
+    const TClock::time_point end = TClock::now() + std::chrono::seconds(StallLimitS);
+    response.status = 200;
+    response.set_chunked_content_provider("application/json", [this, end](std::size_t, httplib::DataSink& sink) {
+      std::unique_lock<std::mutex> lock(Lock);
+      if (Stopping || TClock::now() >= end) {
+        lock.unlock();
+        sink.done();
+        return true;
+      }
+      lock.unlock();
+      if (!sink.write(" ", 1)) return false;
+      lock.lock();
+      Wake.wait_for(lock, std::chrono::milliseconds(TrickleIntervalMs), [this] { return Stopping; });
+      return true;
+    });
   }
 
   static void Spoil(TSimJson& reply, TSimServerFault fault) {
@@ -443,7 +504,10 @@ bool TSimServer::Start(const TSimServerOptions& options) {
     return false;
   }
   impl.Started = true;
-  impl.Listener = std::thread([&impl] { impl.Http->listen_after_bind(); });
+  impl.Listener = std::thread([&impl] {
+    BlockBrokenPipeSignal();
+    impl.Http->listen_after_bind();
+  });
   impl.Runner = std::thread([&impl] { impl.RunQueries(); });
   lock.unlock();
   // The socket already takes connections; this only makes sure a Stop right away reaches a running listener.
@@ -493,4 +557,10 @@ TSimSensor& TSimServer::Sensor(std::int64_t deviceId, std::uint8_t address) {
 std::uint64_t TSimServer::LinesRun() const {
   std::lock_guard<std::mutex> guard(Impl->Lock);
   return Impl->LinesRun;
+}
+
+int TSimServer::RequestsReceived(const std::string& path) const {
+  std::lock_guard<std::mutex> guard(Impl->Lock);
+  const auto received = Impl->Received.find(path);
+  return received == Impl->Received.end() ? 0 : received->second;
 }

@@ -34,6 +34,9 @@ enum TSimServerFault : int {
   SimServerFaultOtherDevice,   // the normal answer, but every "device_id" in it names another device
   SimServerFaultMissingKeys,   // 200 with a JSON object lacking the keys the client reads
   SimServerFaultIllTyped,      // the normal answer with "expires_in" / "query_id" as strings
+  SimServerFaultDropConnection, // the connection closed after the request was read, before any byte of a reply
+  SimServerFaultTrickle,        // 200, then a body that never ends: a blank every TrickleIntervalMs until Stop
+                                // or StallLimitS, never silent long enough for a client's time-out
 };
 
 struct TSimServerOptions {
@@ -53,6 +56,7 @@ class TSimServer {
  public:
   // How long a stalled request holds its reply when nobody stops the server.
   static constexpr int StallLimitS = 60;
+  static constexpr int TrickleIntervalMs = 100;
   // Query ids start above 2^32, so a client that keeps them in 32 bits loses them.
   static constexpr std::int64_t FirstQueryId = 5'000'000'000;
 
@@ -76,6 +80,8 @@ class TSimServer {
   TSimSensor& Sensor(std::int64_t deviceId, std::uint8_t address);
   // Command lines run on the devices so far.
   std::uint64_t LinesRun() const;
+  // Requests to `path` received so far, faulted ones included.
+  int RequestsReceived(const std::string& path) const;
 
  private:
   struct TImpl;

@@ -3,6 +3,7 @@
 
 #include "PemuctlProcess.h"
 #include "RemoteFrame.h"
+#include "TSimServer.h"
 
 #include <gtest/gtest.h>
 
@@ -87,10 +88,24 @@ class PemuctlRemote : public ::testing::Test {
     address_ = match.captured(1);
   }
 
+  // The stand-in server in this process, where a test can queue faults between runs and count requests.
+  void StartServerHere() {
+    std::string error;
+    ASSERT_TRUE(MakeTestCertificates(CertFolder().toStdString(), error)) << error;
+    TSimServerOptions options;
+    options.Users = {{"operator", ServerPassword}};
+    options.ReplyDelayMs = 50;
+    options.CertFile = QDir(CertFolder()).filePath("server.pem").toStdString();
+    options.KeyFile = QDir(CertFolder()).filePath("server.key").toStdString();
+    ASSERT_TRUE(serverHere_.Start(options)) << serverHere_.ErrorText();
+    address_ = QString("127.0.0.1:%1").arg(serverHere_.Port());
+  }
+
   QStringList Server() const { return {"--server", address_, "--login", "operator"}; }
 
   QTemporaryDir folder_;
   QProcess server_;
+  TSimServer serverHere_;
   QString address_;
 };
 
@@ -260,6 +275,70 @@ TEST_F(PemuctlRemote, Send_refusedLineIsRejected_unconfirmedLineStaysComposed) {
   const QJsonObject line = Json(rejected.Out[0]).toArray()[0].toObject();
   EXPECT_EQ(line["state"].toString(), "Rejected");
   EXPECT_EQ(line["query_id"].toInteger(), 0);
+}
+
+TEST_F(PemuctlRemote, ServerFailures_exitOneWithTheWindowsTextAndLeaveTheLinesComposed) {
+  StartServerHere();
+  const std::string send = "/devices/add/commandrequest";
+  const std::string status = "/devices/get/commandrequeststatus";
+  const QStringList sendLine = QStringList{"remote", "send", "--device", "123456", "--ca-file", CaFile(), "--json",
+                                           "S485=1:1:300:19200:00;"};
+  const TRunResult sent = Run(sendLine + Server());
+  ASSERT_EQ(sent.ExitCode, 0) << sent.Err.join('\n').toStdString();
+  const qint64 queryId = Json(sent.Out[0]).toArray()[0].toObject()["query_id"].toInteger();
+  const QStringList statusLine = {"remote", "status", "--ca-file", CaFile(), "--json", "--query",
+                                  QString("123456:%1").arg(queryId)};
+  const QStringList authentication = {"Ошибка аутентификации на сервере", "Веедите логин\\пароль и",
+                                      "попробуйте ещё раз"};
+  struct Case {
+    const char* name;
+    std::string path;
+    TSimServerFault fault;
+    int count;
+    bool send;
+    const char* password;
+    QStringList error;
+  };
+  const std::vector<Case> cases = {
+      {"send: connection closed before the reply", send, SimServerFaultDropConnection, 1, true, ServerPassword,
+       {"Ошибка связи с сервером"}},
+      {"send: server error", send, SimServerFaultServerError, 1, true, ServerPassword, {"Ошибка на сервере"}},
+      {"send: not JSON", send, SimServerFaultMalformedJson, 1, true, ServerPassword, {"Ошибка на сервере"}},
+      {"send: token refused twice", send, SimServerFaultUnauthorized, 2, true, ServerPassword, authentication},
+      {"send: token request fails", "/gettoken", SimServerFaultServerError, 1, true, ServerPassword,
+       {"Ошибка связи с сервером"}},
+      {"send: wrong password", "/gettoken", SimServerFaultUnauthorized, 0, true, "wrong",
+       {"Логин и пароль не опознаны сервером"}},
+      {"status: server error", status, SimServerFaultServerError, 1, false, ServerPassword, {"Ошибка на сервере"}},
+      {"status: keys missing", status, SimServerFaultMissingKeys, 1, false, ServerPassword, {"Ошибка на сервере"}},
+      {"status: token refused twice", status, SimServerFaultUnauthorized, 2, false, ServerPassword, authentication},
+      {"status: wrong password", "/gettoken", SimServerFaultUnauthorized, 0, false, "wrong",
+       {"Логин и пароль не опознаны сервером"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    serverHere_.QueueFault(c.path, c.fault, c.count);
+    const int before = serverHere_.RequestsReceived(c.path);
+    const TRunResult run = Run((c.send ? sendLine : statusLine) + Server(), c.password);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, c.error);
+    if (c.send) {
+      ASSERT_EQ(run.Out.size(), 1);
+      EXPECT_EQ(Json(run.Out[0]).toArray()[0].toObject()["state"].toString(), "Composed");
+    } else {
+      EXPECT_TRUE(run.Out.isEmpty());
+    }
+    if (c.fault == SimServerFaultDropConnection) {
+      EXPECT_EQ(serverHere_.RequestsReceived(c.path), before + 1);
+    }
+  }
+
+  serverHere_.Stop();
+  for (const QStringList& arguments : {sendLine, statusLine}) {
+    const TRunResult gone = Run(arguments + Server());
+    EXPECT_EQ(gone.ExitCode, 1);
+    EXPECT_EQ(gone.Err, QStringList{"Ошибка связи с сервером"});
+  }
 }
 
 TEST_F(PemuctlRemote, ServerCommands_usageErrors_sendNothing) {

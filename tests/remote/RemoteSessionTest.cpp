@@ -8,6 +8,8 @@
 #include "TSimServer.h"
 #include "TTokenStore.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
@@ -236,6 +238,133 @@ TEST_F(RemoteSessionTest, BadSendRepliesLeaveTheRowComposedAndSaySo) {
     EXPECT_EQ(outcome.Message, c.message);
     EXPECT_EQ(outcome.At, TRemoteField::ServerAddress);
     EXPECT_EQ(row.State, Composed);
+  }
+}
+
+TEST_F(RemoteSessionTest, ASubmissionIsNeverSentTwice_aConnectionClosedBeforeTheReplyIsAConnectionError) {
+  const std::string send = "/devices/add/commandrequest";
+  server_->QueueFault(send, SimServerFaultDropConnection);
+  TObjectSendCommand row = Command(RemoteReadSettings, {});
+  const TRemoteOutcome outcome = session_->Send(credentials_, {&row});
+  EXPECT_EQ(outcome.Status, -1);
+  EXPECT_EQ(outcome.Message, "Ошибка связи с сервером");
+  EXPECT_FALSE(outcome.AsMessageBox);
+  EXPECT_EQ(row.State, Composed);
+  EXPECT_EQ(server_->RequestsReceived(send), 1);
+
+  // A status request may be repeated by the network layer, and is: the same fault costs it nothing.
+  ASSERT_TRUE(session_->Send(credentials_, {&row}).Ok);
+  const std::string status = "/devices/get/commandrequeststatus";
+  server_->QueueFault(status, SimServerFaultDropConnection);
+  std::vector<QString> texts;
+  EXPECT_TRUE(session_->Status(credentials_, {&row}, texts, params_).Ok);
+  EXPECT_EQ(server_->RequestsReceived(status), 2);
+}
+
+TEST_F(RemoteSessionTest, StalledOrTricklingExchangesEndWithTheConnectionMessage) {
+  struct Case {
+    const char* name;
+    std::string path;
+    TSimServerFault fault;
+    bool send;
+  };
+  const Case cases[] = {
+      {"send stalls", "/devices/add/commandrequest", SimServerFaultStall, true},
+      {"send trickles", "/devices/add/commandrequest", SimServerFaultTrickle, true},
+      {"status stalls", "/devices/get/commandrequeststatus", SimServerFaultStall, false},
+      {"status trickles", "/devices/get/commandrequeststatus", SimServerFaultTrickle, false},
+      {"renewal trickles", "/refreshtoken", SimServerFaultTrickle, false},
+  };
+  TObjectSendCommand pending = Command(RemoteReadSettings, {});
+  ASSERT_TRUE(session_->Send(credentials_, {&pending}).Ok);
+  // The silence bound lies far above the trickle's interval: only the total limit can end a trickling reply.
+  session_->SetTimeoutMs(10 * TSimServer::TrickleIntervalMs);
+  session_->SetTotalLimitMs(1500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->QueueFault(c.path, c.fault);
+    if (c.path == "/refreshtoken") server_->QueueFault("/devices/get/commandrequeststatus", SimServerFaultUnauthorized);
+    TObjectSendCommand composed = Command(RemoteReadSettings, {});
+    std::vector<QString> texts;
+    const TRemoteOutcome outcome = c.send ? session_->Send(credentials_, {&composed})
+                                          : session_->Status(credentials_, {&pending}, texts, params_);
+    EXPECT_EQ(outcome.Status, -1);
+    EXPECT_EQ(outcome.Message, "Ошибка связи с сервером");
+    EXPECT_EQ(composed.State, Composed);
+    EXPECT_EQ(pending.State, Pending);
+  }
+}
+
+TEST_F(RemoteSessionTest, BadStatusRepliesKeepTheRowPending) {
+  struct Case {
+    const char* name;
+    TSimServerFault fault;
+    QString message;
+  };
+  const Case cases[] = {
+      {"other device", SimServerFaultOtherDevice, ""},
+      {"not JSON", SimServerFaultMalformedJson, "Ошибка на сервере"},
+      {"keys missing", SimServerFaultMissingKeys, "Ошибка на сервере"},
+      {"ill-typed query id", SimServerFaultIllTyped, "Ошибка на сервере"},
+      {"server error", SimServerFaultServerError, "Ошибка на сервере"},
+      {"redirect not followed", SimServerFaultRedirect, "Ошибка на сервере"},
+  };
+  TObjectSendCommand row = Command(RemoteReadSettings, {});
+  ASSERT_TRUE(session_->Send(credentials_, {&row}).Ok);
+  // Answered at the server, so a sound reply would have changed the row.
+  const QDeadlineTimer bound(30000);
+  while (server_->LinesRun() == 0 && !bound.hasExpired()) QThread::msleep(5);
+  ASSERT_EQ(server_->LinesRun(), 1u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->QueueFault("/devices/get/commandrequeststatus", c.fault);
+    std::vector<QString> texts;
+    const TRemoteOutcome outcome = session_->Status(credentials_, {&row}, texts, params_);
+    EXPECT_EQ(outcome.Message, c.message);
+    EXPECT_EQ(row.State, Pending);
+    EXPECT_EQ(texts, std::vector<QString>{QString()});
+  }
+}
+
+TEST_F(RemoteSessionTest, ACancelledExchangeSaysWhetherTheCommandsMayHaveArrived) {
+  TObjectSendCommand pending = Command(RemoteReadSettings, {});
+  ASSERT_TRUE(session_->Send(credentials_, {&pending}).Ok);
+  // Each session below starts from the stored tokens, so its exchange renews them first.
+  TIniFile settings;
+  session_->Save(settings, false);
+  struct Case {
+    const char* name;
+    std::string path;
+    bool send;
+    QString message;
+  };
+  const Case cases[] = {
+      {"send under way", "/devices/add/commandrequest", true, "Отправка прервана: сервер мог уже принять команды"},
+      {"renewal before the send", "/refreshtoken", true, "Запрос прерван"},
+      {"status under way", "/devices/get/commandrequeststatus", false, "Запрос прерван"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The user cancels once the server holds the stalled request.
+    const int before = server_->RequestsReceived(c.path);
+    TRemoteSession session(store_, [&](TServerConnect& exchange) {
+      QDeadlineTimer bound(30000);
+      while (server_->RequestsReceived(c.path) == before && !bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      exchange.Cancel();
+      WaitForEnd(exchange);
+    });
+    session.Load(settings);
+    session.SetCaFile(CaFile());
+    server_->QueueFault(c.path, SimServerFaultStall);
+    TObjectSendCommand composed = Command(RemoteReadSettings, {});
+    std::vector<QString> texts;
+    const TRemoteOutcome outcome = c.send ? session.Send(credentials_, {&composed})
+                                          : session.Status(credentials_, {&pending}, texts, params_);
+    EXPECT_EQ(outcome.Status, -1);
+    EXPECT_EQ(outcome.Message, c.message);
+    EXPECT_EQ(composed.State, Composed);
+    EXPECT_EQ(pending.State, Pending);
   }
 }
 

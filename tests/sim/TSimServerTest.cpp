@@ -362,4 +362,16 @@ TEST_F(TSimServerTest, StalledRequest_outlastsTheClientsTimeOutAndStopStillEnds)
   EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(EventBoundMs)), std::future_status::ready);
 }
 
+TEST_F(TSimServerTest, DroppedConnection_givesNoAnswerAndEveryRequestIsCounted) {
+  StartServer();
+  const std::string token = Token();
+  const std::string path = "/devices/add/commandrequest";
+  Server.QueueFault(path, SimServerFaultDropConnection);
+  EXPECT_EQ(Client->Send(Device, ReadLine(), token).Status, -1);
+  EXPECT_EQ(Server.RequestsReceived(path), 1);
+  EXPECT_EQ(Client->Send(Device, ReadLine(), token).Status, 200);
+  EXPECT_EQ(Server.RequestsReceived(path), 2);
+  EXPECT_EQ(Server.RequestsReceived("/gettoken"), 1);
+}
+
 }  // namespace

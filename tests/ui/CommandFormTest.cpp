@@ -8,6 +8,7 @@
 #include "TCommandTableDelegate.h"
 #include "TEnglishTranslation.h"
 #include "TFormFixture.h"
+#include "TRequestForm.h"
 #include "TSimServer.h"
 #include "WidgetDriving.h"
 #include "paramDUT.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -181,10 +183,35 @@ TEST_F(CommandFormTest, DeleteButton_removesItsRowAndKeepsOneEmptyRow) {
   EXPECT_EQ(Table().rowCount(), 1);
   EXPECT_TRUE(Cell(0, 1).isEmpty());
   EXPECT_TRUE(Cell(0, 3).isEmpty());
-  // The empty row has no button: a click there removes nothing.
+  // The empty row has no button: a click there removes nothing. A delete is a queued call; run it if there is one.
   ClickDelete(0);
-  QTest::qWait(50);
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(Table().rowCount(), 1);
+}
+
+TEST_F(CommandFormTest, Columns_fitTheirHeadersAndCells_theDescriptionTakesTheRest) {
+  ShowWithTarget();
+  ComposeFrom(form_->TabRida->btReadSettings);
+  form_->TabRida->edTimeAveraging->setText("200");
+  ComposeFrom(form_->TabRida->edTimeAveraging);
+  ASSERT_EQ(Table().rowCount(), 2);
+  Table().item(0, 0)->setText("1234567");
+  Table().item(1, 2)->setText("Настройки записаны");
+  QFont bold = Table().font();
+  bold.setBold(true);
+  const int margins = 2 * Table().style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+  for (int row = 0; row < Table().rowCount(); ++row) {
+    for (int column = 0; column < 4; ++column) {
+      SCOPED_TRACE(Cell(row, column).toStdString());
+      // Wide enough for the text, a device number in the bold of a sent command's mark, with the cell's margins.
+      const QFontMetrics metrics(column == 0 ? bold : Table().font());
+      EXPECT_GE(Table().columnWidth(column), metrics.horizontalAdvance(Cell(row, column)) + margins);
+    }
+  }
+  int total = 0;
+  for (int column = 0; column < Table().columnCount(); ++column) total += Table().columnWidth(column);
+  EXPECT_GE(total, Table().viewport()->width());
+  EXPECT_GE(Table().columnWidth(4), TCommandTableDelegate::DeleteButtonSidePx);
 }
 
 TEST_F(CommandFormTest, PendingList_restoredOnFirstShowAndRewrittenAfterDelete) {
@@ -277,14 +304,17 @@ TEST_F(CommandFormTest, DoubleClickOnReply_withLocalSensor_asksBeforeReplacingIt
   ComposeFrom(form_->TabRida->btReadSettings);
   Window().RowCommand(0)->ReplyText = ReadReplyLine(100, 7654321, 0, "PEMU-1.36");
 
+  bool asked = false;
   QString question;
   AnswerNextMessageBox([&](QMessageBox* box) {
+    asked = true;
     question = box->text();
     box->button(QMessageBox::No)->click();
   });
   ASSERT_NE(form_->CurrentDut(), nullptr);
   DoubleClick(0, 2);
-  EXPECT_FALSE(question.isEmpty()) << form_->pSerNum->text().toStdString() << " " << Window().RowCommand(0)->ReplyText;
+  ASSERT_TRUE(asked) << "no question before the local sensor's settings were replaced";
+  EXPECT_TRUE(question.startsWith("К программе подключён датчик.")) << question.toStdString();
   EXPECT_EQ(form_->pSerNum->text(), localSerial);
 }
 
@@ -388,6 +418,99 @@ TEST_F(CommandFormServerTest, WrongPassword_showsErrorBoxAndSendsNothing) {
   EXPECT_EQ(caption, "Error");
   EXPECT_EQ(text, "Логин и пароль не опознаны сервером");
   EXPECT_EQ(Window().RowCommand(0)->State, Composed);
+}
+
+// Runs `act` from inside the request overlay's own loop once it is up and `ready` holds.
+void WhileRequestRuns(TCommandForm& window, std::function<bool()> ready, std::function<void(TRequestForm&)> act) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [&window, poll, ready = std::move(ready), act = std::move(act)] {
+    auto* overlay = window.findChild<TRequestForm*>();
+    if (!overlay || !overlay->isVisible() || !ready()) return;
+    poll->stop();
+    poll->deleteLater();
+    act(*overlay);
+  });
+  poll->start(10);
+}
+
+TEST_F(CommandFormServerTest, CancelFromTheOverlay_buttonsWereDisabled_passwordGoneOnceTheTokenCame) {
+  const std::string send = "/devices/add/commandrequest";
+  server_.QueueFault(send, SimServerFaultStall);
+  Table().item(0, 0)->setText(QString::number(DeviceId));
+  bool sendEnabled = true;
+  bool statusEnabled = true;
+  QString passwordDuring;
+  bool cancelled = false;
+  WhileRequestRuns(
+      Window(), [&] { return server_.RequestsReceived(send) == 1; },
+      [&](TRequestForm& overlay) {
+        sendEnabled = Window().btSendToServer->isEnabled();
+        statusEnabled = Window().btRequestStatusFromServer->isEnabled();
+        passwordDuring = Window().edPass->text();
+        overlay.findChild<QPushButton*>("btCancelRequest")->click();
+        cancelled = true;
+      });
+  QTest::mouseClick(Window().btSendToServer, Qt::LeftButton);
+  ASSERT_TRUE(cancelled);
+  EXPECT_FALSE(sendEnabled);
+  EXPECT_FALSE(statusEnabled);
+  EXPECT_TRUE(passwordDuring.isEmpty()) << "kept after the token had come";
+  EXPECT_EQ(WindowBalloon(), "Отправка прервана: сервер мог уже принять команды");
+  EXPECT_EQ(Window().RowCommand(0)->State, Composed);
+  EXPECT_TRUE(VisibleTopLevels<QDialog>().isEmpty());
+  EXPECT_TRUE(Window().btSendToServer->isEnabled());
+  EXPECT_TRUE(Window().btRequestStatusFromServer->isEnabled());
+
+  // The stored token does the next send without the password.
+  QTest::mouseClick(Window().btSendToServer, Qt::LeftButton);
+  EXPECT_EQ(Window().RowCommand(0)->State, Pending) << WindowBalloon().toStdString();
+  EXPECT_EQ(server_.RequestsReceived("/gettoken"), 1);
+}
+
+TEST_F(CommandFormServerTest, ServerFailures_showTheirBalloonAndLeaveTheRowAsItWas) {
+  const std::string send = "/devices/add/commandrequest";
+  const std::string status = "/devices/get/commandrequeststatus";
+  const QString authentication = "Ошибка аутентификации на сервере\r\nВеедите логин\\пароль и\r\nпопробуйте ещё раз";
+  struct Case {
+    const char* name;
+    std::string path;
+    TSimServerFault fault;
+    int count;
+    QString balloon;
+  };
+  const Case cases[] = {
+      {"send: connection closed before the reply", send, SimServerFaultDropConnection, 1, "Ошибка связи с сервером"},
+      {"send: server error", send, SimServerFaultServerError, 1, "Ошибка на сервере"},
+      {"status: server error", status, SimServerFaultServerError, 1, "Ошибка на сервере"},
+      {"status: stalled", status, SimServerFaultStall, 1, "Ошибка связи с сервером"},
+      {"status: token refused twice", status, SimServerFaultUnauthorized, 2, authentication},
+      {"send: token refused twice", send, SimServerFaultUnauthorized, 2, authentication},
+  };
+  Window().SetServerTimeoutMs(1000);
+  Table().item(0, 0)->setText(QString::number(DeviceId));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool sending = c.path == send;
+    Window().edPass->setText("secret");
+    ComposeFrom(form_->TabRida->btReadSettings);
+    const int row = Table().rowCount() - 1;
+    Table().item(row, 0)->setText(QString::number(DeviceId));
+    // A status request needs a Pending row.
+    if (!sending) {
+      QTest::mouseClick(Window().btSendToServer, Qt::LeftButton);
+      ASSERT_EQ(Window().RowCommand(row)->State, Pending) << WindowBalloon().toStdString();
+      Window().edPass->setText("secret");
+    }
+    const TCommandState before = Window().RowCommand(row)->State;
+    const int received = server_.RequestsReceived(c.path);
+    server_.QueueFault(c.path, c.fault, c.count);
+    QTest::mouseClick(sending ? Window().btSendToServer : Window().btRequestStatusFromServer, Qt::LeftButton);
+    EXPECT_EQ(WindowBalloon(), c.balloon);
+    EXPECT_EQ(Window().RowCommand(row)->State, before);
+    if (c.fault == SimServerFaultDropConnection) {
+      EXPECT_EQ(server_.RequestsReceived(c.path), received + 1);
+    }
+  }
 }
 
 TEST_F(CommandFormServerTest, InEnglish_descriptionsRefusalsAndRepliesAreTranslatedAroundTheirValues) {

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -42,7 +43,6 @@ constexpr int AddressChars = 3;
 constexpr int PasswordChars = 8;
 constexpr int RowHeightPx = 22;
 constexpr int ColumnCount = 5;
-constexpr int ColumnWidths[ColumnCount] = {60, 135, 138, 241, 64};
 constexpr int CommandColumn = 1;
 constexpr int ReplyColumn = 2;
 constexpr int DescriptionColumn = 3;
@@ -78,6 +78,26 @@ void SetEditable(QTableWidgetItem* item, bool editable) {
   item->setFlags(editable ? item->flags() | Qt::ItemIsEditable : item->flags() & ~Qt::ItemIsEditable);
 }
 
+// Send and Status stay disabled while either runs: its exchange and a keychain prompt both run event loops in which
+// a second click would start a second exchange.
+class TServerButtonsBusy {
+ public:
+  TServerButtonsBusy(QPushButton* send, QPushButton* status) : send_(send), status_(status) {
+    send_->setEnabled(false);
+    status_->setEnabled(false);
+  }
+  ~TServerButtonsBusy() {
+    send_->setEnabled(true);
+    status_->setEnabled(true);
+  }
+  TServerButtonsBusy(const TServerButtonsBusy&) = delete;
+  TServerButtonsBusy& operator=(const TServerButtonsBusy&) = delete;
+
+ private:
+  QPushButton* send_;
+  QPushButton* status_;
+};
+
 }  // namespace
 
 TCommandForm::TCommandForm(TCommandFormHost& host, std::vector<CommandList> catalogue,
@@ -96,6 +116,8 @@ TCommandForm::TCommandForm(TCommandFormHost& host, std::vector<CommandList> cata
   balloonHint = new TBalloonHint(this);
   requestForm_ = new TRequestForm(this);
   session_ = std::make_unique<TRemoteSession>(*tokens_, [this](TServerConnect& exchange) { WaitForExchange(exchange); });
+  // The password is not kept once it has done its work; the show toggle then has nothing to reveal.
+  connect(session_.get(), &TRemoteSession::TokenObtained, edPass, &QLineEdit::clear);
   LoadServerEntry();
 
   connect(btSendToServer, &QPushButton::clicked, this, &TCommandForm::btSendToServerClick);
@@ -183,7 +205,6 @@ void TCommandForm::LayOutWindow() {
 
 void TCommandForm::ShapeTable() {
   sgCommandTable->setColumnCount(ColumnCount);
-  for (int column = 0; column < ColumnCount; ++column) sgCommandTable->setColumnWidth(column, ColumnWidths[column]);
   sgCommandTable->verticalHeader()->hide();
   sgCommandTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   sgCommandTable->verticalHeader()->setDefaultSectionSize(RowHeightPx);
@@ -199,10 +220,45 @@ void TCommandForm::ShapeTable() {
           Qt::QueuedConnection);
   SetHeaderTexts();
   TakeRowForCommand();
+  connect(sgCommandTable, &QTableWidget::itemChanged, this, &TCommandForm::FitColumns);
+  sgCommandTable->viewport()->installEventFilter(this);
+}
+
+void TCommandForm::FitColumns() {
+  QHeaderView* header = sgCommandTable->horizontalHeader();
+  // The table view keeps its override protected; the item view's is the same function, public.
+  const QAbstractItemView* view = sgCommandTable;
+  const auto contentsWidth = [&](int column) {
+    return std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+  };
+  // A seven-digit number fits before it is typed, and in the bold of a sent command's mark.
+  QFont bold = sgCommandTable->font();
+  bold.setBold(true);
+  const int cellMargins = 2 * sgCommandTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
+  const int deviceWidth = QFontMetrics(bold).horizontalAdvance(QStringLiteral("0000000")) + cellMargins;
+  const int deleteWidth = TCommandTableDelegate::DeleteButtonSidePx + cellMargins;
+  int used = 0;
+  for (int column = 0; column < ColumnCount; ++column) {
+    if (column == DescriptionColumn) continue;
+    int width = contentsWidth(column);
+    if (column == TCommandTableDelegate::DeviceColumn) width = std::max(width, deviceWidth);
+    if (column == TCommandTableDelegate::DeleteColumn) width = std::max(width, deleteWidth);
+    sgCommandTable->setColumnWidth(column, width);
+    used += width;
+  }
+  // The description takes the rest of the view, and never less than its texts.
+  const int rest = sgCommandTable->viewport()->width() - used;
+  sgCommandTable->setColumnWidth(DescriptionColumn, std::max(contentsWidth(DescriptionColumn), rest));
+}
+
+bool TCommandForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == sgCommandTable->viewport() && event->type() == QEvent::Resize) FitColumns();
+  return QWidget::eventFilter(watched, event);
 }
 
 void TCommandForm::SetHeaderTexts() {
   sgCommandTable->setHorizontalHeaderLabels({tr("Прибор"), tr("Команда"), tr("Ответ"), tr("Описание"), QString()});
+  FitColumns();
 }
 
 void TCommandForm::LoadServerEntry() {
@@ -409,6 +465,7 @@ bool TCommandForm::CheckDeviceNumbers() {
 
 void TCommandForm::WaitForExchange(TServerConnect& exchange) {
   connect(&exchange, &TServerConnect::Ended, requestForm_, &TRequestForm::Finish);
+  connect(requestForm_, &TRequestForm::CancelRequested, &exchange, &TServerConnect::Cancel);
   // An exchange that ended before the overlay came up must not leave it open.
   while (!exchange.IsEnded()) requestForm_->ShowOver(this);
 }
@@ -438,6 +495,7 @@ void TCommandForm::ShowOutcome(const TRemoteOutcome& outcome) {
 }
 
 void TCommandForm::btSendToServerClick() {
+  const TServerButtonsBusy busy(btSendToServer, btRequestStatusFromServer);
   if (!CheckDeviceNumbers()) return;
   if (edServerAddress->text().isEmpty()) {
     ShowBalloon(edServerAddress, tr("Не указан адрес сервера"));
@@ -452,6 +510,7 @@ void TCommandForm::btSendToServerClick() {
 }
 
 void TCommandForm::btRequestStatusFromServerClick() {
+  const TServerButtonsBusy busy(btSendToServer, btRequestStatusFromServer);
   if (edServerAddress->text().isEmpty()) {
     ShowBalloon(edServerAddress, tr("Не указан адрес сервера"));
     return;

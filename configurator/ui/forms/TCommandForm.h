@@ -88,11 +88,14 @@ class TCommandForm : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
   void LayOutWindow();
   void ShapeTable();
+  // Each column as wide as its header and cells; the description takes what is left of the view.
+  void FitColumns();
   void SetHeaderTexts();
   void LoadServerEntry();
   void RestorePendingList();

@@ -3,6 +3,7 @@
 #include "ControlNames.h"
 #include "TCircularProgress.h"
 
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -21,7 +22,10 @@ TRequestForm::TRequestForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::F
   layout->setContentsMargins(0, 0, 0, 0);
   AdvCircularProgress1 = NameControl(new TCircularProgress, "AdvCircularProgress1");
   AdvCircularProgress1->setAccessibleName(tr("Выполняется запрос"));
-  layout->addWidget(AdvCircularProgress1);
+  layout->addWidget(AdvCircularProgress1, 1);
+  btCancelRequest = NameControl(new QPushButton(tr("Отмена")), "btCancelRequest");
+  layout->addWidget(btCancelRequest, 0, Qt::AlignHCenter);
+  connect(btCancelRequest, &QPushButton::clicked, this, &TRequestForm::reject);
 }
 
 void TRequestForm::ShowOver(QWidget* over) {
@@ -45,6 +49,8 @@ void TRequestForm::Finish() {
   else finishPending_ = true;
 }
 
-void TRequestForm::reject() {}
+void TRequestForm::reject() {
+  if (running_) emit CancelRequested();
+}
 
 void TRequestForm::FormShow() { AdvCircularProgress1->SetPosition(0); }

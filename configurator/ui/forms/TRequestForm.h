@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+class QPushButton;
 class TCircularProgress;
 
 class TRequestForm : public QDialog {
@@ -18,13 +19,17 @@ class TRequestForm : public QDialog {
 
  public slots:
   void Finish();
-  // The user cannot dismiss the overlay: only the end of the request does.
+  // Esc or "Отмена": the overlay stays until the request has ended, which CancelRequested asks for.
   void reject() override;
+
+ signals:
+  void CancelRequested();
 
  private:
   void FormShow();
 
   TCircularProgress* AdvCircularProgress1 = nullptr;
+  QPushButton* btCancelRequest = nullptr;
   bool running_ = false;
   bool finishPending_ = false;
 };
