@@ -24,7 +24,8 @@ QString PdfLayoutText(const QString& path) {
                                              path, QStringLiteral("-")},
                text))
     return {};
-  return QString::fromUtf8(text);
+  // As a reader sees it: a ligature ("ﬁ") is its two letters.
+  return QString::fromUtf8(text).normalized(QString::NormalizationForm_KC);
 }
 
 QStringList PdfTableRows(const QString& text) {
