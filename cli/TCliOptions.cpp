@@ -160,8 +160,8 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
       continue;
     }
     if (name != "port" && name != "speed" && name != "address" && name != "password" && name != "count" &&
-        name != "device" && name != "out" && name != "pdf" && name != "server" && name != "login" && name != "ca-file" &&
-        name != "query" && !IsAutoTareOption(name)) {
+        name != "device" && name != "out" && name != "pdf" && name != "server" && name != "login" &&
+        name != "ca-file" && name != "query" && !IsAutoTareOption(name)) {
       error = Message("Неизвестный параметр: --%1", name);
       return false;
     }

@@ -112,15 +112,17 @@ class TCertificatePainter {
 
   int PageCount() const {
     int pages = 1;
-    for (std::size_t shown = RowsOnPage(0); shown < certificate_.Points.size(); shown += RowsOnPage(pages)) ++pages;
+    std::size_t shown = RowsOnPage(0);
+    while (shown < certificate_.Points.size()) shown += RowsOnPage(pages++);
     return pages;
   }
 
+  // The number of pages; 0 when the device refused a new page, as a certificate without its last rows is none.
   int PaintAll() {
     const int pages = PageCount();
     std::size_t next = 0;
     for (int page = 0; page < pages; ++page) {
-      if (page > 0 && !device_.newPage()) return page;
+      if (page > 0 && !device_.newPage()) return 0;
       if (page == 0) PaintHead();
       const double tableTop = page == 0 ? FirstTableTopMm : 0;
       const std::size_t end = std::min(certificate_.Points.size(), next + RowsOnPage(page));
@@ -135,7 +137,9 @@ class TCertificatePainter {
   QRectF Rect(double x, double y, double width, double height) const {
     return QRectF(mm_(x), mm_(y), mm_(width), mm_(height));
   }
-  void Line(double x1, double y1, double x2, double y2) { painter_.drawLine(QPointF(mm_(x1), mm_(y1)), QPointF(mm_(x2), mm_(y2))); }
+  void Line(double x1, double y1, double x2, double y2) {
+    painter_.drawLine(QPointF(mm_(x1), mm_(y1)), QPointF(mm_(x2), mm_(y2)));
+  }
   void Text(const QRectF& rect, int flags, const QString& text) { painter_.drawText(rect, flags, text); }
 
   void PaintHead() {
@@ -143,14 +147,14 @@ class TCertificatePainter {
     Text(Rect(0, 0, pageWidthMm_, TitleHeightMm), Qt::AlignLeft | Qt::AlignVCenter,
          TTareCertificate::tr("Протокол тарировки"));
 
-    double tankLitres = 0;
-    for (const TTareCertificatePoint& point : certificate_.Points) tankLitres = std::max<double>(tankLitres, point.Litres);
+    float tankLitres = 0;
+    for (const TTareCertificatePoint& point : certificate_.Points) tankLitres = std::max(tankLitres, point.Litres);
     const QString info[][2] = {
         {TTareCertificate::tr("Серийный номер"), certificate_.SerialNumber},
         {TTareCertificate::tr("Прошивка"), certificate_.Firmware},
         {TTareCertificate::tr("Адрес"), certificate_.Address},
         {TTareCertificate::tr("Дата и время"), certificate_.Made.toString(QStringLiteral("dd.MM.yyyy HH:mm"))},
-        {TTareCertificate::tr("Объём бака, л"), QString::fromStdString(FormatTareVolume(static_cast<float>(tankLitres)))},
+        {TTareCertificate::tr("Объём бака, л"), QString::fromStdString(FormatTareVolume(tankLitres))},
         {TTareCertificate::tr("Количество точек"), QString::number(certificate_.Points.size())},
     };
     const double half = pageWidthMm_ / 2;
@@ -158,7 +162,8 @@ class TCertificatePainter {
     double y = InfoTopMm;
     for (const auto& [label, value] : info) {
       Text(Rect(0, y, InfoValueOffsetMm, InfoPitchMm), Qt::AlignLeft | Qt::AlignVCenter, label + u':');
-      Text(Rect(InfoValueOffsetMm, y, half - InfoValueOffsetMm, InfoPitchMm), Qt::AlignLeft | Qt::AlignVCenter, value);
+      Text(Rect(InfoValueOffsetMm, y, half - InfoValueOffsetMm, InfoPitchMm), Qt::AlignLeft | Qt::AlignVCenter,
+           value);
       y += InfoPitchMm;
     }
 
@@ -277,7 +282,10 @@ class TCertificatePainter {
     painter_.setPen(QPen(Qt::black, 0));
     painter_.setFont(TextFont(SmallPt));
     Text(Rect(0, pageHeightMm_ - FooterMm / 2, pageWidthMm_, FooterMm / 2), Qt::AlignRight | Qt::AlignBottom,
-         TTareCertificate::tr("Датчик %1, страница %2 из %3").arg(certificate_.SerialNumber).arg(page + 1).arg(pages));
+         TTareCertificate::tr("Датчик %1, страница %2 из %3")
+             .arg(certificate_.SerialNumber)
+             .arg(page + 1)
+             .arg(pages));
   }
 
   const TTareCertificate& certificate_;

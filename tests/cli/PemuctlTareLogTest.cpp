@@ -95,7 +95,8 @@ TEST_F(PemuctlTareLog, TareReadPdf_writesTheCertificateInTheHelpsLanguage) {
   StartBus({source});
   QStringList expectedRows;
   for (std::size_t i = 0; i < source.Tare.size(); ++i)
-    expectedRows.append(QStringLiteral("%1|%2|%3").arg(i + 1).arg(source.Tare[i].VolumeHundredths / 100).arg(source.Tare[i].Raw));
+    expectedRows.append(
+        QStringLiteral("%1|%2|%3").arg(i + 1).arg(source.Tare[i].VolumeHundredths / 100).arg(source.Tare[i].Raw));
 
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) environment.remove(QString::fromLatin1(name));
@@ -129,7 +130,8 @@ TEST_F(PemuctlTareLog, TareReadPdf_unwritableTarget_exits1AndLeavesNoFile) {
   const TRunResult read = Run(At(1, {"tare", "read", "--pdf", pdf}));
   EXPECT_EQ(read.ExitCode, 1);
   ASSERT_FALSE(read.Err.isEmpty());
-  EXPECT_TRUE(read.Err.last().startsWith(QStringLiteral("Не удалось создать файл tank.pdf"))) << read.Err.last().toStdString();
+  EXPECT_TRUE(read.Err.last().startsWith(QStringLiteral("Не удалось создать файл tank.pdf")))
+      << read.Err.last().toStdString();
   EXPECT_FALSE(QFileInfo::exists(pdf));
   EXPECT_TRUE(read.Out.isEmpty());
 }

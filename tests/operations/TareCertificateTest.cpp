@@ -67,7 +67,8 @@ TEST_F(TareCertificateTest, Save_readerFindsEveryRowInOrderOnTheExpectedPages) {
     for (const QString& page : pages) rows += (rows.empty() ? "" : "\n") + Rows(page);
     EXPECT_EQ(rows, ExpectedRows(certificate));
     for (int page = 0; page < pages.size(); ++page)
-      EXPECT_TRUE(pages[page].contains(QStringLiteral("Датчик 1234567, страница %1 из %2").arg(page + 1).arg(c.Pages)));
+      EXPECT_TRUE(
+          pages[page].contains(QStringLiteral("Датчик 1234567, страница %1 из %2").arg(page + 1).arg(c.Pages)));
 
     const QString head = pages.value(0);
     EXPECT_TRUE(head.contains(QStringLiteral("Протокол тарировки"))) << "Cyrillic survives";

@@ -20,10 +20,9 @@ bool RunTool(const QString& program, const QStringList& arguments, QByteArray& o
 
 QString PdfLayoutText(const QString& path) {
   QByteArray text;
-  if (!RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                             path, QStringLiteral("-")},
-               text))
-    return {};
+  const QStringList arguments{QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                              QStringLiteral("-")};
+  if (!RunTool(QStringLiteral("pdftotext"), arguments, text)) return {};
   // As a reader sees it: a ligature ("ﬁ") is its two letters.
   return QString::fromUtf8(text).normalized(QString::NormalizationForm_KC);
 }

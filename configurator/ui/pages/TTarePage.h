@@ -1,5 +1,6 @@
 #pragma once
-// The tare page: the tare grid (volume and raw value per point), its chart, and its sensor and file buttons.
+// The tare page: the tare grid (volume and raw value per point), its chart, its sensor and file buttons, and the
+// tare certificate of its table.
 
 #include "TPageHost.h"
 #include "TTareCertificate.h"
