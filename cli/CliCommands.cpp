@@ -101,9 +101,10 @@ static constexpr TCliCommand Commands[] = {
      QT_TRANSLATE_NOOP("pemuctl", "PEMU Monitor: PIN-код (off: без PIN-кода) и старый формат данных (1)")},
     {"firmware", TCliTarget::Sensor, CliOptionFile, RunFirmware, "FILE.eraw --port PATH --address N [--speed N]",
      QT_TRANSLATE_NOOP("pemuctl", "обновление прошивки датчика из файла .eraw")},
-    {"tare read", TCliTarget::Sensor, CliOptionOut, RunTareRead,
-     "--port PATH --address N [--speed N] [--out FILE]",
-     QT_TRANSLATE_NOOP("pemuctl", "чтение таблицы тарировки (литры и АЦП); --out сохраняет её в файл")},
+    {"tare read", TCliTarget::Sensor, CliOptionOut | CliOptionPdf, RunTareRead,
+     "--port PATH --address N [--speed N] [--out FILE] [--pdf FILE]",
+     QT_TRANSLATE_NOOP("pemuctl", "чтение таблицы тарировки (литры и АЦП); --out сохраняет её в файл, "
+                                  "--pdf пишет протокол тарировки")},
     {"tare write", TCliTarget::Sensor, CliOptionFile, RunTareWrite, "FILE --port PATH --address N [--speed N]",
      QT_TRANSLATE_NOOP("pemuctl", "запись таблицы тарировки из файла")},
     {"log read", TCliTarget::Sensor, 0, RunLogRead, "--port PATH --address N [--speed N]",

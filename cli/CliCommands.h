@@ -25,6 +25,7 @@ enum TCliCommandOption : unsigned {
   CliOptionServer = 1u << 11,        // --server, --login, --ca-file; the password never comes as an argument
   CliOptionRemoteDevice = 1u << 12,  // --device is the remote device number, not a BLE sensor
   CliOptionQuery = 1u << 13,         // --query DEVICE:QUERY_ID, repeatable
+  CliOptionPdf = 1u << 14,           // --pdf FILE (TCliOptions::PdfFile)
 };
 
 struct TCliCommand {

@@ -30,7 +30,8 @@ constexpr TEnglishSummary EnglishSummaries[] = {
     {"incl-zero", "write the inclinometer zero (degrees, -128 to 127)"},
     {"monitor-link", "PEMU Monitor: PIN code (off: no PIN code) and the legacy data format (1)"},
     {"firmware", "update the sensor's firmware from an .eraw file"},
-    {"tare read", "read the tare table (litres and ADC); --out saves it to a file"},
+    {"tare read", "read the tare table (litres and ADC); --out saves it to a file, --pdf writes the tare "
+                  "certificate"},
     {"tare write", "write the tare table from a file"},
     {"log read", "read the sensor's event log"},
     {"log clear", "clear the event log in the sensor"},
@@ -65,6 +66,7 @@ constexpr const char* EnglishOptions =
     "  --json            the result as JSON on stdout\n"
     "  --out FILE        tare read: save the table to a tare table file (UTF-16);\n"
     "                    remote compose: save the lines to a command file (.atc)\n"
+    "  --pdf FILE        tare read: write the tare certificate (PDF) in the language of this help\n"
     "\nRemote configuration (no port is opened):\n"
     "  --speed N         remote compose: the device's RS-485 speed, 19200 by default\n"
     "  --server ADDRESS  server address without https://\n"
@@ -88,6 +90,7 @@ constexpr const char* RussianOptions = QT_TRANSLATE_NOOP(
     "  --json            результат в JSON на stdout\n"
     "  --out FILE        tare read: сохранить таблицу в файл тарировки (UTF-16);\n"
     "                    remote compose: сохранить строки в файл команд (.atc)\n"
+    "  --pdf FILE        tare read: записать протокол тарировки (PDF) на языке этой справки\n"
     "\nУдалённое конфигурирование (порт не открывается):\n"
     "  --speed N         remote compose: скорость RS-485 прибора, по умолчанию 19200\n"
     "  --server ADDRESS  адрес сервера без https://\n"

@@ -1,7 +1,9 @@
 #include "CliTareLogCommands.h"
 
+#include "CliHelpText.h"
 #include "CliText.h"
 #include "TCliRun.h"
+#include "TTareCertificate.h"
 #include "TTareTable.h"
 #include "TareCodec.h"
 #include "TareFile.h"
@@ -9,7 +11,9 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QStringList>
+#include <QTranslator>
 
 #include <filesystem>
 #include <memory>
@@ -35,6 +39,18 @@ static std::filesystem::path LocalPath(const std::string& text) {
   return std::filesystem::path(QString::fromStdString(text).toStdU16String());
 }
 
+// In the language of pemuctl's help; the English texts are the window's, from its translation next to pemuctl.
+static bool SaveCertificate(const TTareCertificate& certificate, const QString& path, QString& error) {
+  QTranslator english;
+  const bool translated = HelpInEnglish() &&
+                          english.load(QStringLiteral("PEMURida_en"), QCoreApplication::applicationDirPath()) &&
+                          QCoreApplication::installTranslator(&english);
+  const auto removeTranslation = qScopeGuard([&] {
+    if (translated) QCoreApplication::removeTranslator(&english);
+  });
+  return certificate.SavePdf(path, error);
+}
+
 int RunTareRead(TCliRun& run) {
   paramDUT checked;
   if (!run.ConnectSensor(checked)) return run.Fail();
@@ -47,7 +63,15 @@ int RunTareRead(TCliRun& run) {
   QJsonArray points;
   QStringList lines{CliText("Литры\tЗначение АЦП")};
   std::vector<TTareFileRow> rows;
+  // The connection check does not read the address back; a BLE sensor is reached without one.
+  const std::optional<std::uint8_t> address = run.Options().Address;
+  TTareCertificate certificate{.SerialNumber = QString::number(checked.SerialNumber),
+                               .Firmware = QString::fromStdString(checked.FirmwareText),
+                               .Address = address ? QString::number(*address) : QString(),
+                               .Made = QDateTime::currentDateTime(),
+                               .Points = {}};
   for (const auto& [litres, raw] : run.Events().TakeTarePoints()) {
+    certificate.Points.push_back({litres, raw});
     // Seven significant digits, as the grid shows them: 0.29 stays 0.29, not 0.2899999.
     const std::string volume = FormatTareVolume(litres);
     points.append(QJsonObject{{"volume", QString::fromStdString(volume).toDouble()}, {"raw", raw}});
@@ -57,6 +81,9 @@ int RunTareRead(TCliRun& run) {
   if (run.Options().OutFile && SaveTareFile(LocalPath(*run.Options().OutFile), BuildTareFile(rows)) != TareFileOk)
     return run.Fail(CliText("Не удалось сохранить файл тарировки %1")
                         .arg(QString::fromStdString(*run.Options().OutFile)));
+  if (QString error; run.Options().PdfFile &&
+                     !SaveCertificate(certificate, QString::fromStdString(*run.Options().PdfFile), error))
+    return run.Fail(error);
   run.PrintResult(points, lines.join('\n'));
   return ExitOk;
 }

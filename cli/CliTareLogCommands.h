@@ -1,6 +1,6 @@
 #pragma once
-// pemuctl tare read [--out FILE], tare write FILE, log read, log clear: the tare-table and event-log operations
-// run from a terminal.
+// pemuctl tare read [--out FILE] [--pdf FILE], tare write FILE, log read, log clear: the tare-table and event-log
+// operations run from a terminal.
 
 class TCliRun;
 

@@ -160,8 +160,8 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
       continue;
     }
     if (name != "port" && name != "speed" && name != "address" && name != "password" && name != "count" &&
-        name != "device" && name != "out" && name != "server" && name != "login" && name != "ca-file" &&
-        name != "query" && !IsAutoTareOption(name)) {
+        name != "device" && name != "out" && name != "pdf" && name != "server" && name != "login" &&
+        name != "ca-file" && name != "query" && !IsAutoTareOption(name)) {
       error = Message("Неизвестный параметр: --%1", name);
       return false;
     }
@@ -186,12 +186,12 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
         return false;
       }
       options.Device = value;
-    } else if (name == "out") {
+    } else if (name == "out" || name == "pdf") {
       if (value.empty()) {
         error = Message("Параметру --%1 нужно значение", name);
         return false;
       }
-      options.OutFile = value;
+      (name == "out" ? options.OutFile : options.PdfFile) = value;
     } else if (name == "speed") {
       speedText = value;
     } else if (name == "address") {
@@ -245,6 +245,10 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
   if ((command.Options & CliOptionAutoTare) && !ParseAutoTareOptions(options, error)) return false;
   if (options.OutFile && !(command.Options & CliOptionOut)) {
     error = Message("Команда %1 не принимает --out", command.Name);
+    return false;
+  }
+  if (options.PdfFile && !(command.Options & CliOptionPdf)) {
+    error = Message("Команда %1 не принимает --pdf", command.Name);
     return false;
   }
   if ((command.Options & CliOptionFile) && options.File.empty()) {

@@ -30,6 +30,7 @@ struct TCliOptions {
   std::string File;                      // the file argument of a command that takes one (firmware FILE)
   std::optional<std::string> Device;     // BLE link: the scanned number of the sensor; remote send: the device
   std::optional<std::string> OutFile;    // --out: where a read's result is saved (tare read)
+  std::optional<std::string> PdfFile;    // --pdf: where the tare certificate is written (tare read)
   std::map<std::string, std::string> AutoTareValues;  // autotare start: --tank, --points, ... as given
   TAutoTareSettings AutoTare;            // checked from AutoTareValues
   bool Save = false;                     // autotare points --save

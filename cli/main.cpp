@@ -8,11 +8,14 @@
 #include "TCliRun.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 static void PrintUsage() { std::fputs(UsageText(HelpInEnglish()).toUtf8().constData(), stdout); }
@@ -26,8 +29,32 @@ static TAppSettings ReadProgramSettings() {
   return ReadAppSettings(file, QLocale::system().language() == QLocale::Russian);
 }
 
+static QtMessageHandler normalMessageHandler = nullptr;
+
+// The invisible platform's start-up notes (such as a session without XDG_RUNTIME_DIR) would land among pemuctl's
+// own messages on stderr, which scripts read.
+static void DropStartupNote(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg && normalMessageHandler != nullptr) normalMessageHandler(type, context, message);
+}
+
+// Painting the tare certificate needs fonts, so a GUI application; every other run stays without one.
+static std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument(argv[i]);
+    if (argument == "--pdf" || argument.starts_with("--pdf=")) {
+      // pemuctl shows no window: no display is needed, nor touched.
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+      normalMessageHandler = qInstallMessageHandler(DropStartupNote);
+      auto app = std::make_unique<QGuiApplication>(argc, argv);
+      qInstallMessageHandler(normalMessageHandler);
+      return app;
+    }
+  }
+  return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 int main(int argc, char* argv[]) {
-  QCoreApplication app(argc, argv);
+  const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
   std::vector<std::string> arguments;
   const QStringList appArguments = QCoreApplication::arguments();
   for (qsizetype i = 1; i < appArguments.size(); ++i) arguments.push_back(appArguments[i].toStdString());

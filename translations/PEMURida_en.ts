@@ -1661,6 +1661,77 @@ try again</translation>
     </message>
 </context>
 <context>
+    <name>TTareCertificate</name>
+    <message>
+        <source>Протокол тарировки</source>
+        <translation>Tare certificate</translation>
+    </message>
+    <message>
+        <source>Серийный номер</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>Прошивка</source>
+        <translation>Firmware</translation>
+    </message>
+    <message>
+        <source>Адрес</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Дата и время</source>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <source>Объём бака, л</source>
+        <translation>Tank volume, l</translation>
+    </message>
+    <message>
+        <source>Количество точек</source>
+        <translation>Number of points</translation>
+    </message>
+    <message>
+        <source>Установщик</source>
+        <translation>Installer</translation>
+    </message>
+    <message>
+        <source>Транспортное средство</source>
+        <translation>Vehicle</translation>
+    </message>
+    <message>
+        <source>Подпись</source>
+        <translation>Signature</translation>
+    </message>
+    <message>
+        <source>№</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>Литры</source>
+        <translation>Litres</translation>
+    </message>
+    <message>
+        <source>АЦП</source>
+        <translation>ADC</translation>
+    </message>
+    <message>
+        <source>Датчик %1, страница %2 из %3</source>
+        <translation>Sensor %1, page %2 of %3</translation>
+    </message>
+    <message>
+        <source>Не удалось создать файл %1: %2</source>
+        <translation>Could not create the file %1: %2</translation>
+    </message>
+    <message>
+        <source>Не удалось записать файл %1</source>
+        <translation>Could not write the file %1</translation>
+    </message>
+    <message>
+        <source>Не удалось записать файл %1: %2</source>
+        <translation>Could not write the file %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>TTareChart</name>
     <message>
         <source>АЦП</source>
@@ -1752,6 +1823,46 @@ try again</translation>
     <message>
         <source>Не удалось прочитать файл тарировки</source>
         <translation>Failed to read tare table file</translation>
+    </message>
+    <message>
+        <source>Протокол...</source>
+        <translation>Certificate...</translation>
+    </message>
+    <message>
+        <source>Сохранить в PDF...</source>
+        <translation>Save as PDF...</translation>
+    </message>
+    <message>
+        <source>Печать...</source>
+        <translation>Print...</translation>
+    </message>
+    <message>
+        <source>Протокол тарировки не создан: нет серийного номера датчика</source>
+        <translation>Tare certificate not made: no sensor serial number</translation>
+    </message>
+    <message>
+        <source>Протокол тарировки %1 %2.pdf</source>
+        <translation>Tare certificate %1 %2.pdf</translation>
+    </message>
+    <message>
+        <source>Протокол тарировки</source>
+        <translation>Tare certificate</translation>
+    </message>
+    <message>
+        <source>Документ PDF (*.pdf)</source>
+        <translation>PDF document (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Протокол тарировки сохранён</source>
+        <translation>Tare certificate saved</translation>
+    </message>
+    <message>
+        <source>Протокол тарировки отправлен на печать</source>
+        <translation>Tare certificate sent to the printer</translation>
+    </message>
+    <message>
+        <source>Не удалось напечатать протокол тарировки</source>
+        <translation>Could not print the tare certificate</translation>
     </message>
 </context>
 <context>

@@ -1,16 +1,20 @@
 // pemuctl tare read/write and log read/clear as a user runs them, against simulated sensors on a real
 // pseudo-terminal, with real tare files in a temporary folder.
 
+#include "PdfInspection.h"
 #include "SimSensorSetup.h"
 #include "TPemuctlOnBus.h"
+#include "TTareTable.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <vector>
@@ -53,6 +57,53 @@ TEST_F(PemuctlTareLog, TareReadOut_thenTareWriteFile_copiesTheTableToAnotherSens
   EXPECT_EQ(write.ExitCode, 0);
   EXPECT_EQ(write.Out, QStringList{R"({"result":"Таблица тарировки записана"})"});
   EXPECT_EQ(StoredTare(Bus().Sensor(2)), source.Tare);
+}
+
+TEST_F(PemuctlTareLog, TareReadPdf_writesTheCertificateInTheHelpsLanguage) {
+  TSimSensorConfig source = Sensor(1);
+  source.Tare = TSimTareStore::SampleTable(MaxTarePoints);
+  StartBus({source});
+  QStringList expectedRows;
+  for (std::size_t i = 0; i < source.Tare.size(); ++i)
+    expectedRows.append(
+        QStringLiteral("%1|%2|%3").arg(i + 1).arg(source.Tare[i].VolumeHundredths / 100).arg(source.Tare[i].Raw));
+
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) environment.remove(QString::fromLatin1(name));
+  const struct {
+    const char* lang;
+    const char* title;
+  } languages[] = {{"ru_RU.UTF-8", "Протокол тарировки"}, {"en_GB.UTF-8", "Tare certificate"}};
+  for (const auto& language : languages) {
+    SCOPED_TRACE(language.lang);
+    environment.insert(QStringLiteral("LANG"), QString::fromLatin1(language.lang));
+    const QString pdf = File(QStringLiteral("tank %1.pdf").arg(language.lang));
+    const TRunResult read = RunPemuctl(At(1, {"tare", "read", "--pdf", pdf}), folder_.path(), environment);
+    EXPECT_EQ(read.ExitCode, 0);
+    EXPECT_EQ(read.Out.size(), 1 + source.Tare.size()) << "the table is printed as without --pdf";
+
+    const QString text = PdfLayoutText(pdf);
+    EXPECT_EQ(text.count(u'\f'), 2) << "a full table takes two pages";
+    EXPECT_TRUE(text.contains(QString::fromUtf8(language.title)));
+    EXPECT_TRUE(text.contains(QStringLiteral("1234567"))) << "the sensor's serial number";
+    EXPECT_TRUE(text.contains(QStringLiteral("PEMU-1.55")));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("(Адрес|Address):\\s+1\\s")))) << "the address";
+    EXPECT_EQ(PdfTableRows(text), expectedRows);
+  }
+}
+
+TEST_F(PemuctlTareLog, TareReadPdf_unwritableTarget_exits1AndLeavesNoFile) {
+  TSimSensorConfig source = Sensor(1);
+  source.Tare = TSimTareStore::SampleTable(3);
+  StartBus({source});
+  const QString pdf = File(QStringLiteral("missing/tank.pdf"));
+  const TRunResult read = Run(At(1, {"tare", "read", "--pdf", pdf}));
+  EXPECT_EQ(read.ExitCode, 1);
+  ASSERT_FALSE(read.Err.isEmpty());
+  EXPECT_TRUE(read.Err.last().startsWith(QStringLiteral("Не удалось создать файл tank.pdf")))
+      << read.Err.last().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+  EXPECT_TRUE(read.Out.isEmpty());
 }
 
 TEST_F(PemuctlTareLog, TareWrite_fileWithoutTable_failsBeforeSendingAnything) {
@@ -144,6 +195,7 @@ TEST_F(PemuctlTareLog, UsageErrors_exit2WithOneLine) {
       {At(1, {"tare", "erase"}), "Неизвестная команда: tare erase"},
       {At(1, {"tare", "write"}), "Команде tare write нужен файл"},
       {At(1, {"log", "read", "--out", File("x.txt")}), "Команда log read не принимает --out"},
+      {At(1, {"log", "read", "--pdf", File("x.pdf")}), "Команда log read не принимает --pdf"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -14,12 +14,16 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -56,6 +60,13 @@ TTarePage::TTarePage(QWidget* parent) : QWidget(parent) {
   btWriteTare = MakeButton(this, "btWriteTare", tr("Записать в датчик"));
   btSaveTareTableToFile = MakeButton(this, "btSaveTareTableToFile", tr("Сохранить в файл"));
   btLoadTareTableFromFile = MakeButton(this, "btLoadTareTableFromFile", tr("Загрузить из файла"));
+  btTareCertificate = MakeButton(this, "btTareCertificate", tr("Протокол..."));
+  auto* certificateMenu = new QMenu(btTareCertificate);
+  acSaveTareCertificate = certificateMenu->addAction(tr("Сохранить в PDF..."));
+  acSaveTareCertificate->setObjectName(QStringLiteral("acSaveTareCertificate"));
+  acPrintTareCertificate = certificateMenu->addAction(tr("Печать..."));
+  acPrintTareCertificate->setObjectName(QStringLiteral("acPrintTareCertificate"));
+  btTareCertificate->setMenu(certificateMenu);
   // Not a control of the sensor's forms: screen readers know it by its accessible name only.
   chTareTable = new TTareChart(this);
   chTareTable->setObjectName(QStringLiteral("chTareTable"));
@@ -63,20 +74,23 @@ TTarePage::TTarePage(QWidget* parent) : QWidget(parent) {
   chTareTable->setMinimumSize(ChartMinWidthPx, ChartMinHeightPx);
 
   auto* page = MakeCompactGrid(this);
-  page->addWidget(sgTareTable, 0, 0, 6, 1);
+  page->addWidget(sgTareTable, 0, 0, 7, 1);
   page->addWidget(btReadTare, 0, 1);
   page->addWidget(btWriteTare, 1, 1);
   page->addWidget(btSaveTareTableToFile, 3, 1);
   page->addWidget(btLoadTareTableFromFile, 4, 1);
-  page->addWidget(chTareTable, 5, 1);
+  page->addWidget(btTareCertificate, 5, 1);
+  page->addWidget(chTareTable, 6, 1);
   page->setRowMinimumHeight(2, btReadTare->sizeHint().height() / 2);
-  page->setRowStretch(5, 1);
+  page->setRowStretch(6, 1);
   page->setColumnStretch(1, 1);
 
   connect(btReadTare, &QPushButton::clicked, this, &TTarePage::btReadTareClick);
   connect(btWriteTare, &QPushButton::clicked, this, &TTarePage::btWriteTareClick);
   connect(btSaveTareTableToFile, &QPushButton::clicked, this, &TTarePage::btSaveTareTableToFileClick);
   connect(btLoadTareTableFromFile, &QPushButton::clicked, this, &TTarePage::btLoadTareTableFromFileClick);
+  connect(acSaveTareCertificate, &QAction::triggered, this, &TTarePage::acSaveTareCertificateExecute);
+  connect(acPrintTareCertificate, &QAction::triggered, this, &TTarePage::acPrintTareCertificateExecute);
 
   chartRefresh_ = new QTimer(this);
   chartRefresh_->setSingleShot(true);
@@ -175,8 +189,7 @@ void TTarePage::btReadTareClick() {
   host_->CurrentDut()->Post(WM_DUT_READ_TARE);
 }
 
-void TTarePage::btWriteTareClick() {
-  if (host_ == nullptr) return;
+TTareCheck TTarePage::CheckGrid() {
   std::vector<TTareCells> rows;
   for (int row = 1; row < sgTareTable->rowCount(); ++row)
     rows.push_back({VolumeForCodec(CellText(row, VolumeColumn)), CellText(row, RawColumn).toStdString()});
@@ -189,15 +202,22 @@ void TTarePage::btWriteTareClick() {
       sgTareTable->setCurrentCell(badRow, VolumeColumn);
       host_->ShowErrorHint(tr("Некорректное значение единиц измерений в строке ") + QString::number(badRow),
                            sgTareTable);
-      return;
+      break;
     case TareCheckBadRaw:
       sgTareTable->setCurrentCell(badRow, RawColumn);
       host_->ShowErrorHint(tr("Некорректное значение АЦП в строке ") + QString::number(badRow), sgTareTable);
-      return;
+      break;
     case TareCheckBadCount:
       host_->ShowErrorHint(tr("В таблице тарировки может быть не больше %1 точек").arg(MaxTarePoints), sgTareTable);
-      return;
+      break;
   }
+  return check;
+}
+
+void TTarePage::btWriteTareClick() {
+  if (host_ == nullptr) return;
+  TTareCheck check = CheckGrid();
+  if (check.Result != TareCheckOk) return;
   if (host_->CurrentDut() == nullptr || !host_->PostTypedAddress()) return;
   // The prompt runs its own event loop: the table it was checked from must not change meanwhile.
   sgTareTable->setEnabled(false);
@@ -266,6 +286,63 @@ bool TTarePage::LoadTareTableFromFile(const QString& path) {
                 QString::number(load.Points[i].Raw));
   }
   return true;
+}
+
+// --- certificate ------------------------------------------------------------------------------------------------
+
+std::optional<TTareCertificate> TTarePage::CertificateFromGrid() {
+  if (host_ == nullptr) return std::nullopt;
+  // A record for the fleet owner names its sensor: the strip shows dashes until one has answered.
+  const QString serial = host_->SerialNumberText();
+  if (serial.isEmpty() || !std::all_of(serial.begin(), serial.end(), [](QChar c) { return c.isDigit(); })) {
+    host_->SetStatusText(tr("Протокол тарировки не создан: нет серийного номера датчика"));
+    return std::nullopt;
+  }
+  const TTareCheck check = CheckGrid();
+  if (check.Result != TareCheckOk) return std::nullopt;
+  TTareCertificate certificate{.SerialNumber = serial,
+                               .Firmware = host_->FirmwareText(),
+                               .Address = host_->AddressText(),
+                               .Made = QDateTime::currentDateTime(),
+                               .Points = {}};
+  for (std::size_t i = 0; i < check.Table->Count(); ++i)
+    certificate.Points.push_back({static_cast<float>(check.Table->VolumeHundredths(i) / 100.0), check.Table->Raw(i)});
+  return certificate;
+}
+
+void TTarePage::acSaveTareCertificateExecute() {
+  const std::optional<TTareCertificate> certificate = CertificateFromGrid();
+  if (!certificate) return;
+  const QString name = tr("Протокол тарировки %1 %2.pdf")
+                           .arg(certificate->SerialNumber, certificate->Made.toString(QStringLiteral("yyyy-MM-dd")));
+  QFileDialog saveDialogTareCertificate(this, tr("Протокол тарировки"),
+                                        QDir::current().filePath(QString::fromLatin1(TareFolder) + u'/' + name),
+                                        tr("Документ PDF (*.pdf)"));
+  NameControl(&saveDialogTareCertificate, "saveDialogTareCertificate");
+  saveDialogTareCertificate.setAcceptMode(QFileDialog::AcceptSave);
+  saveDialogTareCertificate.setDefaultSuffix(QStringLiteral("pdf"));
+  if (saveDialogTareCertificate.exec() != QDialog::Accepted || saveDialogTareCertificate.selectedFiles().isEmpty())
+    return;
+  SaveTareCertificate(*certificate, saveDialogTareCertificate.selectedFiles().constFirst());
+}
+
+bool TTarePage::SaveTareCertificate(const TTareCertificate& certificate, const QString& path) {
+  QString error;
+  const bool saved = certificate.SavePdf(path, error);
+  if (host_ != nullptr) host_->SetStatusText(saved ? tr("Протокол тарировки сохранён") : error);
+  return saved;
+}
+
+void TTarePage::acPrintTareCertificateExecute() {
+  const std::optional<TTareCertificate> certificate = CertificateFromGrid();
+  if (!certificate) return;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(tr("Протокол тарировки") + u' ' + certificate->SerialNumber);
+  QPrintDialog printDialogTareCertificate(&printer, this);
+  NameControl(&printDialogTareCertificate, "printDialogTareCertificate");
+  if (printDialogTareCertificate.exec() != QDialog::Accepted) return;
+  host_->SetStatusText(certificate->Paint(printer) > 0 ? tr("Протокол тарировки отправлен на печать")
+                                                       : tr("Не удалось напечатать протокол тарировки"));
 }
 
 // --- callbacks of the thread ------------------------------------------------------------------------------------

@@ -1,13 +1,18 @@
 #pragma once
-// The tare page: the tare grid (volume and raw value per point), its chart, and its sensor and file buttons.
+// The tare page: the tare grid (volume and raw value per point), its chart, its sensor and file buttons, and the
+// tare certificate of its table.
 
 #include "TPageHost.h"
+#include "TTareCertificate.h"
+#include "TareCodec.h"
 #include "TareFile.h"
 
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+class QAction;
 class QPushButton;
 class QTableWidget;
 class QTimer;
@@ -44,11 +49,23 @@ class TTarePage : public QWidget {
   // line says why. False then.
   bool LoadTareTableFromFile(const QString& path);
 
+  // The certificate of the grid's table for the sensor in the strip, as the sensor would store it; empty, with a
+  // balloon at the bad cell or a status text, when the table or the serial number is not fit for it.
+  std::optional<TTareCertificate> CertificateFromGrid();
+  // The save dialog, then SaveTareCertificate; the print dialog, then the printer.
+  void acSaveTareCertificateExecute();
+  void acPrintTareCertificateExecute();
+  // Writes the PDF; the status line tells how it went.
+  bool SaveTareCertificate(const TTareCertificate& certificate, const QString& path);
+
   QTableWidget* sgTareTable;
   QPushButton* btReadTare;
   QPushButton* btWriteTare;
   QPushButton* btSaveTareTableToFile;
   QPushButton* btLoadTareTableFromFile;
+  QPushButton* btTareCertificate;
+  QAction* acSaveTareCertificate;
+  QAction* acPrintTareCertificate;
   TTareChart* chTareTable;
 
  protected:
@@ -58,6 +75,8 @@ class TTarePage : public QWidget {
   // True when the key is used up here.
   bool sgTareTableKeyDown(int key);
   int DataRowCount() const;
+  // The grid as a table for the sensor; on a bad cell or too many points a balloon says which.
+  TTareCheck CheckGrid();
   QString CellText(int row, int column) const;
   bool RowIsEmpty(int row) const;
   bool IsEmptyGrid() const;

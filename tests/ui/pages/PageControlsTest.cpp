@@ -89,6 +89,7 @@ const ControlCase Controls[] = {
     {"TabTare", "btWriteTare", Kind::Button},
     {"TabTare", "btSaveTareTableToFile", Kind::Button},
     {"TabTare", "btLoadTareTableFromFile", Kind::Button},
+    {"TabTare", "btTareCertificate", Kind::Button, "Протокол..."},
 
     {"TabLog", "sgLogTable", Kind::Grid},
     {"TabLog", "btReadLog", Kind::Button},

@@ -1,6 +1,7 @@
 // The tare and log pages on their own, with a host that records what they ask of the window: the tare grid's
 // key rules, its write check, its files and chart, and the log's CSV export.
 
+#include "PdfInspection.h"
 #include "TLogPage.h"
 #include "TTareChart.h"
 #include "TTarePage.h"
@@ -180,6 +181,33 @@ TEST_F(TarePageAlone, MovedPoints_showTwoDecimalsAndTheChartFollowsTheGrid) {
   SetCell(2, 2, QStringLiteral("not a number"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return page.chTareTable->Points().size() == 2; }, 5000));
   EXPECT_EQ(page.chTareTable->accessibleName(), "График тарировки");
+}
+
+TEST_F(TarePageAlone, Certificate_holdsTheGridAsTheSensorStoresItAndNeedsASerialAndAValidTable) {
+  page.ShowMovedPoints({{"0", "1000", ""}, {"12", "1317", ""}, {"20.5", "1634", ""}});
+  SetCell(2, 1, QStringLiteral("12,345"));
+  host.Serial = QStringLiteral("--------");
+  EXPECT_FALSE(page.CertificateFromGrid());
+  EXPECT_EQ(host.Statuses.last(), "Протокол тарировки не создан: нет серийного номера датчика");
+
+  host.Serial = QStringLiteral("1234567");
+  SetCell(3, 2, QStringLiteral("x"));
+  EXPECT_FALSE(page.CertificateFromGrid());
+  EXPECT_EQ(host.Hints, QStringList({"Некорректное значение АЦП в строке 3"}));
+  SetCell(3, 2, QStringLiteral("1634"));
+
+  const std::optional<TTareCertificate> certificate = page.CertificateFromGrid();
+  ASSERT_TRUE(certificate);
+  EXPECT_EQ(certificate->SerialNumber, "1234567");
+  EXPECT_EQ(certificate->Address, "1");
+  const QString path = QDir::current().filePath(QStringLiteral("certificate.pdf"));
+  ASSERT_TRUE(page.SaveTareCertificate(*certificate, path));
+  EXPECT_EQ(host.Statuses.last(), "Протокол тарировки сохранён");
+  // Hundredths, as a write would store them.
+  EXPECT_EQ(PdfTableRows(PdfLayoutText(path)), QStringList({"1|0|1000", "2|12.34|1317", "3|20.5|1634"}));
+
+  EXPECT_FALSE(page.SaveTareCertificate(*certificate, QDir::current().filePath(QStringLiteral("missing/c.pdf"))));
+  EXPECT_TRUE(host.Statuses.last().startsWith("Не удалось создать файл c.pdf")) << host.Statuses.last().toStdString();
 }
 
 TEST(LogPageAlone, ExportCsv_quotesWhatASpreadsheetWouldSplit) {
