@@ -3,7 +3,11 @@
 #include <array>
 #include <limits>
 
-TProgramVersion ProgramVersion() { return ParseFileVersion(QStringLiteral(PEMU_PROGRAM_VERSION)); }
+TProgramVersion ProgramVersion() {
+  TProgramVersion version = ParseFileVersion(QStringLiteral(PEMU_PROGRAM_VERSION));
+  version.BuildDate = QStringLiteral(PEMU_BUILD_DATE);
+  return version;
+}
 
 TProgramVersion ParseFileVersion(const QString& text) {
   std::array<unsigned, 3> parts{};
