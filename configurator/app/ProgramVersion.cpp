@@ -27,5 +27,5 @@ TProgramVersion ParseFileVersion(const QString& text) {
     if (!ok || value > std::numeric_limits<unsigned>::max()) break;
     parts[part] = static_cast<unsigned>(value);
   }
-  return {parts[0], parts[1], parts[2]};
+  return {parts[0], parts[1], parts[2], {}};
 }

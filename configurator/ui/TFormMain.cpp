@@ -537,6 +537,8 @@ void TFormMain::OpenSelectedPort() {
   const QString path = cbListComPorts->itemData(index, PortPathRole).toString();
   const int kind = cbListComPorts->itemData(index, PortKindRole).toInt();
   SetLinkControlsForEntry(kind);
+  // A later choice replaces one that waits for the probe.
+  bleChoiceAfterProbe_.clear();
 
   if (dut_) {
     // A port change: the old thread ends first; its end opens the new selection.
