@@ -213,7 +213,8 @@ TEST_F(FormMainTest, TypedAddress_outsideTheRange_isRefusedAtTheAddressBox) {
   WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\nCOM=%1\nBaudIndex=2\n").arg(PathOf(bus)));
   TFormMain& form = Show();
   ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
-  for (const char* typed : {"0", "255", "", "1a", "-5"}) {
+  // Other characters never reach the box (see AddressBox_takesDigitsOnly_typedOrPasted).
+  for (const char* typed : {"0", "255", "", "000"}) {
     SCOPED_TRACE(typed);
     form.cbAddrDut->setEditText(QString::fromLatin1(typed));
     QTest::mouseClick(form.TabRida->btReadSettings, Qt::LeftButton);
@@ -477,7 +478,7 @@ TEST_F(FormMainTest, Stability_beforeTheSensorNamesItsFirmware_followsTheHistory
   EXPECT_EQ(stability->text(), "Уровень не стабилизирован");
 }
 
-TEST_F(FormMainTest, PortVanishing_underARunningLink_idleLookWithThePumpOff_thenTheLinkEnds) {
+TEST_F(FormMainTest, SensorLost_thenTheLinkEnds_idleLookWithThePumpOff) {
   TSimBus& bus = StartBus({Sensor(7, 19200)});
   const QString missing = QDir(workFolder_.path()).filePath("no-such-port");
   WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1;%2\nCOM=%1\nBaudIndex=2\n").arg(PathOf(bus), missing));
@@ -489,14 +490,16 @@ TEST_F(FormMainTest, PortVanishing_underARunningLink_idleLookWithThePumpOff_then
   TAutoTarePage& autoTare = *form_->TabAutoTare;
   autoTare.ShowPump(true);  // as a taring sensor's reply shows it
 
-  bus.Stop();
+  TSimFault silence;
+  silence.Replies = 1000000;
+  bus.Sensor(7).InjectFault(silence);
   ASSERT_TRUE(WaitUntil([&] { return form_->lbErrorCode->text() == Disconnected; }));
   EXPECT_EQ(form_->pSerNum->text(), "--------");
   EXPECT_EQ(autoTare.lbStatePump->text(), "Насос выключен");
   EXPECT_TRUE(autoTare.imPumpOff->isVisibleTo(&autoTare));
   EXPECT_FALSE(autoTare.imPumpOn->isVisibleTo(&autoTare));
 
-  // The user leaves the vanished line for one that cannot be opened: the link ends and no other starts.
+  // The user leaves the silent line for one that cannot be opened: the link ends and no other starts.
   autoTare.ShowPump(true);
   ChoosePort(missing);
   ASSERT_TRUE(WaitUntil([&] { return form_->CurrentDut() == nullptr; }));

@@ -65,7 +65,7 @@ TEST_F(TarePageTest, ReadEditWriteReadBack_sensorKeepsTheEditedTable) {
   const std::vector<TSimTarePoint> stored = StoredTare(bus);
   EXPECT_EQ(stored[1], (TSimTarePoint{1250, 1317}));
   EXPECT_EQ(stored[3], (TSimTarePoint{3029, 1951}));
-  EXPECT_TRUE(Page().sgTareTable->isEnabled());
+  EXPECT_TRUE(WaitUntil([&] { return Page().sgTareTable->isEnabled(); })) << "editable again once the write ended";
 
   Page().ShowInitialLook();
   QTest::mouseClick(Page().btReadTare, Qt::LeftButton);
