@@ -486,14 +486,16 @@ TEST_F(FormMainTest, SensorLost_thenTheLinkEnds_idleLookWithThePumpOff) {
   ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
   form_->cbAddrDut->setEditText(QStringLiteral("7"));
   QTest::mouseClick(form_->TabRida->btReadSettings, Qt::LeftButton);
-  ASSERT_TRUE(WaitUntil([&] { return SensorShown("1234567"); }));
+  // The whole settings read first: silence in the middle of it is another story.
+  ASSERT_TRUE(WaitUntil([&] { return form_->StatusPanels[2]->text() == "Настройки считаны"; }));
   TAutoTarePage& autoTare = *form_->TabAutoTare;
   autoTare.ShowPump(true);  // as a taring sensor's reply shows it
 
   TSimFault silence;
   silence.Replies = 1000000;
   bus.Sensor(7).InjectFault(silence);
-  ASSERT_TRUE(WaitUntil([&] { return form_->lbErrorCode->text() == Disconnected; }));
+  ASSERT_TRUE(WaitUntil([&] { return form_->lbErrorCode->text() == Disconnected; }))
+      << form_->lbErrorCode->text().toStdString();
   EXPECT_EQ(form_->pSerNum->text(), "--------");
   EXPECT_EQ(autoTare.lbStatePump->text(), "Насос выключен");
   EXPECT_TRUE(autoTare.imPumpOff->isVisibleTo(&autoTare));
