@@ -388,14 +388,6 @@
         <translation>© Virona Group</translation>
     </message>
     <message>
-        <source>www.virona.example</source>
-        <translation>www.virona.example</translation>
-    </message>
-    <message>
-        <source>support@virona.example</source>
-        <translation>support@virona.example</translation>
-    </message>
-    <message>
         <source>Внимание! Последнюю версию программы всегда можно скачать с нашего сайта абсолютно бесплатно.</source>
         <translation>Note: the latest version of the program can always be downloaded from our website free of charge.</translation>
     </message>
@@ -406,6 +398,10 @@
     <message>
         <source>Версия %1.%2.%3</source>
         <translation>Version %1.%2.%3</translation>
+    </message>
+    <message>
+        <source>Дата сборки: %1</source>
+        <translation>Built on %1</translation>
     </message>
 </context>
 <context>
@@ -983,14 +979,6 @@
     <message>
         <source>Неизвестная ошибка</source>
         <translation>Unknown error</translation>
-    </message>
-    <message>
-        <source>Насос запущен</source>
-        <translation>Pump running</translation>
-    </message>
-    <message>
-        <source>Насос выключен</source>
-        <translation>Pump stopped</translation>
     </message>
     <message>
         <source>Крен = %1</source>

@@ -3,7 +3,11 @@
 #include <array>
 #include <limits>
 
-TProgramVersion ProgramVersion() { return ParseFileVersion(QStringLiteral(PEMU_PROGRAM_VERSION)); }
+TProgramVersion ProgramVersion() {
+  TProgramVersion version = ParseFileVersion(QStringLiteral(PEMU_PROGRAM_VERSION));
+  version.BuildDate = QStringLiteral(PEMU_BUILD_DATE);
+  return version;
+}
 
 TProgramVersion ParseFileVersion(const QString& text) {
   std::array<unsigned, 3> parts{};
@@ -23,5 +27,5 @@ TProgramVersion ParseFileVersion(const QString& text) {
     if (!ok || value > std::numeric_limits<unsigned>::max()) break;
     parts[part] = static_cast<unsigned>(value);
   }
-  return {parts[0], parts[1], parts[2]};
+  return {parts[0], parts[1], parts[2], {}};
 }

@@ -7,9 +7,10 @@ struct TProgramVersion {
   unsigned Major = 0;
   unsigned Minor = 0;
   unsigned Release = 0;
+  QString BuildDate;  // "DD.MM.YYYY"; empty when unknown
 };
 
-// The version this program was built as.
+// The version this program was built as, and when.
 TProgramVersion ProgramVersion();
 
 // Reads "major.minor.release" from the start of a file version ("1.5.3.117" gives 1, 5, 3); numbers it cannot

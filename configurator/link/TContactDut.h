@@ -48,6 +48,7 @@ struct TContactTimings {
   int StopBitsPauseMs = 100;  // before the search's second pass with two stop bits
   int SearchWaitMs = 0;       // answer wait of a search pass; 0: SearchWaitMs(speed) of the line
   int FirmwareRestartPauseMs = 2000;  // before each connection check after a firmware update
+  int FirmwareReplyTimeoutMs = 500;   // boot loader's answer to a firmware header, block or finish
   // BLE adapter: radio off before it comes on again, the short pause after a command, the scan's gathering time,
   // the pause before each connection status poll and the most polls before a connection counts as failed.
   int BlePowerOffMs = 2000;

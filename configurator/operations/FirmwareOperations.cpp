@@ -23,7 +23,7 @@ constexpr int RestartChecks = 3;
 // One boot-loader exchange: request, reply, judged. Commands 2, 6 and 254 carry no password, so Transact builds
 // exactly their frame; a reply to another command comes back as TransactWrongCommand.
 TFirmwareReply SendToBootLoader(TContactDut& dut, std::uint8_t command, const std::vector<std::uint8_t>& data) {
-  const int result = dut.Transact(command, data.data(), data.size(), FirmwareReplyTimeoutMs);
+  const int result = dut.Transact(command, data.data(), data.size(), dut.Options().Timings.FirmwareReplyTimeoutMs);
   if (result == TransactWrongCommand) return FirmwareReplyOtherCommand;
   const std::uint8_t* reply = result > 0 ? dut.ReplyData(static_cast<std::size_t>(result)).data() : nullptr;
   return CheckFirmwareReply(command, result, command, reply);

@@ -24,7 +24,6 @@ constexpr std::size_t FirmwareVersionFieldBytes = 16;
 constexpr std::size_t FirmwareHeaderBytes = 28;
 constexpr std::size_t FirmwareBlockHeaderBytes = 24;  // followed by the image bytes and their CRC
 constexpr std::size_t FirmwareFinishBytes = 8;
-constexpr int FirmwareReplyTimeoutMs = 500;
 
 // The boot loader leaves its transfer only on these eight bytes.
 constexpr std::array<std::uint8_t, FirmwareFinishBytes> FirmwareFinishCode = {'B', 'O', 'O', 'T', 'E', 'X', 'I', 'T'};

@@ -13,6 +13,7 @@
 #include "TDevTimer.h"
 #include "TDeviceChangeWatcher.h"
 #include "TIniFile.h"
+#include "TInputFilter.h"
 #include "THelpWindow.h"
 #include "TLiveStatusDisplay.h"
 #include "TLogPage.h"
@@ -70,6 +71,7 @@ constexpr int SerialAddressMaxLength = 3;
 constexpr int BleNumberMaxLength = 8;
 constexpr int MinSensorAddress = 1;
 constexpr int MaxSensorAddress = 254;
+constexpr int LinkStopPollMs = 10;
 
 }  // namespace
 
@@ -89,7 +91,8 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
   BuildStatusBar();
 
   aboutForm_ = std::make_unique<TAboutForm>(this);
-  aboutForm_->SetProgramVersion(options_.Version.Major, options_.Version.Minor, options_.Version.Release);
+  aboutForm_->SetProgramVersion(options_.Version.Major, options_.Version.Minor, options_.Version.Release,
+                                options_.Version.BuildDate);
   passwordForm_ = std::make_unique<TPasswordForm>(this);
   statusForm_ = std::make_unique<TStatusForm>(this);
   trendWindow_ = std::make_unique<TTrendWindow>(this);
@@ -148,6 +151,8 @@ void TFormMain::BuildStrip(QWidget* central) {
   // Typed text is an address to use, never a new list entry.
   cbAddrDut->setInsertPolicy(QComboBox::NoInsert);
   cbAddrDut->lineEdit()->setMaxLength(SerialAddressMaxLength);
+  // Digits only, typed or pasted; the length is the line edit's, which follows the link kind.
+  cbAddrDut->setValidator(new TInputFilter(TInputFilter::DigitsKept, 0, cbAddrDut));
   cbAddrDut->setMinimumContentsLength(8);
   Label3->setBuddy(cbAddrDut);
 
@@ -497,9 +502,15 @@ void TFormMain::BleProbeFinished() {
       OpenSelectedPort();
     }
   }
-  if (openAfterProbe_) {
-    openAfterProbe_ = false;
-    OpenSelectedPort();
+  if (!bleChoiceAfterProbe_.isEmpty()) {
+    const int chosen = cbListComPorts->findText(bleChoiceAfterProbe_);
+    bleChoiceAfterProbe_.clear();
+    if (chosen >= 0) {
+      cbListComPorts->setCurrentIndex(chosen);
+      OpenSelectedPort();
+    } else if (!dut_) {
+      SetStatusText(tr("Ошибка открытия BLE-адаптера"));
+    }
   }
   if (rebuildAfterProbe_) {
     rebuildAfterProbe_ = false;
@@ -526,6 +537,8 @@ void TFormMain::OpenSelectedPort() {
   const QString path = cbListComPorts->itemData(index, PortPathRole).toString();
   const int kind = cbListComPorts->itemData(index, PortKindRole).toInt();
   SetLinkControlsForEntry(kind);
+  // A later choice replaces one that waits for the probe.
+  bleChoiceAfterProbe_.clear();
 
   if (dut_) {
     // A port change: the old thread ends first; its end opens the new selection.
@@ -544,7 +557,8 @@ void TFormMain::OpenSelectedPort() {
     }
   } else {
     if (bleProbe_->isRunning()) {
-      openAfterProbe_ = true;
+      // The entry may be gone once the probe answers; the choice is kept by name, never by position.
+      bleChoiceAfterProbe_ = cbListComPorts->itemText(index);
       return;
     }
     if (!adapters_->OpenAdapter()) {
@@ -593,14 +607,9 @@ void TFormMain::OnLinkEnded(TContactDut* ended) {
 }
 
 void TFormMain::ReleaseLink() {
-  // The thread has run its last callback; what is left of it is handing the port back.
-  if (!dut_->Wait(options_.LinkStopWaitMs)) {
-    qWarning("contact thread did not end; its link is left open");
-    (void)dut_.release();
-    (void)linkEvents_.release();
-    (void)serial_.release();
-    (void)ble_.release();
-  }
+  // The transport, the events object, the device list and the adapter library are the thread's until it has
+  // ended; nothing of them goes before.
+  dut_->Wait(-1);
   dut_.reset();
   linkEvents_.reset();
   if (serial_) serial_->Close();
@@ -609,6 +618,7 @@ void TFormMain::ReleaseLink() {
   ble_.reset();
 
   display_->ShowLinkEnded();
+  TabTare->TareWriteEnded();
   HideActionForm();
   SetLinkControlsEnabled(true);
   btFindDut->setEnabled(false);
@@ -623,7 +633,11 @@ void TFormMain::StopLink() {
   linkEvents_->BeginClosing();
   dut_->RequestTerminate();
   const QDeadlineTimer deadline(options_.LinkStopWaitMs);
-  while (!dut_->Wait(10) && !deadline.hasExpired()) linkEvents_->ReleaseWaitingCalls();
+  while (!dut_->Wait(LinkStopPollMs)) {
+    linkEvents_->ReleaseWaitingCalls();
+    // A transport stuck past the bound keeps the thread: the window goes out of sight and waits on.
+    if (deadline.hasExpired() && isVisible()) hide();
+  }
   ReleaseLink();
 }
 
@@ -879,8 +893,9 @@ void TFormMain::LoadAppSettings() {
     const TWindowPlacement placement = PlaceOnDesktop(*settings.MainForm, desktop);
     move(placement.Left.value_or(x()), placement.Top.value_or(y()));
   }
-  for (const QString& file : settings.FileHistory) TabFW->edFileFW->addItem(file);
-  if (TabFW->edFileFW->currentText().isEmpty()) TabFW->edFileFW->setEditText(settings.LastFile);
+  // A file named on the command line is already in the box and wins over the one kept from the last run.
+  const QString named = TabFW->edFileFW->currentText();
+  TabFW->ShowStartFiles(settings.FileHistory, named.isEmpty() ? settings.LastFile : named);
   if (settings.BaudIndex) cbBaudRate->setCurrentIndex(*settings.BaudIndex);
   lastPort_ = settings.LastPort;
   if (settings.VolumeTank) TabAutoTare->edVolumeTank->setText(*settings.VolumeTank);

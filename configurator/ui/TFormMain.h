@@ -55,7 +55,8 @@ struct TFormMainOptions {
   QStringList Arguments;    // command-line arguments after the program name
   TProgramVersion Version;  // shown in the caption and the About box
   int LanguageId = LanguageRussian;
-  // Bound of the wait for a contact thread that is asked to stop (close, "Выход").
+  // How long the window stays in sight while a contact thread asked to stop (close, "Выход") ends; past it the
+  // window hides and waits on, since the thread still uses what the window owns.
   int LinkStopWaitMs = 5000;
   // The link's waits; the production values unless a test needs shorter ones.
   TContactTimings Timings;
@@ -232,7 +233,7 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   QFutureWatcher<std::vector<TPortEntry>>* bleProbe_ = nullptr;
   std::vector<TPortEntry> bleEntries_;  // what the last probe found
   bool rebuildAfterProbe_ = false;
-  bool openAfterProbe_ = false;
+  QString bleChoiceAfterProbe_;  // the BLE entry chosen while the probe ran
   QString portToFindAfterProbe_;  // LastPort when the serial part did not list it
 
   mutable std::mutex inclinometerLock_;

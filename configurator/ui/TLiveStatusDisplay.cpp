@@ -83,8 +83,9 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
     SetCell(autoTare.sgAutoTareTable, 1, 1, QString::number((params.PulseCount >> 1) / state.PulsesPerLitre, 'f', 2));
   if (params.Has(18)) rida.edPassBT->setText(QString::fromStdString(params.Password));
   if (params.Has(8)) {
-    // The thread fed its history with this value exactly when the firmware (as it stood before this reply) needs it.
-    if (form_.firmwareLevel_ < StatusStabilityLevel) ShowStability(state.HistoryStable);
+    // The history rule holds while the thread's own level is below the status bits' one: 0 until the sensor has
+    // named its firmware, whatever the window assumes for its controls meanwhile.
+    if (dut.FirmwareLevel() < StatusStabilityLevel) ShowStability(state.HistoryStable, false);
     rida.lbRawFreq->setText(QString::number(params.PrimaryData));
   }
   if (params.Has(9)) {
@@ -100,11 +101,7 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
     ShowSerialNumber(params.SerialNumber);
   }
   if (params.Has(13)) ApplyStatus(params, dut);
-  if (params.Has(37)) {
-    autoTare.imPumpOn->setVisible(params.PumpOn);
-    autoTare.imPumpOff->setVisible(!params.PumpOn);
-    autoTare.lbStatePump->setText(params.PumpOn ? tr("Насос запущен") : tr("Насос выключен"));
-  }
+  if (params.Has(37)) autoTare.ShowPump(params.PumpOn);
   ApplyOutputSettings(params);
   if (params.Has(32)) ApplyOutputValue(params, dut);
   if (params.Has(30)) service.lbRoll->setText(tr("Крен = %1").arg(params.Roll));
@@ -228,7 +225,7 @@ void TLiveStatusDisplay::ApplyCapabilities(const paramDUT& params) {
 void TLiveStatusDisplay::ApplyStatus(const paramDUT& params, const TContactDut& dut) {
   TAutoTarePage& autoTare = *form_.TabAutoTare;
   const std::uint32_t status = params.Status;
-  if (form_.firmwareLevel_ >= StatusStabilityLevel) ShowStability((status & StatusStableBits) != 0);
+  if (dut.FirmwareLevel() >= StatusStabilityLevel) ShowStability((status & StatusStableBits) != 0, true);
   if (dut.LinkState().AutoTareActive) {
     autoTare.btTare->setText(tr("Остановить"));
     autoTare.btTarePause->setText((status & StatusAutoTarePaused) != 0 ? tr("Продолжить") : tr("Пауза"));
@@ -251,7 +248,7 @@ void TLiveStatusDisplay::ShowStatusWord(std::uint32_t status) {
                                                  : QString());
 }
 
-void TLiveStatusDisplay::ShowStability(bool stable) {
+void TLiveStatusDisplay::ShowStability(bool stable, bool sensorVerdict) {
   QLabel* label = form_.TabRida->lbStableLevel;
   if (stable) {
     label->setText(tr("Уровень стабилизирован"));
@@ -261,7 +258,7 @@ void TLiveStatusDisplay::ShowStability(bool stable) {
   }
   label->setText(tr("Уровень не стабилизирован"));
   // From the sensor's own verdict the text is red; the history rule keeps the colour it had.
-  if (form_.firmwareLevel_ >= StatusStabilityLevel) SetTextColour(label, ErrorRed);
+  if (sensorVerdict) SetTextColour(label, ErrorRed);
   // Blinks at the poll rate; the label keeps its place in the layout while hidden.
   QSizePolicy policy = label->sizePolicy();
   policy.setRetainSizeWhenHidden(true);
@@ -301,8 +298,7 @@ void TLiveStatusDisplay::ShowDisconnected() {
   TRidaPage& rida = *form_.TabRida;
   TAutoTarePage& autoTare = *form_.TabAutoTare;
   TServicePage& service = *form_.TabFW;
-  autoTare.imPumpOn->setVisible(false);
-  autoTare.imPumpOff->setVisible(true);
+  autoTare.ShowPump(false);
   autoTare.btTare->setEnabled(false);
   autoTare.btTarePause->setEnabled(false);
   rida.edPassBT->clear();

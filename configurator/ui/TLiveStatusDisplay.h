@@ -41,7 +41,8 @@ class TLiveStatusDisplay {
   void ApplyCapabilities(const paramDUT& params);
   void ApplyStatus(const paramDUT& params, const TContactDut& dut);
   void ShowStatusWord(std::uint32_t status);
-  void ShowStability(bool stable);
+  // `sensorVerdict`: from the status bits, whose "not stable" is red; the history rule keeps the colour.
+  void ShowStability(bool stable, bool sensorVerdict);
   void ApplyOutputValue(const paramDUT& params, const TContactDut& dut);
   void ShowOutputValue(std::uint16_t value, bool frequencyOutput);
 

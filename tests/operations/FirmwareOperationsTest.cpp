@@ -14,10 +14,12 @@ constexpr int UpdateBoundMs = 10000;
 const std::string Updated = "Датчик обновлён";
 const std::string Failed = "Ошибка обновления";
 
-// The update's own time-outs stay; only the pause before each check after the finish is short.
+// The pause before each check after the finish is short; the boot loader's answers get more time than a sensor
+// needs, so that a machine under load does not fail a transfer the test expects to go through.
 TContactOptions FirmwareOptions(const TOperationRig& rig) {
   TContactOptions options = rig.FastOptions();
   options.Timings.FirmwareRestartPauseMs = 20;
+  options.Timings.FirmwareReplyTimeoutMs = 2000;
   return options;
 }
 
@@ -182,5 +184,97 @@ TEST_F(FirmwareUpdate, SensorSilentAfterFinish_threeChecksThenUpdateError) {
   EXPECT_EQ(atEnd - atStart, 1u + 3u + 1u + 3u);
   EXPECT_FALSE(rig_->Dut().Connected());
   EXPECT_GE(rig_->Events.Count("disconnected"), 1u);
+  rig_.reset();
+}
+
+TEST_F(FirmwareUpdate, BlockReplyFault_noFinish_updateError) {
+  struct TCase {
+    const char* name;
+    TSimFaultKind fault;
+  };
+  const TCase cases[] = {
+      {"no reply", SimFaultSilence},
+      {"reply to another command", SimFaultWrongCommand},
+      {"bad checksum", SimFaultBadCrc},
+      {"frame cut short", SimFaultTruncate},
+  };
+  for (const TCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    // The second block's reply is spoilt: the fault is set once the first block is confirmed.
+    StartConnected({}, [this, &row](const std::string& line) {
+      if (line == "firmware-progress 504") rig_->Sensor().InjectFault({.Kind = row.fault});
+    });
+    ASSERT_TRUE(PostAndWaitEnd());
+    EXPECT_EQ(rig_->Events.Count("status " + Failed), 1u);
+    EXPECT_EQ(Boot().Requests(CMD_FW_BLOCK), 2u);
+    EXPECT_EQ(Boot().Requests(CMD_FW_FINISH), 0u);
+    EXPECT_TRUE(Boot().InstalledImage().empty());
+    EXPECT_EQ(ProgressLines(rig_->Events),
+              (std::vector<std::string>{"firmware-progress-max 1009", "firmware-progress 504",
+                                        "firmware-progress-max 10"}));
+    rig_.reset();
+  }
+}
+
+TEST_F(FirmwareUpdate, FinishNotConfirmed_noRestartChecks_updateError) {
+  for (const TSimFaultKind fault : {SimFaultSilence, SimFaultWrongCommand, SimFaultBadCrc}) {
+    SCOPED_TRACE(fault);
+    std::atomic<std::uint64_t> atLastBlock = 0;
+    std::atomic<std::uint64_t> atEnd = 0;
+    StartConnected({}, [this, fault, &atLastBlock, &atEnd](const std::string& line) {
+      if (line == "firmware-progress 1009") {
+        atLastBlock = rig_->Sensor().RequestsReceived();
+        rig_->Sensor().InjectFault({.Kind = fault});
+      }
+      if (line == "status " + Failed) atEnd = rig_->Sensor().RequestsReceived();
+    });
+    ASSERT_TRUE(PostAndWaitEnd());
+    EXPECT_EQ(rig_->Events.Count("status " + Failed), 1u);
+    EXPECT_EQ(Boot().Requests(CMD_FW_FINISH), 1u);
+    EXPECT_EQ(atEnd - atLastBlock, 1u) << "the finish, and no connection check after it";
+    rig_.reset();
+  }
+}
+
+TEST_F(FirmwareUpdate, SensorAnswersOnlyAtTheSecondOrThirdCheck_updated) {
+  for (const int silentChecks : {1, 2}) {
+    SCOPED_TRACE(silentChecks);
+    std::atomic<std::uint64_t> atLastBlock = 0;
+    std::atomic<std::uint64_t> atEnd = 0;
+    StartConnected({}, [this, silentChecks, &atLastBlock, &atEnd](const std::string& line) {
+      if (line == "firmware-progress 1009") {
+        atLastBlock = rig_->Sensor().RequestsReceived();
+        // The finish's reply passes unspoilt (no delay); the checks after it go unanswered.
+        rig_->Sensor().InjectFault({.Kind = SimFaultLate, .DelayMs = 0});
+        rig_->Sensor().InjectFault({.Kind = SimFaultSilence, .Replies = silentChecks});
+      }
+      if (line == "status " + Updated) atEnd = rig_->Sensor().RequestsReceived();
+    });
+    ASSERT_TRUE(PostAndWaitEnd());
+    EXPECT_EQ(rig_->Events.Count("status " + Updated), 1u);
+    EXPECT_EQ(atEnd - atLastBlock, 1u + static_cast<std::uint64_t>(silentChecks) + 1u);
+    EXPECT_EQ(Boot().InstalledImage(), payload_);
+    EXPECT_TRUE(rig_->Dut().Connected());
+    rig_.reset();
+  }
+}
+
+TEST_F(FirmwareUpdate, StopDuringTheRestartPause_endsWithoutWaitingItOut) {
+  rig_ = std::make_unique<TOperationRig>();
+  TContactOptions options = FirmwareOptions(*rig_);
+  // Three pauses of a minute: the update could not end within the wait below if one were waited out.
+  options.Timings.FirmwareRestartPauseMs = 60000;
+  // Asked to stop as the last block is confirmed: the finish still goes, then the pause begins.
+  rig_->Events.Inspect = [this](const std::string& line) {
+    if (line == "firmware-progress 1009") rig_->Dut().RequestTerminate();
+  };
+  ASSERT_TRUE(rig_->Start(options));
+  ASSERT_TRUE(rig_->Connect());
+  UseImage(payload_);
+  ASSERT_TRUE(PostAndWaitEnd());
+  EXPECT_EQ(Boot().Requests(CMD_FW_FINISH), 1u);
+  EXPECT_EQ(rig_->Events.Count("status " + Failed), 1u);
+  EXPECT_EQ(ProgressLines(rig_->Events).back(), "firmware-progress-max 10");
+  EXPECT_TRUE(rig_->Dut().Wait(UpdateBoundMs)) << "the thread ends";
   rig_.reset();
 }

@@ -105,8 +105,12 @@ TEST_F(AutoTarePageTest, startChecks_firstFailureHintedAndNothingSent_thenStartP
   // A row of an earlier run, every hundredth kept: the grid is emptied only when a start is posted.
   page_->AddAutoTarePoint(1, 987.654, 2, 3);
   ASSERT_EQ(Cell(page_->sgAutoTareTable, 3, 1), "987.65");
-  page_->ShowAutoTareTarget(7 * 10000 / 30.0);
-  EXPECT_EQ(page_->lbTargetLitr->text(), "2333.33");
+  // Three significant digits, two decimals.
+  for (const auto& [litres, text] : {std::pair{7 * 10000 / 30.0, "2330.00"}, std::pair{12.345, "12.30"},
+                                     std::pair{0.0, "0.00"}}) {
+    page_->ShowAutoTareTarget(litres);
+    EXPECT_EQ(page_->lbTargetLitr->text(), text) << litres;
+  }
   struct Case {
     const char* Tank;
     const char* Points;

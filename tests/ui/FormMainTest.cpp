@@ -13,6 +13,8 @@
 #include "TSimBleAdapter.h"
 #include "TPasswordForm.h"
 #include "TSimBus.h"
+#include "TSerialTransport.h"
+#include "TWindowContactEvents.h"
 #include "WidgetDriving.h"
 
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -128,11 +131,11 @@ TEST_F(FormMainTest, PortChange_endsTheOldLinkFirst_thenOpensTheNewOne_aFailedOp
   EXPECT_EQ(form.CurrentDut()->PortName(), PathOf(first));
 
   // The same port again neither stops nor restarts the link.
-  QSignalSpy released(&form, &TFormMain::LinkReleased);
   QSignalSpy started(&form, &TFormMain::LinkStarted);
+  const TContactDut* link = form.CurrentDut();
   ChoosePort(PathOf(first));
-  QTest::qWait(50);
-  EXPECT_EQ(released.count(), 0);
+  EXPECT_EQ(form.CurrentDut(), link);
+  EXPECT_FALSE(form.CurrentDut()->TerminateRequested());
 
   std::vector<std::string> order;
   QObject::connect(&form, &TFormMain::LinkReleased, [&] { order.push_back("released"); });
@@ -146,7 +149,10 @@ TEST_F(FormMainTest, PortChange_endsTheOldLinkFirst_thenOpensTheNewOne_aFailedOp
   ASSERT_TRUE(WaitUntil([&] { return form.CurrentDut() == nullptr; }));
   EXPECT_EQ(form.StatusPanels[2]->text(), "Ошибка открытия COM-порта");
   EXPECT_TRUE(form.cbListComPorts->isEnabled());
-  QTest::qWait(300);
+  // A device change rebuilds the list; it opens nothing by itself.
+  form.RebuildPortList();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.CurrentDut(), nullptr);
   EXPECT_EQ(started.count(), 1) << "a failed open is not retried by itself";
 }
 
@@ -160,8 +166,9 @@ TEST_F(FormMainTest, CloseDuringASearch_endsTheThreadWithoutWaitingForTheSearch)
   form_ = std::make_unique<TFormMain>(options);
   form_->show();
   ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
+  const std::uint64_t before = bus.RequestsHandled();
   QTest::mouseClick(form_->btFindDut, Qt::LeftButton);
-  QTest::qWait(300);
+  ASSERT_TRUE(WaitUntil([&] { return bus.RequestsHandled() > before; })) << "the search is under way";
   QSignalSpy released(form_.get(), &TFormMain::LinkReleased);
   QElapsedTimer closing;
   closing.start();
@@ -188,13 +195,17 @@ TEST_F(FormMainTest, CloseDuringAFirmwareUpdate_stopsBetweenBlocks) {
   ASSERT_TRUE(WaitUntil([&] { return form.TabFW->ProgressBar1->value() > 0; }));
 
   // The window asks first while an update runs; the user insists.
-  AnswerNextMessageBox([](QMessageBox* question) { question->button(QMessageBox::Yes)->click(); });
-  QElapsedTimer closing;
-  closing.start();
+  bool asked = false;
+  AnswerNextMessageBox([&](QMessageBox* question) {
+    asked = true;
+    question->button(QMessageBox::Yes)->click();
+  });
   form.close();
+  EXPECT_TRUE(asked);
   EXPECT_EQ(form.CurrentDut(), nullptr);
-  EXPECT_LT(closing.elapsed(), 2500) << "one block and its answer, not the whole image";
-  EXPECT_LT(form.TabFW->ProgressBar1->value(), form.TabFW->ProgressBar1->maximum());
+  // Stopped between blocks: the sensor never got the whole image.
+  EXPECT_TRUE(bus.Sensor(7).BootLoader().InstalledImage().empty());
+  EXPECT_LT(bus.Sensor(7).BootLoader().BlocksAccepted(), 40u * 1024 / 504);
 }
 
 TEST_F(FormMainTest, TypedAddress_outsideTheRange_isRefusedAtTheAddressBox) {
@@ -202,7 +213,8 @@ TEST_F(FormMainTest, TypedAddress_outsideTheRange_isRefusedAtTheAddressBox) {
   WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\nCOM=%1\nBaudIndex=2\n").arg(PathOf(bus)));
   TFormMain& form = Show();
   ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
-  for (const char* typed : {"0", "255", "", "1a", "-5"}) {
+  // Other characters never reach the box (see AddressBox_takesDigitsOnly_typedOrPasted).
+  for (const char* typed : {"0", "255", "", "000"}) {
     SCOPED_TRACE(typed);
     form.cbAddrDut->setEditText(QString::fromLatin1(typed));
     QTest::mouseClick(form.TabRida->btReadSettings, Qt::LeftButton);
@@ -328,25 +340,176 @@ TEST_F(FormMainTest, CommandLine_eraw_fillsTheFirmwareBox_absolutePathKeepsItsSl
   EXPECT_EQ(Show({capitals}).TabFW->edFileFW->currentText(), "");
 }
 
-TEST_F(FormMainTest, BleAdapterEntry_onlyWithAnAdapterThatAnswers) {
-  TSimBus& bus = StartBus({Sensor(7, 19200, "PEMU-1.55", CapBluetooth)});
-  Show();
-  QTest::qWait(200);
-  for (int i = 0; i < form_->cbListComPorts->count(); ++i)
-    EXPECT_FALSE(form_->cbListComPorts->itemText(i).startsWith("BLE-"));
-  form_.reset();
+// The adapter library's socket pointed at `socket` while the object lives.
+class TAdapterSocketVariable {
+ public:
+  explicit TAdapterSocketVariable(const QString& socket) : saved_(qgetenv(RlusbSocketVariable)) {
+    qputenv(RlusbSocketVariable, socket.toUtf8());
+  }
+  ~TAdapterSocketVariable() { qputenv(RlusbSocketVariable, saved_); }
 
+ private:
+  const QByteArray saved_;
+};
+
+TEST_F(FormMainTest, BleAdapterEntry_comesAndGoesWithTheAdapter) {
+  TSimBus& bus = StartBus({Sensor(7, 19200, "PEMU-1.55", CapBluetooth)});
   const QString socket = QDir(workFolder_.path()).filePath("adapter.sock");
   TSimBleAdapterConfig config;
   config.SocketPath = socket.toStdString();
-  TSimBleAdapter adapter(bus, config);
-  ASSERT_TRUE(adapter.Start()) << adapter.ErrorText();
-  const QByteArray saved = qgetenv(RlusbSocketVariable);
-  qputenv(RlusbSocketVariable, socket.toUtf8());
+  auto adapter = std::make_unique<TSimBleAdapter>(bus, config);
+  ASSERT_TRUE(adapter->Start()) << adapter->ErrorText();
+  const TAdapterSocketVariable variable(socket);
   Show();
-  EXPECT_TRUE(WaitUntil([&] { return form_->cbListComPorts->findText("BLE-2.1") >= 0; }));
+  const auto bleListed = [&] { return form_->cbListComPorts->findText("BLE-2.1") >= 0; };
+  ASSERT_TRUE(WaitUntil(bleListed));
+
+  // A device change after the adapter went: its probe takes the entry away.
+  adapter.reset();
+  form_->RebuildPortList();
+  EXPECT_TRUE(WaitUntil([&] { return !bleListed(); }));
   form_.reset();
-  qputenv(RlusbSocketVariable, saved);
+}
+
+TEST_F(FormMainTest, BleChosenWhileItsProbeRuns_theAdapterGoneMeanwhile_opensNoOtherPort) {
+  TSimBus& bus = StartBus({Sensor(7, 19200, "PEMU-1.55", CapBluetooth)});
+  // The serial line is listed first, where the selection falls when the BLE entry goes.
+  WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\n").arg(PathOf(bus)));
+  const QString socket = QDir(workFolder_.path()).filePath("adapter.sock");
+  TSimBleAdapterConfig config;
+  config.SocketPath = socket.toStdString();
+  auto adapter = std::make_unique<TSimBleAdapter>(bus, config);
+  ASSERT_TRUE(adapter->Start()) << adapter->ErrorText();
+  const TAdapterSocketVariable variable(socket);
+  Show();
+  const auto bleListed = [&] { return form_->cbListComPorts->findText("BLE-2.1") >= 0; };
+  ASSERT_TRUE(WaitUntil(bleListed));
+  ASSERT_EQ(form_->CurrentDut(), nullptr);
+
+  // The adapter is replaced by one that keeps the next probe waiting for its version, then answers nothing.
+  adapter.reset();
+  config.AnswersVersion = false;
+  adapter = std::make_unique<TSimBleAdapter>(bus, config);
+  ASSERT_TRUE(adapter->Start()) << adapter->ErrorText();
+  form_->RebuildPortList();
+  ChoosePort("BLE-2.1");
+  ASSERT_TRUE(WaitUntil([&] { return !bleListed(); }));
+  EXPECT_EQ(form_->CurrentDut(), nullptr) << "nobody chose the serial line";
+  EXPECT_EQ(form_->StatusPanels[2]->text(), "Ошибка открытия BLE-адаптера");
+  form_.reset();
+}
+
+// Descriptors of this process open on `path`.
+int OpenDescriptorsOn(const QString& path) {
+  int count = 0;
+  const QString target = QFileInfo(path).canonicalFilePath();
+  for (const QFileInfo& link : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+    if (link.symLinkTarget() == target) ++count;
+  return count;
+}
+
+TEST_F(FormMainTest, CloseWhileTheTransportBlocksPastTheStopWait_hidesAndWaitsForTheThread_portClosed) {
+  TSimBus& bus = StartBus({Sensor(7, 19200)});
+  const int descriptorsBefore = OpenDescriptorsOn(PathOf(bus));
+  WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\nCOM=%1\nBaudIndex=2\n").arg(PathOf(bus)));
+  TFormMainOptions options;
+  options.ProgramFolder = programFolder_.path();
+  options.TokenStore = tokens_;
+  options.Timings = FastTimings();
+  options.Timings.ReplyTimeoutMs = 4000;  // each poll of the silent sensor holds the thread in its read
+  options.LinkStopWaitMs = 50;
+  form_ = std::make_unique<TFormMain>(options);
+  form_->show();
+  ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
+  form_->cbAddrDut->setEditText(QStringLiteral("7"));
+  QTest::mouseClick(form_->TabRida->btReadSettings, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return SensorShown("1234567"); }));
+  EXPECT_GT(OpenDescriptorsOn(PathOf(bus)), descriptorsBefore);
+
+  TSimFault silence;
+  silence.Replies = 1000000;
+  bus.Sensor(7).InjectFault(silence);
+  const std::uint64_t before = bus.RequestsHandled();
+  ASSERT_TRUE(WaitUntil([&] { return bus.RequestsHandled() > before; })) << "a poll waits for its reply";
+  QSignalSpy released(form_.get(), &TFormMain::LinkReleased);
+  form_->close();
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_EQ(released.count(), 1);
+  EXPECT_EQ(form_->CurrentDut(), nullptr);
+  EXPECT_EQ(OpenDescriptorsOn(PathOf(bus)), descriptorsBefore) << "the port was closed after the thread ended";
+}
+
+TEST_F(FormMainTest, AddressBox_takesDigitsOnly_typedOrPasted) {
+  TFormMain& form = Show();
+  QLineEdit* edit = form.cbAddrDut->lineEdit();
+  edit->clear();
+  TypeText(edit, QStringLiteral("1a-2 "));
+  EXPECT_EQ(edit->text(), "12");
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), "1");
+
+  edit->clear();
+  QGuiApplication::clipboard()->setText(QStringLiteral("a25"));
+  edit->paste();
+  EXPECT_EQ(edit->text(), "25");
+}
+
+TEST_F(FormMainTest, Stability_beforeTheSensorNamesItsFirmware_followsTheHistoryRule) {
+  TSimBus& bus = StartBus({Sensor(7, 19200)});
+  TFormMain& form = Show();
+  ASSERT_EQ(form.FirmwareLevel(), 200);
+  // A thread that has heard no firmware text yet: its level is 0, whatever the window assumes.
+  TSerialTransport transport(PathOf(bus));
+  TWindowContactEvents events(form);
+  TDeviceList devices;
+  TContactDut dut(transport, events, devices, 0);
+  ASSERT_EQ(dut.FirmwareLevel(), 0);
+  QLabel* stability = form.TabRida->lbStableLevel;
+
+  paramDUT params;
+  params.PrimaryData = 12345;
+  params.Present = ParamBit(8);
+  form.ApplyParams(params, dut);
+  EXPECT_EQ(stability->text(), "Уровень не стабилизирован") << "the empty history holds zeros";
+
+  params.Status = 1u << 4;  // the sensor's own "stable", which firmware below 1.54 does not give
+  params.Present = ParamBit(13);
+  form.ApplyParams(params, dut);
+  EXPECT_EQ(stability->text(), "Уровень не стабилизирован");
+}
+
+TEST_F(FormMainTest, SensorLost_thenTheLinkEnds_idleLookWithThePumpOff) {
+  TSimBus& bus = StartBus({Sensor(7, 19200)});
+  const QString missing = QDir(workFolder_.path()).filePath("no-such-port");
+  WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1;%2\nCOM=%1\nBaudIndex=2\n").arg(PathOf(bus), missing));
+  Show();
+  ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
+  form_->cbAddrDut->setEditText(QStringLiteral("7"));
+  QTest::mouseClick(form_->TabRida->btReadSettings, Qt::LeftButton);
+  // The whole settings read first: silence in the middle of it is another story.
+  ASSERT_TRUE(WaitUntil([&] { return form_->StatusPanels[2]->text() == "Настройки считаны"; }));
+  TAutoTarePage& autoTare = *form_->TabAutoTare;
+  autoTare.ShowPump(true);  // as a taring sensor's reply shows it
+
+  TSimFault silence;
+  silence.Replies = 1000000;
+  bus.Sensor(7).InjectFault(silence);
+  ASSERT_TRUE(WaitUntil([&] { return form_->lbErrorCode->text() == Disconnected; }))
+      << form_->lbErrorCode->text().toStdString();
+  EXPECT_EQ(form_->pSerNum->text(), "--------");
+  EXPECT_EQ(autoTare.lbStatePump->text(), "Насос выключен");
+  EXPECT_TRUE(autoTare.imPumpOff->isVisibleTo(&autoTare));
+  EXPECT_FALSE(autoTare.imPumpOn->isVisibleTo(&autoTare));
+
+  // The user leaves the silent line for one that cannot be opened: the link ends and no other starts.
+  autoTare.ShowPump(true);
+  ChoosePort(missing);
+  ASSERT_TRUE(WaitUntil([&] { return form_->CurrentDut() == nullptr; }));
+  EXPECT_EQ(form_->lbErrorCode->text(), Disconnected);
+  EXPECT_EQ(autoTare.lbStatePump->text(), "Насос выключен");
+  EXPECT_TRUE(autoTare.imPumpOff->isVisibleTo(&autoTare));
+  EXPECT_TRUE(form_->cbListComPorts->isEnabled());
+  EXPECT_FALSE(form_->btFindDut->isEnabled());
 }
 
 TEST(FormMainProcess, SecondStart_endsAtOnceAndSilently_theFirstGoesOn) {

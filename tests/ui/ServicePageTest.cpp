@@ -164,8 +164,34 @@ TEST_F(ServicePageTest, FirmwareHistory_keptInTheSettingsFile_andTheLastFileShow
 
   Show();
   EXPECT_EQ(Items(Page().edFileFW), QStringList({second, first}));
-  form_->PageControl->setCurrentWidget(&Page());
-  EXPECT_EQ(Page().lbVerFW->text(), "NAME-2.1");
+  EXPECT_EQ(Page().lbVerFW->text(), "NAME-2.1") << "checked at start, the page unseen";
+}
+
+TEST_F(ServicePageTest, FirmwareFileAtStart_commandLineThenLastFileThenNothing_neverTheHistory) {
+  const QString older = WriteImage("older.eraw", MakeErawFile("NAME-1.10", MakeFirmwarePayload(10)));
+  const QString last = WriteImage("last.eraw", MakeErawFile("NAME-1.20", MakeFirmwarePayload(10)));
+  const QString named = WriteImage("named.eraw", MakeErawFile("NAME-1.30", MakeFirmwarePayload(10)));
+  struct Case {
+    const char* name;
+    QString lastFile;
+    QStringList arguments;
+    QString shown;
+    QString version;
+  };
+  const Case cases[] = {
+      {"command line", last, {named}, named, "NAME-1.30"},
+      {"last file", last, {}, last, "NAME-1.20"},
+      {"neither", QString(), {}, QString(), "Неизвестна"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteIni(QStringLiteral("[COMMON]\nLastFile=%1\n[FILES]\n0=%2\n1=%3\n").arg(c.lastFile, older, last));
+    Show(c.arguments);
+    EXPECT_EQ(Page().edFileFW->currentText(), c.shown);
+    EXPECT_EQ(Items(Page().edFileFW), QStringList({older, last}));
+    EXPECT_EQ(Page().lbVerFW->text(), c.version) << "checked at start, the page unseen";
+    form_.reset();
+  }
 }
 
 // --- firmware update --------------------------------------------------------------------------------------------

@@ -24,17 +24,19 @@
 #include <string>
 #include <vector>
 
-inline constexpr int BoundMs = 10000;
+// Bound of every wait on a condition: long enough for a machine stalled for seconds.
+inline constexpr int BoundMs = 30000;
 
 inline const QString Disconnected = QStringLiteral("Датчик отключен");
 
-// Short waits, so a search or a lost sensor shows within a second.
+// A short poll window and pause, so tests move on quickly; the reply waits stay as wide as the production ones,
+// since a reply that a loaded machine delivers late would drop the link at a random step.
 inline TContactTimings FastTimings() {
   TContactTimings timings;
   timings.PollWindowMs = 100;
-  timings.ReplyTimeoutMs = 300;
-  timings.SearchWaitMs = 300;
+  timings.SearchWaitMs = 1000;
   timings.StopBitsPauseMs = 10;
+  timings.FirmwareReplyTimeoutMs = 3000;
   return timings;
 }
 

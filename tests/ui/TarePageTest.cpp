@@ -60,11 +60,12 @@ TEST_F(TarePageTest, ReadEditWriteReadBack_sensorKeepsTheEditedTable) {
 
   AnswerPasswordPrompt(*form_, QStringLiteral("rudobexa"));
   QTest::mouseClick(Page().btWriteTare, Qt::LeftButton);
+  EXPECT_FALSE(Page().sgTareTable->isEnabled()) << "the table rests until the write has ended";
   ASSERT_TRUE(WaitUntil([&] { return Status() == "Таблица тарировки записана" && StoredTare(bus).size() == 4; }));
   const std::vector<TSimTarePoint> stored = StoredTare(bus);
   EXPECT_EQ(stored[1], (TSimTarePoint{1250, 1317}));
   EXPECT_EQ(stored[3], (TSimTarePoint{3029, 1951}));
-  EXPECT_TRUE(Page().sgTareTable->isEnabled());
+  EXPECT_TRUE(WaitUntil([&] { return Page().sgTareTable->isEnabled(); })) << "editable again once the write ended";
 
   Page().ShowInitialLook();
   QTest::mouseClick(Page().btReadTare, Qt::LeftButton);

@@ -42,8 +42,7 @@ TAboutForm::TAboutForm(QWidget* parent)
   AddLabel(layout, tr("Конфигуратор датчиков уровня топлива PEMU производства ГК «Вирона»"), "Label2");
   Label3 = AddLabel(layout, QString(), "Label3");
   AddLabel(layout, tr("© ГК «Вирона»"), "Label4");
-  AddLabel(layout, tr("www.virona.example"), "Label5");
-  AddLabel(layout, tr("support@virona.example"), "Label6");
+  Label5 = AddLabel(layout, QString(), "Label5");
   AddLabel(layout, tr("Внимание! Последнюю версию программы всегда можно скачать с нашего сайта абсолютно бесплатно."),
            "Label7");
   layout->addStretch();
@@ -56,10 +55,11 @@ TAboutForm::TAboutForm(QWidget* parent)
   FormShow();
 }
 
-void TAboutForm::SetProgramVersion(unsigned major, unsigned minor, unsigned release) {
+void TAboutForm::SetProgramVersion(unsigned major, unsigned minor, unsigned release, const QString& buildDate) {
   versionMajor_ = major;
   versionMinor_ = minor;
   versionRelease_ = release;
+  buildDate_ = buildDate;
 }
 
 void TAboutForm::ShowFrom(QWidget* mainWindow) {
@@ -79,4 +79,5 @@ void TAboutForm::showEvent(QShowEvent* event) {
 
 void TAboutForm::FormShow() {
   Label3->setText(tr("Версия %1.%2.%3").arg(versionMajor_).arg(versionMinor_).arg(versionRelease_));
+  Label5->setText(buildDate_.isEmpty() ? QString() : tr("Дата сборки: %1").arg(buildDate_));
 }

@@ -91,10 +91,14 @@ TAutoTarePage::TAutoTarePage(QWidget* parent) : QWidget(parent) {
 
 QString TAutoTarePage::Caption() { return tr("Автотарировка"); }
 
+void TAutoTarePage::ShowPump(bool running) {
+  imPumpOn->setVisible(running);
+  imPumpOff->setVisible(!running);
+  lbStatePump->setText(running ? tr("Насос запущен") : tr("Насос выключен"));
+}
+
 void TAutoTarePage::ShowInitialLook() {
-  imPumpOn->hide();
-  imPumpOff->show();
-  lbStatePump->setText(tr("Насос выключен"));
+  ShowPump(false);
   lbTargetLitr->setText(QStringLiteral("0"));
   lbPerfomance->setText(tr("0.00 л/мин."));
   btTare->setText(tr("Тарировать"));
@@ -287,7 +291,9 @@ void TAutoTarePage::AddAutoTarePoint(int number, double litres, unsigned raw, un
 }
 
 // Two decimals, none cut off: a 10000 l tank in 30 intervals targets 2333.33 l after its seventh point.
-void TAutoTarePage::ShowAutoTareTarget(double litres) { lbTargetLitr->setText(QString::number(litres, 'f', 2)); }
+void TAutoTarePage::ShowAutoTareTarget(double litres) {
+  lbTargetLitr->setText(QString::fromStdString(FormatFixedSignificant(litres, 3, 2)));
+}
 
 void TAutoTarePage::ShowAutoTareFlowRate(double litresPerMinute) {
   lbPerfomance->setText(QString::fromStdString(FormatFixedSignificant(litresPerMinute, 5, 2)) + tr(" л/мин."));

@@ -31,6 +31,8 @@ class TAutoTarePage : public QWidget {
   void ClearAutoTarePoints();
   void AddAutoTarePoint(int number, double litres, unsigned raw, unsigned frequency);
   void ShowAutoTareTarget(double litres);
+  // The pump's picture and lbStatePump together.
+  void ShowPump(bool running);
   void ShowAutoTareFlowRate(double litresPerMinute);
   void AutoTareCommandDone(int messageId, bool succeeded);
 

@@ -23,9 +23,19 @@ bool TInputFilter::IsSensorText(const QString& text) {
 TInputFilter::TInputFilter(TKind kind, int maxLength, QObject* parent)
     : QValidator(parent), kind_(kind), maxLength_(maxLength) {}
 
-QValidator::State TInputFilter::validate(QString& input, int& /*pos*/) const {
+QValidator::State TInputFilter::validate(QString& input, int& pos) const {
+  if (kind_ == DigitsKept) {
+    // The line edit takes the text as changed here; the cursor stays after the same digits.
+    QString digits;
+    for (qsizetype i = 0; i < input.size(); ++i) {
+      if (IsDigit(input[i])) digits += input[i];
+      else if (i < pos) --pos;
+    }
+    input = digits;
+  }
   if (maxLength_ > 0 && input.size() > maxLength_) return Invalid;
   switch (kind_) {
+    case DigitsKept:
     case Digits:
       for (const QChar c : input)
         if (!IsDigit(c)) return Invalid;

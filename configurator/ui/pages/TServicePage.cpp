@@ -257,11 +257,11 @@ void TServicePage::BuildMonitorLinkPanel() {
   panel->setColumnStretch(1, 1);
 }
 
-void TServicePage::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (firmwareShownOnce_) return;
-  firmwareShownOnce_ = true;
-  // The file kept from the last run (or named on the command line) shows its version once the page is seen.
+void TServicePage::ShowStartFiles(const QStringList& history, const QString& file) {
+  edFileFW->addItems(history);
+  // The first item added to an empty box became its current one; the box shows `file` and selects no item.
+  edFileFW->setCurrentIndex(-1);
+  edFileFW->setEditText(file);
   std::vector<TFirmwareBlock> blocks;
   LoadNamedImage(blocks, panelVersion_);
 }

@@ -20,7 +20,6 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QShowEvent;
 class TInclinometerTarget;
 
 class TServicePage : public QWidget {
@@ -51,6 +50,9 @@ class TServicePage : public QWidget {
   // What the open dialog does once a file is chosen: the file goes into edFileFW and, when it is a firmware
   // image, its version and date show and it heads the recent-file list.
   void ChooseFirmwareFile(const QString& path);
+  // At start: the recent files as the list, `file` as the box's text (the list never replaces it), and the
+  // file's version and date on the labels when it is an image.
+  void ShowStartFiles(const QStringList& history, const QString& file);
 
   void ShowInitialLook();
   // Back to the calibration's first step: the start caption, its hint and the target without a marker.
@@ -99,9 +101,6 @@ class TServicePage : public QWidget {
   void btCalibrClick();
   void btSetPinAdvertaisingClick();
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   void BuildButtonGroup();
   void BuildFirmwarePanel();
@@ -125,7 +124,6 @@ class TServicePage : public QWidget {
   QButtonGroup* panelChoice;
   TPageHost* host_ = nullptr;
   TFirmwareVersion panelVersion_;
-  bool firmwareShownOnce_ = false;
   bool updateRunning_ = false;
   CalibrationStep calibrationStep_ = CalibrationIdle;
   TInclinometerReadings firstCapture_;

@@ -19,7 +19,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -219,10 +218,13 @@ void TTarePage::btWriteTareClick() {
   TTareCheck check = CheckGrid();
   if (check.Result != TareCheckOk) return;
   if (host_->CurrentDut() == nullptr || !host_->PostTypedAddress()) return;
-  // The prompt runs its own event loop: the table it was checked from must not change meanwhile.
+  // The table the write was checked from stays as it is until the write has ended (TareWriteEnded), through the
+  // prompt's own event loop and the thread's work after it.
   sgTareTable->setEnabled(false);
-  const auto enableGrid = qScopeGuard([this] { sgTareTable->setEnabled(true); });
-  if (!host_->AskPassword() || host_->CurrentDut() == nullptr) return;
+  if (!host_->AskPassword() || host_->CurrentDut() == nullptr) {
+    sgTareTable->setEnabled(true);
+    return;
+  }
   host_->CurrentDut()->Post(WM_DUT_WRITE_TARE, std::move(check.Table));
 }
 
@@ -357,8 +359,8 @@ void TTarePage::AddTarePoint(float volumeLitres, std::int32_t raw) {
 // The grid already holds every point read and the status line the outcome.
 void TTarePage::TareReadEnded() {}
 
-// The status line already holds the outcome; the grid stays as the user wrote it.
-void TTarePage::TareWriteEnded() {}
+// The status line already holds the outcome; the grid stays as the user wrote it, editable again.
+void TTarePage::TareWriteEnded() { sgTareTable->setEnabled(true); }
 
 void TTarePage::ShowMovedPoints(const std::vector<TTareFileRow>& rows) {
   ShowInitialLook();

@@ -33,6 +33,8 @@ class TTarePage : public QWidget {
   void ClearTareTable();
   void AddTarePoint(float volumeLitres, std::int32_t raw);
   void TareReadEnded();
+  // The write is over: the grid takes edits again. Also called when the link ends, since a write posted to a
+  // thread that ended never reports.
   void TareWriteEnded();
   // Points moved from the automatic-taring page.
   void ShowMovedPoints(const std::vector<TTareFileRow>& rows);

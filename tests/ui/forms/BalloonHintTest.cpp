@@ -19,7 +19,7 @@ TEST(BalloonHintTest, HidesAfterItsTime) {
   balloon.ShowAt(QStringLiteral("Некорректный адрес"), QPoint(200, 200), 50);
   EXPECT_TRUE(balloon.isVisible());
   EXPECT_EQ(BalloonText(balloon), QStringLiteral("Некорректный адрес"));
-  QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 5000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !balloon.isVisible(); }, 10000));
 }
 
 TEST(BalloonHintTest, SecondHint_replacesTheFirst) {

@@ -30,11 +30,17 @@ TEST(AboutFormTest, ShowsTheSetVersion_staysOneWindow_okHides) {
   about.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
   EXPECT_FALSE(about.isVisible());
 
-  about.SetProgramVersion(1, 5, 3);
+  about.SetProgramVersion(1, 5, 3, QStringLiteral("14.12.2026"));
   about.ShowFrom(&mainWindow);
   about.ShowFrom(&mainWindow);
   EXPECT_EQ(VisibleTopLevels<TAboutForm>().size(), 1);
   EXPECT_EQ(LabelText(about, "Label3"), QStringLiteral("Версия 1.5.3"));
+  EXPECT_EQ(LabelText(about, "Label5"), QStringLiteral("Дата сборки: 14.12.2026"));
+  // No address of anybody else's on the box.
+  for (const QLabel* label : about.findChildren<QLabel*>()) {
+    EXPECT_FALSE(label->text().contains(u'@')) << label->text().toStdString();
+    EXPECT_FALSE(label->text().contains(QStringLiteral("www."))) << label->text().toStdString();
+  }
   EXPECT_EQ(about.pos(), mainWindow.frameGeometry().topLeft() + QPoint(50, 150));
 }
 
