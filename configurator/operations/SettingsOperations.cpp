@@ -85,16 +85,19 @@ void WriteSettings(TContactDut& dut, const TDutMessage& message) {
   dut.SetAltAddress(0);
 
   const QString failed = TContactDut::tr("Ошибка записи настроек");
+  TContactEchoThread echo(dut);
+  const bool confirmed = length > 0 && CheckWriteEcho(dut.ReplyData(static_cast<std::size_t>(length)).data(),
+                                                      static_cast<std::size_t>(length), *record, &echo);
+  if (passwordChanges && !echo.PasswordTaken()) {
+    // A reply without the password refuses it; without a usable reply the sensor may have taken it all the same,
+    // so the next password check tries the pending file.
+    if (length < 0) state.VerifyPassword = true;
+    else DiscardPendingPassword(passwords, serialNumber);
+  }
   if (length <= 0) {
-    // The sensor may have taken the password before its reply was lost: the next check tries the pending file.
-    if (passwordChanges) state.VerifyPassword = true;
     ReportWriteError(dut, failed, true);
     return;
   }
-  TContactEchoThread echo(dut);
-  const bool confirmed = CheckWriteEcho(dut.ReplyData(static_cast<std::size_t>(length)).data(),
-                                        static_cast<std::size_t>(length), *record, &echo);
-  if (passwordChanges && !echo.PasswordTaken()) DiscardPendingPassword(passwords, serialNumber);
   state.Connected = true;
   if (!confirmed) {
     ReportWriteError(dut, failed, false);

@@ -142,7 +142,9 @@ TEST(PasswordStore, NewPasswordThatCannotBeStored_isNotSentAndTheOldFileStays) {
     EXPECT_EQ(rig.Sensor().Values().Password, "rudobexa");
     EXPECT_EQ(rig.Sensor().Values().AverageTime, averageBefore) << "nothing of the write was sent";
     EXPECT_EQ(Text(rig.Dut().LinkState().CurrentPassword()), "rudobexa");
-    if (hadFile) EXPECT_EQ(FileText(PasswordFile(rig)), "rudobexa");
+    if (hadFile) {
+      EXPECT_EQ(FileText(PasswordFile(rig)), "rudobexa");
+    }
   }
 }
 
