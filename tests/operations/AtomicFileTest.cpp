@@ -146,29 +146,57 @@ std::vector<std::uint8_t> CurrentUserSid() {
   return std::vector<std::uint8_t>(bytes, bytes + ::GetLengthSid(sid));
 }
 
-TEST_F(AtomicFileTest, OwnerOnlyFileAclGrantsTheOwnerAloneAndInheritsNothing) {
-  const fs::path file = Folder / "secret";
-  WriteFile(file, "old");  // an older file with the folder's inherited rights
-  ASSERT_FALSE(WriteFileAtomic(file, "new", TFileAccess::OwnerOnly));
+struct TFileAcl {
+  bool ownedByUser = false;
+  int userEntries = 0;
+  int otherEntries = 0;  // entries for anyone but the user and the system account
+};
 
+// Wine rebuilds a file's list from its Unix mode and always names the system account, which on Windows holds
+// every right anyway; it counts as nobody else.
+TFileAcl ReadFileAcl(const fs::path& file) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_EQ(::GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT,
-                                    OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
-                                    nullptr, &descriptor),
-            static_cast<DWORD>(ERROR_SUCCESS));
-  const std::vector<std::uint8_t> user = CurrentUserSid();
-  EXPECT_TRUE(::EqualSid(owner, const_cast<std::uint8_t*>(user.data())));
-  ASSERT_NE(dacl, nullptr);
-  ASSERT_EQ(dacl->AceCount, 1);
-  void* ace = nullptr;
-  ASSERT_TRUE(::GetAce(dacl, 0, &ace));
-  const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
-  EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
-  EXPECT_TRUE(::EqualSid(const_cast<DWORD*>(&allowed->SidStart), const_cast<std::uint8_t*>(user.data())));
+  TFileAcl acl;
+  if (::GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                              &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    ADD_FAILURE() << "no security information for " << file.string();
+    return acl;
+  }
+  std::vector<std::uint8_t> user = CurrentUserSid();
+  std::uint8_t systemSid[SECURITY_MAX_SID_SIZE];
+  DWORD systemSize = sizeof systemSid;
+  ::CreateWellKnownSid(WinLocalSystemSid, nullptr, systemSid, &systemSize);
+  acl.ownedByUser = ::EqualSid(owner, user.data());
+  // A missing list would grant everyone everything.
+  if (!dacl) acl.otherEntries = 1;
+  for (DWORD index = 0; dacl && index < dacl->AceCount; ++index) {
+    void* ace = nullptr;
+    if (!::GetAce(dacl, index, &ace)) continue;
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    const PSID sid = &allowed->SidStart;
+    if (allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE && ::EqualSid(sid, user.data()))
+      ++acl.userEntries;
+    else if (!::EqualSid(sid, systemSid))
+      ++acl.otherEntries;
+  }
   ::LocalFree(descriptor);
-  EXPECT_EQ(ReadAll(file), "new");
+  return acl;
+}
+
+TEST_F(AtomicFileTest, OwnerOnlyFileAclGrantsTheOwnerAlone_otherFilesKeepWhatTheFolderHandsDown) {
+  const fs::path secret = Folder / "secret";
+  WriteFile(secret, "old");  // an older file with the folder's rights
+  ASSERT_FALSE(WriteFileAtomic(secret, "new", TFileAccess::OwnerOnly));
+  ASSERT_FALSE(WriteFileAtomic(Folder / "plain", "new", TFileAccess::Default));
+  EXPECT_EQ(ReadAll(secret), "new");
+
+  const TFileAcl ownerOnly = ReadFileAcl(secret);
+  EXPECT_TRUE(ownerOnly.ownedByUser);
+  EXPECT_EQ(ownerOnly.userEntries, 1);
+  EXPECT_EQ(ownerOnly.otherEntries, 0);
+  EXPECT_GT(ReadFileAcl(Folder / "plain").otherEntries, 0) << "the check above tells the two apart";
 }
 
 #endif
