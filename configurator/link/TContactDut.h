@@ -141,7 +141,7 @@ class TContactDut {
   bool ConnectionCheck();
   // Asks the sensor whether it holds CurrentPassword and sets PasswordAccepted when it does. Otherwise a pending
   // password of an unconfirmed change is tried: when the sensor holds that one, it becomes CurrentPassword and the
-  // sensor's password file. A pending file the sensor does not hold is dropped.
+  // sensor's password file. A sensor found holding CurrentPassword makes any pending file stale: it is dropped.
   void VerifyPassword();
   void ConnectAt();
   bool PollStep();
