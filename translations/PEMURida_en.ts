@@ -796,6 +796,10 @@
         <source>Таблица тарировки записана</source>
         <translation>Tare table written</translation>
     </message>
+    <message>
+        <source>Новый пароль не удалось сохранить в папку паролей; настройки не записаны</source>
+        <translation>The new password could not be saved to the password folder; settings not written</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>

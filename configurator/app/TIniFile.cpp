@@ -1,10 +1,10 @@
 #include "TIniFile.h"
 
+#include "AtomicFile.h"
 #include "Cp1251.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 // Only the narrow (UTF-8) document is used; the wide one would need a converter library. This is the one file
@@ -105,12 +105,12 @@ bool TIniFile::SaveAtomic(const QString& path, QString* error) const {
              QCoreApplication::translate("TIniFile", "Не удалось записать файл %1: не хватает памяти").arg(path));
     return false;
   }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-      !file.commit()) {
-    SetError(error,
-             QCoreApplication::translate("TIniFile", "Не удалось записать файл %1: %2").arg(path, file.errorString()));
+  // Settings and profiles may hold passwords (server entries, the default sensor password): owner-only.
+  const std::error_code written =
+      WriteFileAtomic(std::filesystem::path(path.toStdU16String()), text, TFileAccess::OwnerOnly);
+  if (written) {
+    SetError(error, QCoreApplication::translate("TIniFile", "Не удалось записать файл %1: %2")
+                        .arg(path, QString::fromStdString(written.message())));
     return false;
   }
   return true;

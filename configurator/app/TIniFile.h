@@ -28,7 +28,7 @@ class TIniFile {
   QStringList Keys(const QString& section) const;
 
   // Writes UTF-8 without a byte-order mark through a temporary file that replaces the old one only when
-  // complete, so a failure or a crash mid-way leaves the old file.
+  // complete, so a failure or a crash mid-way leaves the old file. The file is readable by its owner only.
   bool SaveAtomic(const QString& path, QString* error = nullptr) const;
 
  private:

@@ -193,16 +193,37 @@ bool TContactDut::ConnectionCheck() {
       found = true;
     }
   }
-  if (state_.VerifyPassword.exchange(false)) {
-    const int replyLength = Transact(CMD_READ_PARAMS_PW, PasswordCheckIds.data(), PasswordCheckIds.size(), timeoutMs);
-    const TPassword current = state_.CurrentPassword();
-    // Only a reply long enough to hold the id and all 8 bytes can confirm anything.
-    if (replyLength >= static_cast<int>(1 + PasswordBytes) && rxBuffer_[0] == PasswordCheckIds[0] &&
-        std::equal(current.begin(), current.end(), rxBuffer_.begin() + 1))
-      state_.PasswordAccepted = true;
-  }
+  if (state_.VerifyPassword.exchange(false)) VerifyPassword();
   if (!found) state_.AutoTareTableRead = false;
   return found;
+}
+
+void TContactDut::VerifyPassword() {
+  const std::optional<TPassword> pending = LoadPendingPassword(options_.Passwords, params_.SerialNumber);
+  if (SensorHoldsCurrentPassword()) {
+    state_.PasswordAccepted = true;
+    if (pending) DiscardPendingPassword(options_.Passwords, params_.SerialNumber);
+    return;
+  }
+  // A change whose confirmation never arrived (no reply, or the program ended first) may have reached the sensor.
+  if (!pending) return;
+  const TPassword before = state_.CurrentPassword();
+  state_.SetCurrentPassword(*pending);
+  if (SensorHoldsCurrentPassword()) {
+    state_.PasswordAccepted = true;
+    CommitPendingPassword(options_.Passwords, params_.SerialNumber);
+  } else {
+    state_.SetCurrentPassword(before);
+  }
+}
+
+bool TContactDut::SensorHoldsCurrentPassword() {
+  const int length = Transact(CMD_READ_PARAMS_PW, PasswordCheckIds.data(), PasswordCheckIds.size(),
+                              options_.Timings.ReplyTimeoutMs);
+  const TPassword current = state_.CurrentPassword();
+  // Only a reply long enough to hold the id and all 8 bytes can confirm anything.
+  return length >= static_cast<int>(1 + PasswordBytes) && rxBuffer_[0] == PasswordCheckIds[0] &&
+         std::equal(current.begin(), current.end(), rxBuffer_.begin() + 1);
 }
 
 void TContactDut::ConnectAt() {

@@ -138,8 +138,12 @@ class TContactDut {
   void ReportStatus(const QString& text);
   void LinkLost();
   // True when the sensor at CurrentAddress answers with any of parameters 10 to 13; with VerifyPassword set also
-  // checks CurrentPassword (and clears VerifyPassword).
+  // runs VerifyPassword (and clears the flag).
   bool ConnectionCheck();
+  // Asks the sensor whether it holds CurrentPassword and sets PasswordAccepted when it does. Otherwise a pending
+  // password of an unconfirmed change is tried: when the sensor holds that one, it becomes CurrentPassword and the
+  // sensor's password file. A sensor found holding CurrentPassword makes any pending file stale: it is dropped.
+  void VerifyPassword();
   void ConnectAt();
   bool PollStep();
   bool ConfigurePort(int speedBaud);
@@ -159,6 +163,7 @@ class TContactDut {
   void HandleSearch(const TDutMessage& message);
   void HandleSetAddress(std::uint8_t address);
   void HandleSetSpeed(int speedBaud);
+  bool SensorHoldsCurrentPassword();
   void HandleConnectBle(const TDutMessage& message);
   TBleTransport* BleAdapter();
   // Sleeps `ms` unless termination is requested first; false then.

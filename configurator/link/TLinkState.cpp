@@ -4,10 +4,6 @@
 #include "ParamIdLists.h"
 
 #include <algorithm>
-#include <fstream>
-#include <optional>
-#include <system_error>
-#include <vector>
 
 namespace {
 
@@ -18,17 +14,6 @@ constexpr double Analog10V = 10.0;
 // Parameter 36 keeps pulses per litre times 100 in value bytes 5 to 8.
 constexpr std::size_t PulsesPerLitreOffset = 5;
 constexpr double PulsesPerLitreScale = 100.0;
-// Nothing longer is a password file; reading stops there.
-constexpr std::size_t PasswordFileReadBytes = 64;
-
-std::optional<TPassword> ReadPasswordFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::vector<std::uint8_t> content(PasswordFileReadBytes);
-  file.read(reinterpret_cast<char*>(content.data()), static_cast<std::streamsize>(content.size()));
-  content.resize(static_cast<std::size_t>(file.gcount()));
-  return DecodePasswordFile(content);
-}
 
 }  // namespace
 
@@ -92,21 +77,4 @@ bool TLinkState::UpdateStability(std::uint32_t primaryData) {
   const auto [low, high] = std::minmax_element(PrimaryHistory.begin(), PrimaryHistory.end());
   HistoryStable = *high - *low <= StableSpreadMax;
   return HistoryStable;
-}
-
-TPassword LoadSensorPassword(std::uint32_t serialNumber, const TPasswordSource& passwords) {
-  const std::filesystem::path file = PasswordFolderPath(passwords) / PasswordFileName(serialNumber);
-  if (const std::optional<TPassword> stored = ReadPasswordFile(file)) return *stored;
-  return ConfiguredDefaultPassword(passwords);
-}
-
-std::filesystem::path PasswordFolderPath(const TPasswordSource& passwords) {
-  if (!passwords.PasswordFolder.empty()) return passwords.PasswordFolder;
-  std::error_code error;
-  return std::filesystem::current_path(error) / PasswordFolderName;
-}
-
-TPassword ConfiguredDefaultPassword(const TPasswordSource& passwords) {
-  if (const std::optional<TPassword> configured = PasswordFromText(passwords.DefaultPassword)) return *configured;
-  return *PasswordFromText(DefaultSensorPasswordText);
 }

@@ -8,21 +8,14 @@
 
 #include "FrameCodec.h"
 #include "PasswordCodec.h"
+#include "PasswordStore.h"
 #include "paramDUT.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <mutex>
 #include <string>
-
-// Where a sensor's password comes from when the thread has none: its file in the password folder, else the
-// default-password setting.
-struct TPasswordSource {
-  std::filesystem::path PasswordFolder;                     // empty: PasswordFolderName under the current directory
-  std::string DefaultPassword = DefaultSensorPasswordText;  // [COMMON] "DefaultSensorPassword", UTF-8
-};
 
 // The five primary-data values the stability rule of firmware below 1.54 looks at.
 constexpr std::size_t PrimaryHistorySlots = 5;
@@ -70,12 +63,3 @@ class TLinkState {
   mutable std::mutex passwordLock_;
   TPassword currentPassword_{};
 };
-
-// The password the thread takes for a sensor with this serial number: the first 8 bytes of its password file, or
-// the default when the file cannot be read or holds fewer than 8 bytes. A default setting that is not 8 bytes in
-// Windows-1251 cannot be a sensor password; the built-in default stands in for it.
-TPassword LoadSensorPassword(std::uint32_t serialNumber, const TPasswordSource& passwords);
-// The folder of the password files: PasswordFolder, else PasswordFolderName under the current directory.
-std::filesystem::path PasswordFolderPath(const TPasswordSource& passwords);
-// The default-password setting as a sensor password, or the built-in default when the setting cannot be one.
-TPassword ConfiguredDefaultPassword(const TPasswordSource& passwords);

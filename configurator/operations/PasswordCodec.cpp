@@ -50,6 +50,8 @@ std::string PasswordFileName(std::uint32_t serialNumber) {
   return name;
 }
 
+std::string PendingPasswordFileName(std::uint32_t serialNumber) { return PasswordFileName(serialNumber) + ".new"; }
+
 std::vector<std::uint8_t> EncodePasswordFile(const TPassword& password) {
   return std::vector<std::uint8_t>(password.begin(), password.end());
 }

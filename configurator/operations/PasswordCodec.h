@@ -40,6 +40,8 @@ std::optional<TPassword> PasswordFromText(std::string_view utf8);
 
 // "%07d.pass.txt" of the serial number, e.g. 0012345.pass.txt.
 std::string PasswordFileName(std::uint32_t serialNumber);
+// The file of a new password sent to the sensor and not yet confirmed: PasswordFileName + ".new".
+std::string PendingPasswordFileName(std::uint32_t serialNumber);
 // The file holds the eight password bytes and nothing else.
 std::vector<std::uint8_t> EncodePasswordFile(const TPassword& password);
 // The first eight bytes; nullopt for a shorter file, for which the default password is used.

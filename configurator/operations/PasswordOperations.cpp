@@ -1,7 +1,6 @@
 #include "PasswordOperations.h"
 
 #include "Cp1251.h"
-#include "OwnerOnlyFile.h"
 #include "PasswordCodec.h"
 #include "TContactDut.h"
 #include "TOperationTable.h"
@@ -9,7 +8,6 @@
 #include <QCoreApplication>
 
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -52,7 +50,7 @@ void ResetPassword(TContactDut& dut, const TDutMessage& message) {
   state.SetCurrentPassword(fallback);
   const std::string shown =
       FromCp1251(std::string_view(reinterpret_cast<const char*>(fallback.data()), fallback.size()));
-  RemovePasswordFile(dut.Options().Passwords, dut.Params().SerialNumber);
+  RemovePasswordFiles(dut.Options().Passwords, dut.Params().SerialNumber);
   dut.ReportStatus(TContactDut::tr("Пароль сброшен на %1").arg(QString::fromStdString(shown)));
 }
 
@@ -61,17 +59,4 @@ void ResetPassword(TContactDut& dut, const TDutMessage& message) {
 void RegisterPasswordOperations(TOperationTable& table) {
   table.Handlers[WM_DUT_READ_HASH] = [](TContactDut& dut, TDutMessage&) { ReadHash(dut); };
   table.Handlers[WM_DUT_RESET_PASSWORD] = [](TContactDut& dut, TDutMessage& message) { ResetPassword(dut, message); };
-}
-
-bool SavePasswordFile(const TPasswordSource& passwords, std::uint32_t serialNumber, const TPassword& password) {
-  const std::filesystem::path folder = PasswordFolderPath(passwords);
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return false;
-  return WriteOwnerOnlyFile(folder / PasswordFileName(serialNumber), EncodePasswordFile(password));
-}
-
-void RemovePasswordFile(const TPasswordSource& passwords, std::uint32_t serialNumber) {
-  std::error_code ignored;
-  std::filesystem::remove(PasswordFolderPath(passwords) / PasswordFileName(serialNumber), ignored);
 }

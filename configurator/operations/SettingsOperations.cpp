@@ -2,7 +2,7 @@
 
 #include "AutoTareOperations.h"
 #include "ParamIdLists.h"
-#include "PasswordOperations.h"
+#include "PasswordStore.h"
 #include "SettingsWrite.h"
 #include "TContactDut.h"
 #include "TOperationTable.h"
@@ -24,15 +24,23 @@ class TContactEchoThread final : public TWriteEchoThread {
   void SetFullPoint(double value) override { dut_.LevelPoints().FullPoint = value; }
   void SetEmptyPoint(double value) override { dut_.LevelPoints().EmptyPoint = value; }
   void AcceptNewPassword(const TPassword& newPassword) override {
-    // A file that cannot be written only costs a prompt at the next connection.
-    SavePasswordFile(dut_.Options().Passwords, dut_.Params().SerialNumber, newPassword);
+    // A rename that fails leaves the pending file, which the next password check still finds.
+    CommitPendingPassword(dut_.Options().Passwords, dut_.Params().SerialNumber);
     dut_.LinkState().SetCurrentPassword(newPassword);
     dut_.LinkState().PasswordAccepted = true;
+    passwordTaken_ = true;
   }
+  bool PasswordTaken() const { return passwordTaken_; }
 
  private:
   TContactDut& dut_;
+  bool passwordTaken_ = false;
 };
+
+void ReportWriteError(TContactDut& dut, const QString& text, bool noReply) {
+  dut.Events().ShowSettingsWriteError(text, noReply);
+  dut.ReportStatus(text);
+}
 
 void ReadSettings(TContactDut& dut) {
   TLinkState& state = dut.LinkState();
@@ -53,6 +61,20 @@ void ReadSettings(TContactDut& dut) {
 void WriteSettings(TContactDut& dut, const TDutMessage& message) {
   ParamDUTWrite* record = message.PayloadAs<ParamDUTWrite>();
   if (!record) return;
+  TLinkState& state = dut.LinkState();
+  const TPasswordSource& passwords = dut.Options().Passwords;
+  const std::uint32_t serialNumber = dut.Params().SerialNumber;
+  const bool passwordChanges = (record->Mask & ParamBit(18)) != 0;
+  if (passwordChanges) {
+    // An earlier change still unconfirmed is settled first: its pending file may hold the sensor's password.
+    if (state.VerifyPassword.exchange(false)) dut.VerifyPassword();
+    // The only copy of the new password must exist before the sensor can take it.
+    if (!StorePendingPassword(passwords, serialNumber, record->NewPassword)) {
+      ReportWriteError(dut, TContactDut::tr("Новый пароль не удалось сохранить в папку паролей; настройки не записаны"),
+                       false);
+      return;
+    }
+  }
   std::array<std::uint8_t, MaxWriteListBytes> list{};
   const std::size_t listLength = BuildWriteList(*record, list);
   const bool addressChanges = record->Address != dut.CurrentAddress();
@@ -63,19 +85,22 @@ void WriteSettings(TContactDut& dut, const TDutMessage& message) {
   dut.SetAltAddress(0);
 
   const QString failed = TContactDut::tr("Ошибка записи настроек");
+  TContactEchoThread echo(dut);
+  const bool confirmed = length > 0 && CheckWriteEcho(dut.ReplyData(static_cast<std::size_t>(length)).data(),
+                                                      static_cast<std::size_t>(length), *record, &echo);
+  if (passwordChanges && !echo.PasswordTaken()) {
+    // A reply without the password refuses it; without a usable reply the sensor may have taken it all the same,
+    // so the next password check tries the pending file.
+    if (length < 0) state.VerifyPassword = true;
+    else DiscardPendingPassword(passwords, serialNumber);
+  }
   if (length <= 0) {
-    dut.Events().ShowSettingsWriteError(failed, true);
-    dut.ReportStatus(failed);
+    ReportWriteError(dut, failed, true);
     return;
   }
-  TLinkState& state = dut.LinkState();
-  TContactEchoThread echo(dut);
-  const bool confirmed = CheckWriteEcho(dut.ReplyData(static_cast<std::size_t>(length)).data(),
-                                        static_cast<std::size_t>(length), *record, &echo);
   state.Connected = true;
   if (!confirmed) {
-    dut.Events().ShowSettingsWriteError(failed, false);
-    dut.ReportStatus(failed);
+    ReportWriteError(dut, failed, false);
     return;
   }
   state.PasswordAccepted = true;

@@ -71,8 +71,8 @@ class TWriteEchoThread {
   // An echoed parameter 3 or 4, whether or not it matched the written value.
   virtual void SetFullPoint(double value) = 0;
   virtual void SetEmptyPoint(double value) = 0;
-  // An echoed parameter 18 equal to the requested NewPassword: store the password file for the sensor's serial
-  // number, make it CurrentPassword, set PasswordAccepted, in that order.
+  // An echoed parameter 18 equal to the requested NewPassword: make the stored pending password the sensor's
+  // password file, make it CurrentPassword, set PasswordAccepted, in that order.
   virtual void AcceptNewPassword(const TPassword& newPassword) = 0;
 };
 

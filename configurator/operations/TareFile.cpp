@@ -1,5 +1,6 @@
 #include "TareFile.h"
 
+#include "AtomicFile.h"
 #include "Cp1251.h"
 #include "TTareTable.h"
 #include "Unicode.h"
@@ -178,23 +179,7 @@ TTareFileResult SaveTareFile(const std::filesystem::path& file, std::string_view
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
   if (error) return TareFileWriteError;
 
-  std::filesystem::path partial = file;
-  partial += ".part";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) {
-      std::filesystem::remove(partial, error);
-      return TareFileWriteError;
-    }
-  }
-  std::filesystem::rename(partial, file, error);
-  if (error) {
-    std::filesystem::remove(partial, error);
-    return TareFileWriteError;
-  }
-  return TareFileOk;
+  return WriteFileAtomic(file, bytes, TFileAccess::Default) ? TareFileWriteError : TareFileOk;
 }
 
 TTareFileLoad LoadTareFile(const std::filesystem::path& file) {

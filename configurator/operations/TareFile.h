@@ -53,7 +53,7 @@ TTareFileLoad ParseTareFile(std::string_view bytes);
 std::optional<std::string> BuildTareFileName(std::string_view serialText, std::string_view addressText,
                                              const std::tm& localTime);
 
-// Creates the file's folder when missing and replaces the file only once all bytes are written, so a failed
-// save leaves no half-written file behind.
+// Creates the file's folder when missing and replaces the file only once all bytes are on the disk, so a failed
+// save leaves the old file as it was.
 TTareFileResult SaveTareFile(const std::filesystem::path& file, std::string_view bytes);
 TTareFileLoad LoadTareFile(const std::filesystem::path& file);

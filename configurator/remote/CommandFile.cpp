@@ -1,27 +1,20 @@
 #include "CommandFile.h"
 
+#include "AtomicFile.h"
 #include "Cp1251.h"
 
-#include <QSaveFile>
+#include <filesystem>
 
 bool WriteCommandFile(const QString& path, const std::vector<std::string>& lines, QString* error) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (error) *error = file.errorString();
-    return false;
-  }
+  std::string bytes;
   for (const std::string& line : lines) {
     if (line.empty()) continue;
-    const std::string bytes = ToCp1251(line) + "\r\n";
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-      if (error) *error = file.errorString();
-      file.cancelWriting();
-      return false;
-    }
+    bytes += ToCp1251(line);
+    bytes += "\r\n";
   }
-  if (!file.commit()) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  return true;
+  // Command lines carry sensor passwords: owner-only.
+  const std::error_code written =
+      WriteFileAtomic(std::filesystem::path(path.toStdU16String()), bytes, TFileAccess::OwnerOnly);
+  if (written && error) *error = QString::fromStdString(written.message());
+  return !written;
 }

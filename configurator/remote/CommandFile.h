@@ -8,5 +8,6 @@
 #include <vector>
 
 // Writes each non-empty line in Windows-1251 followed by CR LF, no byte-order mark; no lines give an empty file.
-// The file is replaced only when complete, so a failed save leaves the old one. False with the reason in `error`.
+// The file is replaced only when complete, so a failed save leaves the old one; it is readable by its owner only.
+// False with the reason in `error`.
 bool WriteCommandFile(const QString& path, const std::vector<std::string>& lines, QString* error = nullptr);

@@ -145,6 +145,18 @@ TEST_F(IniFileTest, FailedSaveLeavesTheOldFile) {
   EXPECT_EQ(Read(), before);
 }
 
+TEST_F(IniFileTest, SavedFileIsReadableByItsOwnerOnly_alsoWhenTheOldOneWasWider) {
+  // The settings hold passwords (the default sensor password, server entries).
+  const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+  TIniFile file;
+  file.SetValue("COMMON", "DefaultSensorPassword", "secret01");
+  ASSERT_TRUE(file.SaveAtomic(path_));
+  EXPECT_EQ(QFile::permissions(path_) & ~(QFile::ReadUser | QFile::WriteUser), ownerOnly);
+  ASSERT_TRUE(QFile::setPermissions(path_, ownerOnly | QFile::ReadGroup | QFile::ReadOther));
+  ASSERT_TRUE(UpdateIniFile(path_, [](TIniFile& ini) { ini.SetValue("COMMON", "Language", "English"); }));
+  EXPECT_EQ(QFile::permissions(path_) & ~(QFile::ReadUser | QFile::WriteUser), ownerOnly);
+}
+
 TEST_F(IniFileTest, SaveFailingMidwayLeavesTheOldFile) {
   // A file size limit makes the write fail part of the way through, for root as well.
   Write("[COMMON]\nLanguage=russian\n");

@@ -3,6 +3,7 @@
 
 #include "PasswordCodec.h"
 #include "SettingsWrite.h"
+#include "TMemoryOperationRig.h"
 #include "TOperationRig.h"
 #include "TSimSettingsCommands.h"
 
@@ -12,6 +13,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace {
 
@@ -30,6 +32,10 @@ std::filesystem::path PasswordFile(TOperationRig& rig) {
   return rig.WorkFolder() / PasswordFolderName / PasswordFileName(Serial);
 }
 
+std::filesystem::path PendingFile(TOperationRig& rig) {
+  return rig.WorkFolder() / PasswordFolderName / PendingPasswordFileName(Serial);
+}
+
 std::string FileText(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), {});
@@ -41,6 +47,8 @@ void WriteFile(const std::filesystem::path& path, const std::string& content) {
 }
 
 std::string Text(const TPassword& password) { return std::string(password.begin(), password.end()); }
+
+constexpr const char* StoreFailed = "Новый пароль не удалось сохранить в папку паролей; настройки не записаны";
 
 std::unique_ptr<ParamDUTWrite> NewPasswordWrite(TOperationRig& rig, const std::string& password) {
   auto record = std::make_unique<ParamDUTWrite>();
@@ -64,6 +72,7 @@ TEST(PasswordStore, ConfirmedChange_ownerOnlyFileThatTheNextConnectionUsesWithou
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_FALSE(std::filesystem::exists(PendingFile(rig)));
   EXPECT_EQ(rig.Sensor().Values().Password, "newpass1");
   EXPECT_EQ(Text(rig.Dut().LinkState().CurrentPassword()), "newpass1");
 
@@ -99,6 +108,111 @@ TEST(PasswordStore, OverwritesAWiderFileAndKeepsItOwnerOnly) {
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(PasswordStore, NewPasswordThatCannotBeStored_isNotSentAndTheOldFileStays) {
+  struct BlockCase {
+    const char* name;
+    void (*block)(const std::filesystem::path& current, const std::filesystem::path& pending);
+  };
+  const BlockCase cases[] = {
+      {"password folder is a file",
+       [](const std::filesystem::path& current, const std::filesystem::path&) { WriteFile(current.parent_path(), "x"); }},
+      {"pending name taken by a folder",
+       [](const std::filesystem::path& current, const std::filesystem::path& pending) {
+         WriteFile(current, "rudobexa");
+         std::filesystem::create_directories(pending / "inner");
+       }},
+  };
+  for (const BlockCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    TOperationRig rig(SensorWithPassword("rudobexa"));
+    row.block(PasswordFile(rig), PendingFile(rig));
+    const bool hadFile = std::filesystem::is_regular_file(PasswordFile(rig));
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.Connect());
+    const int averageBefore = rig.Sensor().Values().AverageTime;
+    std::unique_ptr<ParamDUTWrite> record = NewPasswordWrite(rig, "newpass1");
+    record->AverageTime = static_cast<std::uint16_t>(averageBefore + 7);
+    record->Mask |= ParamBit(5);
+    rig.Dut().Post(WM_DUT_WRITE_SETTINGS, std::move(record));
+    ASSERT_TRUE(rig.WaitForStatus(StoreFailed));
+    EXPECT_EQ(rig.Events.Count("write-error " + std::string(StoreFailed) + " centred"), 1u);
+
+    EXPECT_EQ(rig.Sensor().Values().Password, "rudobexa");
+    EXPECT_EQ(rig.Sensor().Values().AverageTime, averageBefore) << "nothing of the write was sent";
+    EXPECT_EQ(Text(rig.Dut().LinkState().CurrentPassword()), "rudobexa");
+    if (hadFile) {
+      EXPECT_EQ(FileText(PasswordFile(rig)), "rudobexa");
+    }
+  }
+}
+
+TEST(PasswordStore, RefusedChange_keepsTheOldFileAndDropsThePendingOne) {
+  TOperationRig rig(SensorWithPassword("rudobexa"));
+  WriteFile(PasswordFile(rig), "rudobexa");
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(rig.Connect());
+  // The thread offers a password the sensor does not hold, so the sensor refuses the write.
+  rig.Dut().LinkState().SetCurrentPassword(*PasswordFromText("wrongpw1"));
+  rig.Dut().Post(WM_DUT_WRITE_SETTINGS, NewPasswordWrite(rig, "newpass1"));
+  ASSERT_TRUE(rig.WaitForStatus("Ошибка записи настроек"));
+  EXPECT_EQ(rig.Sensor().Values().Password, "rudobexa");
+  EXPECT_EQ(FileText(PasswordFile(rig)), "rudobexa");
+  EXPECT_FALSE(std::filesystem::exists(PendingFile(rig)));
+}
+
+TEST(PasswordStore, PendingFileOfAnUnconfirmedChange_settledAtTheNextConnection) {
+  // What a crash between sending the new password and its confirmation leaves behind.
+  struct PendingCase {
+    const char* name;
+    std::string sensorHolds;
+  };
+  for (const PendingCase& row : {PendingCase{"sensor took the new password", "newpass1"},
+                                 PendingCase{"sensor kept the old password", "oldpass1"}}) {
+    SCOPED_TRACE(row.name);
+    TOperationRig rig(SensorWithPassword(row.sensorHolds));
+    WriteFile(PasswordFile(rig), "oldpass1");
+    WriteFile(PendingFile(rig), "newpass1");
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.Connect());
+    EXPECT_TRUE(rig.Dut().PasswordAccepted());
+    EXPECT_EQ(Text(rig.Dut().LinkState().CurrentPassword()), row.sensorHolds);
+    EXPECT_EQ(FileText(PasswordFile(rig)), row.sensorHolds);
+    EXPECT_FALSE(std::filesystem::exists(PendingFile(rig)));
+  }
+}
+
+TEST(PasswordStore, ChangeWhoseReplyIsLost_isFoundInThePendingFileByTheNextCheck) {
+  using R = TMemoryOperationRig::TReplacement;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("pemu-pass-" + std::to_string(std::random_device{}()));
+  TMemoryOperationRig rig;
+  rig.PasswordFolder = folder;
+  // The sensor takes the new password, but its echo never arrives.
+  rig.Spoil = [](const TSimRequest& request) -> R {
+    const bool passwordWrite = request.Command == CMD_WRITE_PARAMS && !request.Data.empty() && request.Data[0] == 18;
+    return passwordWrite ? R(std::optional<std::vector<std::uint8_t>>()) : R();
+  };
+  rig.Start();
+  const std::uint32_t serial = rig.sensor->SerialNumber();
+  auto record = std::make_unique<ParamDUTWrite>();
+  record->Address = rig.dut->CurrentAddress();
+  record->Mask = ParamBit(18);
+  FillTextField(record->NewPassword, "newpass1");
+  rig.dut->Post(WM_DUT_WRITE_SETTINGS, std::move(record));
+  ASSERT_TRUE(rig.events.WaitFor("status Ошибка записи настроек", MemoryRigDoneBoundMs));
+  EXPECT_EQ(rig.sensor->Values().Password, "newpass1");
+  EXPECT_EQ(FileText(folder / PendingPasswordFileName(serial)), "newpass1");
+
+  rig.dut->Post(WM_DUT_READ_SETTINGS);
+  ASSERT_TRUE(rig.events.WaitFor("status Настройки считаны", MemoryRigDoneBoundMs));
+  EXPECT_TRUE(rig.dut->PasswordAccepted());
+  EXPECT_EQ(Text(rig.dut->LinkState().CurrentPassword()), "newpass1");
+  EXPECT_EQ(FileText(folder / PasswordFileName(serial)), "newpass1");
+  EXPECT_FALSE(std::filesystem::exists(folder / PendingPasswordFileName(serial)));
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 TEST(PasswordStore, StoredPassword_acceptedAtConnectionWithoutAPrompt) {

@@ -23,7 +23,7 @@ TMemoryOperationRig::~TMemoryOperationRig() { dut.reset(); }
 void TMemoryOperationRig::Start(bool connect) {
   TContactOptions options;
   options.Timings.PollWindowMs = 50;
-  options.Passwords.PasswordFolder = "/nonexistent/pemu-pass";
+  options.Passwords.PasswordFolder = PasswordFolder;
   options.Operations = SensorOperationTable();
   const int speed = line.LinkKind() == LinkSerial ? 19200 : 0;
   dut = std::make_unique<TContactDut>(line, events, devices, speed, options);

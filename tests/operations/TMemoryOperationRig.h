@@ -8,6 +8,7 @@
 #include "TRecordingEvents.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@ struct TMemoryOperationRig {
   void Start(bool connect = true);
 
   std::function<TReplacement(const TSimRequest&)> Spoil;
+  std::filesystem::path PasswordFolder = "/nonexistent/pemu-pass";
   TMemoryTransport line;
   TSimSensor* sensor = nullptr;
   TRecordingEvents events;

@@ -23,6 +23,14 @@ TEST(CommandFile, WritesNonEmptyLinesInCp1251WithCrLfAndReplacesTheOldFile) {
   EXPECT_EQ(ReadAll(path), QByteArray());
 }
 
+TEST(CommandFile, IsReadableByItsOwnerOnly) {
+  // Its lines carry sensor passwords.
+  QTemporaryDir folder;
+  const QString path = folder.filePath("command.atc");
+  ASSERT_TRUE(WriteCommandFile(path, {"S485=20:10:300:19200:31;"}));
+  EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+}
+
 TEST(CommandFile, AFailedSaveReportsWhyAndLeavesNothingHalfWritten) {
   QTemporaryDir folder;
   QString error;
