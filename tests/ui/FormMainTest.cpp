@@ -122,6 +122,29 @@ TEST_F(FormMainTest, LivePolls_repaintTheReadings_notThePageAroundThem) {
   EXPECT_TRUE(WaitUntil([&] { return tabBar->width() > tabBarWidth; }));
 }
 
+TEST_F(FormMainTest, LivePolls_ofASensorInError_restyleTheLevelBarOnlyWhenTheErrorComes) {
+  TSimSensorConfig sensor = Sensor(7, 19200);
+  sensor.Settings.Status = 131u << 16;
+  TSimBus& bus = StartBus({sensor});
+  ASSERT_TRUE(ShowConnected(bus, 7, 19200));
+  QProgressBar* bar = form_->TabRida->pbTankLevel;
+  ASSERT_TRUE(WaitUntil([&] { return !bar->styleSheet().isEmpty(); })) << "the bar shows the error";
+  struct TStyleCounter : QObject {
+    int Changes = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::StyleChange) ++Changes;
+      return false;
+    }
+  } counter;
+  bar->installEventFilter(&counter);
+  QLabel* reading = form_->TabRida->lbRawFreq;
+  const QString firstRaw = reading->text();
+  ASSERT_TRUE(WaitUntil([&] { return reading->text() != firstRaw; })) << "polls go on";
+  EXPECT_EQ(counter.Changes, 0);
+  EXPECT_EQ(form_->lbErrorCode->text(), "Частота вне диапазона");
+  bar->removeEventFilter(&counter);
+}
+
 TEST_F(FormMainTest, StartUp_makesNoneOfTheSmallWindows_closingKeepsTheServerEntryAsWritten) {
   TSimBus& bus = StartBus({Sensor(7, 19200)});
   const QString servers = QStringLiteral("[SERVERS]\n127.0.0.1:9=operator:true\n[127.0.0.1:9]\nIDs=123456:5:x;\n");
