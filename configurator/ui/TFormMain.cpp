@@ -284,7 +284,7 @@ void TFormMain::BuildStatusBar() {
 
 void TFormMain::BuildRemoteConfig() {
   TRidaPage& rida = *TabRida;
-  const std::vector<CommandList> catalogue = {
+  remoteCatalogue_ = {
       {rida.cbProtocolVersion, RemoteProtocol},   {rida.cbBaudRateRS, RemoteBaudRate},
       {rida.edEmptyTank, RemoteEmptyTank},        {rida.cbFormatOut, RemoteOutputFormat},
       {rida.edPassBT, RemoteBtPassword},          {rida.cbActivateBT, RemoteBluetooth},
@@ -293,13 +293,12 @@ void TFormMain::BuildRemoteConfig() {
       {rida.edFreqOutEmpty, RemoteFreqEmpty},     {rida.edNetAddr, RemoteAddress},
       {rida.btReadSettings, RemoteReadSettings},
   };
-  remoteCatalogue_ = catalogue;
   pmRemoteConfig = new QMenu(this);
   pmRemoteConfig->setObjectName(QStringLiteral("pmRemoteConfig"));
   createCommand = pmRemoteConfig->addAction(tr("Сформировать команду"));
   createCommand->setObjectName(QStringLiteral("createCommand"));
   connect(createCommand, &QAction::triggered, this, &TFormMain::createCommandClick);
-  for (const CommandList& entry : catalogue) {
+  for (const CommandList& entry : remoteCatalogue_) {
     QWidget* control = entry.Control;
     control->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(control, &QWidget::customContextMenuRequested, this,
@@ -796,8 +795,6 @@ TStatusForm& TFormMain::StatusForm() {
   if (!statusForm_) statusForm_ = std::make_unique<TStatusForm>(this);
   return *statusForm_;
 }
-
-TTrendWindow& TFormMain::TrendWindow() { return *trendWindow_; }
 
 TCommandForm& TFormMain::CommandForm() {
   if (!commandForm_) {

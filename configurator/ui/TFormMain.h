@@ -147,7 +147,7 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   TAboutForm& AboutForm();
   TPasswordForm& PasswordForm();
   TStatusForm& StatusForm();
-  TTrendWindow& TrendWindow();
+  TTrendWindow& TrendWindow() const { return *trendWindow_; }
   TCommandForm& CommandForm();
 
   // Remote configuration: the menu of the configuration page's command controls and the control it opened on.
@@ -242,7 +242,7 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   TDevTimer* DevTimer = nullptr;
   TDeviceChangeWatcher* deviceWatcher_ = nullptr;
   TBalloonHint* BalloonHint1 = nullptr;
-  // Null until first used.
+  // Null until first used, except the trend window.
   std::unique_ptr<TAboutForm> aboutForm_;
   std::unique_ptr<TPasswordForm> passwordForm_;
   std::unique_ptr<TStatusForm> statusForm_;
