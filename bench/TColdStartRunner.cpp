@@ -1,5 +1,7 @@
 #include "TColdStartRunner.h"
 
+#include "TFirstFrameWatch.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -80,13 +82,6 @@ bool TColdStartRunner::Prepare(QString& error) {
 }
 
 std::optional<double> TColdStartRunner::StartOnceMs(QString& error) {
-  // A folder of its own for the single-instance lock, so a start never meets the lock of the one before.
-  QTemporaryDir runtime;
-  QTemporaryDir work;
-  if (!runtime.isValid() || !work.isValid()) {
-    error = QStringLiteral("no temporary folder");
-    return std::nullopt;
-  }
   const TOpenWatch watch(portPath_);
   if (!watch.Valid()) {
     error = SystemError(QStringLiteral("inotify on ") + portPath_);
@@ -94,6 +89,44 @@ std::optional<double> TColdStartRunner::StartOnceMs(QString& error) {
   }
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  return TimeOneStart(environment, [&](int timeoutMs) { return watch.WaitForOpen(timeoutMs); },
+                      QStringLiteral("open its port"), error);
+}
+
+std::optional<double> TColdStartRunner::FirstFrameMs(bool accessibility, QString& error) {
+  TFirstFrameWatch watch;
+  if (!watch.Valid()) {
+    error = watch.ErrorText();
+    return std::nullopt;
+  }
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  SetAccessibility(environment, accessibility);
+  return TimeOneStart(environment, [&](int timeoutMs) { return watch.WaitForFirstFrame(timeoutMs); },
+                      QStringLiteral("show its first frame"), error);
+}
+
+void TColdStartRunner::SetAccessibility(QProcessEnvironment& environment, bool on) {
+  // Qt's bridge to the accessibility bus starts when told to, or when the bus says a screen reader listens.
+  if (on) {
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+  } else {
+    environment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+    environment.remove(QStringLiteral("QT_ACCESSIBILITY"));
+  }
+}
+
+std::optional<double> TColdStartRunner::TimeOneStart(QProcessEnvironment environment,
+                                                     const std::function<bool(int)>& waitForEnd,
+                                                     const QString& endName, QString& error) {
+  // A folder of its own for the single-instance lock, so a start never meets the lock of the one before.
+  QTemporaryDir runtime;
+  QTemporaryDir work;
+  if (!runtime.isValid() || !work.isValid()) {
+    error = QStringLiteral("no temporary folder");
+    return std::nullopt;
+  }
   environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
   // No adapter: the BLE probe finds nothing, as on a machine without one.
   environment.remove(QStringLiteral("PEMU_RLUSB_SOCKET"));
@@ -105,18 +138,31 @@ std::optional<double> TColdStartRunner::StartOnceMs(QString& error) {
   QElapsedTimer clock;
   clock.start();
   process.start(QDir(folder_.path()).filePath(QFileInfo(programPath_).fileName()), {});
-  const bool opened = watch.WaitForOpen(StartBoundMs);
+  const bool ended = waitForEnd(StartBoundMs);
   const double elapsedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  lastStartCpuMs_ = ProcessCpuMs(process.processId());
 
   process.kill();
   process.waitForFinished(EndBoundMs);
-  if (!opened) {
-    error = QStringLiteral("the program did not open its port within %1 ms (%2) %3")
+  if (!ended) {
+    error = QStringLiteral("the program did not %1 within %2 ms (%3) %4")
+                .arg(endName)
                 .arg(StartBoundMs)
                 .arg(process.errorString(), QString::fromLocal8Bit(process.readAll()).trimmed());
     return std::nullopt;
   }
   return elapsedMs;
+}
+
+double TColdStartRunner::ProcessCpuMs(qint64 pid) {
+  // Each thread's time on a processor, in ns, is the first figure of its schedstat.
+  double cpuNs = 0;
+  const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+    if (stat.open(QIODevice::ReadOnly)) cpuNs += QString::fromLatin1(stat.readAll()).section(u' ', 0, 0).toDouble();
+  }
+  return cpuNs / 1e6;
 }
 
 bool TColdStartRunner::CopyFile(const QString& from, const QString& to, QString& error) const {

@@ -1,12 +1,15 @@
 // pemu-bench-window: what the main window costs its user. Prints each figure with its target and exits 0 when
 // every one is met:
 //  1. a cold start of the real program to its window shown with the port list filled (median of 5), and, for
-//     comparison, the same window built and shown inside this process;
+//     comparison, the same window built and shown inside this process; then the real program's first frame on
+//     the X display (median of 5), without and with the accessibility bridge;
 //  2. the longest stall of the GUI thread during a search at "Авто", a connection, a settings read, a 100-point
 //     tare read and a firmware update, against two simulated sensors with the line's transfer time;
 //  3. how long closing the window takes while a search runs;
-//  4. the CPU share of the window while it polls one sensor.
-// Production timings throughout. About 45 s in all.
+//  4. the CPU share of the window on the X display while it polls one sensor, without and with the
+//     accessibility bridge.
+// Production timings throughout. Needs an X display with the accessibility bus (scripts/with-display). About two
+// minutes in all.
 
 #include "ErawFixture.h"
 #include "TColdStartRunner.h"
@@ -24,12 +27,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,9 +47,10 @@ namespace {
 
 constexpr std::size_t ColdStarts = 5;
 constexpr double ColdStartTargetMs = 500;
+constexpr double FirstFrameTargetMs = 250;
 constexpr double StallTargetMs = 50;
 constexpr double CloseTargetMs = 200;
-constexpr double CpuTargetPercent = 2.0;
+constexpr double CpuTargetPercent = 0.5;
 // Sixty polls: long enough that the share does not hang on one redraw.
 constexpr int CpuSpanMs = 30000;
 // How long the search runs before the window is closed.
@@ -79,7 +85,15 @@ const TSimSensorConfig SecondSensor = [] {
   return config;
 }();
 constexpr int PolledAddress = 5;
+
+struct TAccessibilityCase {
+  bool On;
+  const char* Name;
+};
+constexpr TAccessibilityCase AccessibilityCases[] = {{false, "accessibility off"}, {true, "accessibility on"}};
 constexpr int PolledSerialNumber = 1000005;
+// Runs this program as the window whose CPU share is measured: the option, then the simulator's line.
+constexpr const char* PollingCpuChildOption = "--polling-cpu-child";
 
 QString ContactText(const char* text) { return QCoreApplication::translate("TContactDut", text); }
 
@@ -116,14 +130,14 @@ class TVerdict {
     const bool met = value && *value < target;
     allMet_ = allMet_ && met;
     if (value)
-      std::printf("%-48s %9.2f %-4s (target under %.0f %s)  %s\n", name, *value, unit, target, unit,
+      std::printf("%-52s %9.2f %-4s (target under %g %s)  %s\n", name, *value, unit, target, unit,
                   met ? "PASS" : "FAIL");
     else
-      std::printf("%-48s %9s %-4s (target under %.0f %s)  FAIL\n", name, "--", unit, target, unit);
+      std::printf("%-52s %9s %-4s (target under %g %s)  FAIL\n", name, "--", unit, target, unit);
     std::fflush(stdout);
   }
   void Note(const char* name, double value, const char* unit, const char* remark) {
-    std::printf("%-48s %9.2f %-4s (%s)\n", name, value, unit, remark);
+    std::printf("%-52s %9.2f %-4s (%s)\n", name, value, unit, remark);
     std::fflush(stdout);
   }
   void Problem(const QString& text) {
@@ -159,6 +173,29 @@ QString StatusText(const TFormMain& form) { return form.StatusPanels[2]->text();
 
 // --- 1. cold start ----------------------------------------------------------------------------------------------
 
+// The median of `ColdStarts` starts timed by `runner` through `start`, each printed with the processor time the
+// program had used by then (the machine's load moves that less); nothing when one failed.
+std::optional<double> MedianStartMs(const char* name, TColdStartRunner& runner,
+                                    const std::function<std::optional<double>(QString&)>& start, TVerdict& verdict) {
+  std::vector<double> startsMs;
+  std::vector<double> cpuMs;
+  QString error;
+  for (std::size_t run = 0; run < ColdStarts; ++run) {
+    const std::optional<double> startMs = start(error);
+    if (!startMs) {
+      verdict.Problem(error);
+      return std::nullopt;
+    }
+    startsMs.push_back(*startMs);
+    cpuMs.push_back(runner.LastStartCpuMs());
+  }
+  std::printf("%s: ", name);
+  for (std::size_t run = 0; run < ColdStarts; ++run) std::printf("%.0f (CPU %.0f) ", startsMs[run], cpuMs[run]);
+  std::printf("ms\n");
+  verdict.Note("  processor time by then, median", Median(cpuMs), "ms", "the program's threads summed");
+  return Median(startsMs);
+}
+
 void MeasureColdStart(TVerdict& verdict) {
   TSimBus bus;
   bus.AddSensor(FirstSensor);
@@ -174,23 +211,18 @@ void MeasureColdStart(TVerdict& verdict) {
     verdict.Figure("cold start, median of 5", std::nullopt, ColdStartTargetMs, "ms");
     return;
   }
-  std::vector<double> startsMs;
-  for (std::size_t run = 0; run < ColdStarts; ++run) {
-    const std::optional<double> startMs = runner.StartOnceMs(error);
-    if (!startMs) {
-      verdict.Problem(error);
-      break;
-    }
-    startsMs.push_back(*startMs);
-  }
-  if (startsMs.size() == ColdStarts) {
-    std::printf("cold starts of the program: ");
-    for (const double startMs : startsMs) std::printf("%.0f ", startMs);
-    std::printf("ms\n");
-  }
   verdict.Figure("cold start to the filled port list, median of 5",
-                 startsMs.size() == ColdStarts ? std::optional<double>(Median(startsMs)) : std::nullopt,
+                 MedianStartMs("cold starts of the program", runner,
+                               [&](QString& e) { return runner.StartOnceMs(e); }, verdict),
                  ColdStartTargetMs, "ms");
+  for (const TAccessibilityCase& accessibility : AccessibilityCases) {
+    const std::string runs = std::string("first frames, ") + accessibility.Name;
+    const std::string figure = std::string("first frame on the display, ") + accessibility.Name;
+    verdict.Figure(figure.c_str(),
+                   MedianStartMs(runs.c_str(), runner,
+                                 [&](QString& e) { return runner.FirstFrameMs(accessibility.On, e); }, verdict),
+                   FirstFrameTargetMs, "ms");
+  }
 
   // The same window in this process: no process start, no library loading; the first window built here.
   QElapsedTimer clock;
@@ -342,10 +374,10 @@ double ProcessCpuMs() {
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// The window runs in this process and the simulator in a process of its own, so getrusage(RUSAGE_SELF) over the
-// span is the window's whole cost: the GUI thread, the contact thread and Qt's own threads, with the probes of the
-// other figures gone. A child copy of the program would connect only when driven through its controls (the
-// accessibility bus and a display), which adds more setup than the figure needs.
+// The window runs in a child copy of this program on the X display, as the user sees it, and the simulator in a
+// process of its own, so getrusage(RUSAGE_SELF) over the span is the window's whole cost: the GUI thread, the
+// contact thread and Qt's own threads, with the accessibility bridge when it is on. The real program would connect
+// only when driven through its controls, which needs the accessibility bus and so could not run without it.
 std::optional<double> PollingCpuPercent(const QString& port, TVerdict& verdict) {
   const std::unique_ptr<QTemporaryDir> programFolder = ProgramFolderFor(port, QStringLiteral("BaudIndex=2\n"));
   if (!programFolder) {
@@ -374,7 +406,7 @@ std::optional<double> PollingCpuPercent(const QString& port, TVerdict& verdict) 
   RunEventsFor(CpuSpanMs);
   const double cpuMs = ProcessCpuMs() - cpuBeforeMs;
   const double wallMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-  std::printf("CPU: %.1f ms in %.1f s\n", cpuMs, wallMs / 1000.0);
+  std::fprintf(stderr, "CPU: %.1f ms in %.1f s\n", cpuMs, wallMs / 1000.0);
   // A lost sensor would have stopped the polls, and with them most of the cost.
   if (form->lbErrorCode->text() == QStringLiteral("Датчик отключен")) {
     verdict.Problem(QStringLiteral("the sensor was lost while polling"));
@@ -383,21 +415,53 @@ std::optional<double> PollingCpuPercent(const QString& port, TVerdict& verdict) 
   return 100.0 * cpuMs / wallMs;
 }
 
+// The child's side: prints the share alone on stdout, or nothing when it could not be measured.
+int RunPollingCpuChild(const QString& port) {
+  TVerdict verdict;
+  const std::optional<double> percent = PollingCpuPercent(port, verdict);
+  if (!percent) return 1;
+  std::printf("%.4f\n", *percent);
+  return 0;
+}
+
+std::optional<double> ChildPollingCpuPercent(const QString& port, bool accessibility, TVerdict& verdict) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  TColdStartRunner::SetAccessibility(environment, accessibility);
+  QProcess child;
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(PollingCpuChildOption), port});
+  if (!WaitUntil([&] { return child.state() == QProcess::NotRunning; }, CpuSpanMs + 3 * LinkBoundMs)) {
+    child.kill();
+    child.waitForFinished(LinkBoundMs);
+    verdict.Problem(QStringLiteral("the polling window did not end"));
+    return std::nullopt;
+  }
+  bool parsed = false;
+  const double percent = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().toDouble(&parsed);
+  if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || !parsed) {
+    verdict.Problem(QStringLiteral("the polling window failed: ") + child.errorString());
+    return std::nullopt;
+  }
+  return percent;
+}
+
 void MeasurePollingCpu(TVerdict& verdict) {
-  const char* name = "CPU while polling one sensor, 30 s";
   QProcess simulator;
   simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   simulator.start(QStringLiteral(PEMU_SIM_PATH),
                   {QStringLiteral("--wire-time"), QStringLiteral("--sensor"),
                    QStringLiteral("address=%1,speed=19200,serial=%2").arg(PolledAddress).arg(PolledSerialNumber)});
   // The simulator prints its line's path, one line, once it serves.
-  if (!WaitUntil([&] { return simulator.canReadLine(); }, LinkBoundMs)) {
-    verdict.Problem(QStringLiteral("pemu-sim did not start: ") + simulator.errorString());
-    verdict.Figure(name, std::nullopt, CpuTargetPercent, "%");
-    return;
+  const bool serving = WaitUntil([&] { return simulator.canReadLine(); }, LinkBoundMs);
+  if (!serving) verdict.Problem(QStringLiteral("pemu-sim did not start: ") + simulator.errorString());
+  const QString port = serving ? QString::fromLocal8Bit(simulator.readLine()).trimmed() : QString();
+  for (const TAccessibilityCase& accessibility : AccessibilityCases) {
+    const std::string figure = std::string("CPU while polling one sensor, 30 s, ") + accessibility.Name;
+    verdict.Figure(figure.c_str(), serving ? ChildPollingCpuPercent(port, accessibility.On, verdict) : std::nullopt,
+                   CpuTargetPercent, "%");
   }
-  const QString port = QString::fromLocal8Bit(simulator.readLine()).trimmed();
-  verdict.Figure(name, PollingCpuPercent(port, verdict), CpuTargetPercent, "%");
   simulator.terminate();
   simulator.waitForFinished(LinkBoundMs);
 }
@@ -405,8 +469,9 @@ void MeasurePollingCpu(TVerdict& verdict) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // Every window of this run, here and in the child programs, stays off the screen.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  const bool pollingCpuChild = argc == 3 && std::strcmp(argv[1], PollingCpuChildOption) == 0;
+  // The windows of this run stay off the screen, except those whose cost on the display is measured.
+  if (!pollingCpuChild) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   // The window makes its per-sensor folders in the working folder.
   QTemporaryDir workFolder;
@@ -414,7 +479,8 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "pemu-bench-window: no working folder\n");
     return 1;
   }
-  std::printf("pemu-bench-window: main window figures, production timings, about 45 s\n");
+  if (pollingCpuChild) return RunPollingCpuChild(QString::fromLocal8Bit(argv[2]));
+  std::printf("pemu-bench-window: main window figures, production timings, about two minutes\n");
   std::fflush(stdout);
   TVerdict verdict;
   MeasureColdStart(verdict);

@@ -17,6 +17,7 @@
 #include "THelpWindow.h"
 #include "TLiveStatusDisplay.h"
 #include "TLogPage.h"
+#include "TPageControl.h"
 #include "TPasswordForm.h"
 #include "TRidaPage.h"
 #include "TSerialTransport.h"
@@ -90,11 +91,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
   BuildMenus();
   BuildStatusBar();
 
-  aboutForm_ = std::make_unique<TAboutForm>(this);
-  aboutForm_->SetProgramVersion(options_.Version.Major, options_.Version.Minor, options_.Version.Release,
-                                options_.Version.BuildDate);
-  passwordForm_ = std::make_unique<TPasswordForm>(this);
-  statusForm_ = std::make_unique<TStatusForm>(this);
+  // Keeps the level's samples from the first poll on; its chart is made when it is first shown.
   trendWindow_ = std::make_unique<TTrendWindow>(this);
   BalloonHint1 = new TBalloonHint(this);
   BuildRemoteConfig();
@@ -188,7 +185,7 @@ void TFormMain::BuildStrip(QWidget* central) {
   strip->setColumnStretch(3, 1);
   strip->setColumnStretch(5, 1);
 
-  PageControl = NameControl(new QTabWidget(central), "PageControl");
+  PageControl = NameControl(new TPageControl(central), "PageControl");
   TabRida = new TRidaPage;
   TabTare = new TTarePage;
   TabLog = new TLogPage;
@@ -291,7 +288,7 @@ void TFormMain::BuildStatusBar() {
 
 void TFormMain::BuildRemoteConfig() {
   TRidaPage& rida = *TabRida;
-  std::vector<CommandList> catalogue = {
+  remoteCatalogue_ = {
       {rida.cbProtocolVersion, RemoteProtocol},   {rida.cbBaudRateRS, RemoteBaudRate},
       {rida.edEmptyTank, RemoteEmptyTank},        {rida.cbFormatOut, RemoteOutputFormat},
       {rida.edPassBT, RemoteBtPassword},          {rida.cbActivateBT, RemoteBluetooth},
@@ -305,14 +302,12 @@ void TFormMain::BuildRemoteConfig() {
   createCommand = pmRemoteConfig->addAction(tr("Сформировать команду"));
   createCommand->setObjectName(QStringLiteral("createCommand"));
   connect(createCommand, &QAction::triggered, this, &TFormMain::createCommandClick);
-  for (const CommandList& entry : catalogue) {
+  for (const CommandList& entry : remoteCatalogue_) {
     QWidget* control = entry.Control;
     control->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(control, &QWidget::customContextMenuRequested, this,
             [this, control](QPoint pos) { edNetAddrContextPopup(control, pos); });
   }
-  std::shared_ptr<TTokenStore> tokens = options_.TokenStore ? options_.TokenStore : MakeTokenStore();
-  commandForm_ = std::make_unique<TCommandForm>(*this, std::move(catalogue), std::move(tokens), this);
   connect(TabRida->btSrvCommand, &QPushButton::clicked, this, &TFormMain::btSrvCommandClick);
 }
 
@@ -376,10 +371,10 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   if (!exitWithoutSaving_) SaveAppSettings();
   StopLink();
   BalloonHint1->hide();
-  statusForm_->HideAction();
-  aboutForm_->hide();
+  HideActionForm();
   trendWindow_->hide();
-  commandForm_->hide();
+  for (QWidget* window : {static_cast<QWidget*>(aboutForm_.get()), static_cast<QWidget*>(commandForm_.get())})
+    if (window) window->hide();
   event->accept();
 }
 
@@ -396,7 +391,7 @@ void TFormMain::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
   const bool gesture = (key == Qt::Key_Control && modifiers.testFlag(Qt::AltModifier)) ||
                        (key == Qt::Key_Alt && modifiers.testFlag(Qt::ControlModifier));
   if (!gesture) return;
-  aboutForm_->ShowFrom(this);
+  AboutForm().ShowFrom(this);
 }
 
 // --- status and hints -------------------------------------------------------------------------------------------
@@ -735,7 +730,7 @@ bool TFormMain::AskPassword() {
   if (!dut_) return false;
   if (dut_->PasswordAccepted()) return true;
   const int generation = linkGeneration_;
-  const std::optional<QByteArray> password = passwordForm_->AskPassword(this);
+  const std::optional<QByteArray> password = PasswordForm().AskPassword(this);
   // The prompt ran its own event loop: the link may have changed or gone meanwhile.
   if (!password || !dut_ || generation != linkGeneration_) return false;
   return dut_->SetCurrentPassword(password->constData(), static_cast<std::size_t>(password->size()));
@@ -750,11 +745,13 @@ void TFormMain::ApplyParams(paramDUT& params, TContactDut& dut) {
 
 void TFormMain::ShowDisconnected() { display_->ShowDisconnected(); }
 
-void TFormMain::ShowActionForm(const QString& text) { statusForm_->ShowAction(text, this); }
+void TFormMain::ShowActionForm(const QString& text) { StatusForm().ShowAction(text, this); }
 
-void TFormMain::UpdateActionForm(const QString& text) { statusForm_->UpdateAction(text); }
+void TFormMain::UpdateActionForm(const QString& text) { StatusForm().UpdateAction(text); }
 
-void TFormMain::HideActionForm() { statusForm_->HideAction(); }
+void TFormMain::HideActionForm() {
+  if (statusForm_) statusForm_->HideAction();
+}
 
 void TFormMain::ShowAddress(std::uint8_t address) { cbAddrDut->setEditText(QString::number(address)); }
 
@@ -792,6 +789,36 @@ TInclinometerReadings TFormMain::InclinometerReadings() const {
   return inclinometer_;
 }
 
+// --- the program's own windows ----------------------------------------------------------------------------------
+
+TAboutForm& TFormMain::AboutForm() {
+  if (!aboutForm_) {
+    aboutForm_ = std::make_unique<TAboutForm>(this);
+    aboutForm_->SetProgramVersion(options_.Version.Major, options_.Version.Minor, options_.Version.Release,
+                                  options_.Version.BuildDate);
+  }
+  return *aboutForm_;
+}
+
+TPasswordForm& TFormMain::PasswordForm() {
+  if (!passwordForm_) passwordForm_ = std::make_unique<TPasswordForm>(this);
+  return *passwordForm_;
+}
+
+TStatusForm& TFormMain::StatusForm() {
+  if (!statusForm_) statusForm_ = std::make_unique<TStatusForm>(this);
+  return *statusForm_;
+}
+
+TCommandForm& TFormMain::CommandForm() {
+  if (!commandForm_) {
+    // The credential store is asked whether it answers only here: that question can take the bus's own time.
+    std::shared_ptr<TTokenStore> tokens = options_.TokenStore ? options_.TokenStore : MakeTokenStore();
+    commandForm_ = std::make_unique<TCommandForm>(*this, remoteCatalogue_, std::move(tokens), this);
+  }
+  return *commandForm_;
+}
+
 // --- menus ------------------------------------------------------------------------------------------------------
 
 void TFormMain::sbClickCopyToClipboard() {
@@ -799,11 +826,11 @@ void TFormMain::sbClickCopyToClipboard() {
 }
 
 void TFormMain::btSrvCommandClick() {
-  if (commandForm_->isVisible()) {
+  if (commandForm_ && commandForm_->isVisible()) {
     commandForm_->hide();
     return;
   }
-  commandForm_->show();
+  CommandForm().show();
   commandForm_->raise();
   commandForm_->activateWindow();
 }
@@ -815,11 +842,12 @@ void TFormMain::edNetAddrContextPopup(QWidget* control, QPoint pos) {
 
 void TFormMain::createCommandClick() {
   if (!ContextControl) return;
-  if (commandForm_->isHidden()) {
-    if (commandForm_->edCommandAddr->text().isEmpty()) commandForm_->edCommandAddr->setText(cbAddrDut->currentText());
-    commandForm_->show();
+  TCommandForm& commands = CommandForm();
+  if (commands.isHidden()) {
+    if (commands.edCommandAddr->text().isEmpty()) commands.edCommandAddr->setText(cbAddrDut->currentText());
+    commands.show();
   }
-  commandForm_->ComposeCommandFor(ContextControl);
+  commands.ComposeCommandFor(ContextControl);
 }
 
 void TFormMain::ApplyRemoteSettings(const paramDUT& params) { display_->ApplyReadSettings(params); }
@@ -919,7 +947,8 @@ void TFormMain::SaveAppSettings() {
   if (!UpdateIniFile(ProgramSettingsPath(programFolder_),
                      [&](TIniFile& file) {
                        WriteAppSettings(file, settings);
-                       commandForm_->SaveServerEntry(file);
+                       // A command window never opened changed nothing of the server entry.
+                       if (commandForm_) commandForm_->SaveServerEntry(file);
                      },
                      &error))
     QMessageBox::critical(this, QStringLiteral("PEMU Vuzo"), error);

@@ -144,12 +144,12 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   TInclinometerReadings InclinometerReadings() const override;
   void SetInclinometerReadings(const TInclinometerReadings& readings);
 
-  // The program's own windows.
-  TAboutForm& AboutForm() const { return *aboutForm_; }
-  TPasswordForm& PasswordForm() const { return *passwordForm_; }
-  TStatusForm& StatusForm() const { return *statusForm_; }
+  // The program's own windows, each made on its first use: the first frame needs none of them.
+  TAboutForm& AboutForm();
+  TPasswordForm& PasswordForm();
+  TStatusForm& StatusForm();
   TTrendWindow& TrendWindow() const { return *trendWindow_; }
-  TCommandForm& CommandForm() const { return *commandForm_; }
+  TCommandForm& CommandForm();
 
   // Remote configuration: the menu of the configuration page's command controls and the control it opened on.
   QMenu* pmRemoteConfig = nullptr;
@@ -243,9 +243,12 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   TDevTimer* DevTimer = nullptr;
   TDeviceChangeWatcher* deviceWatcher_ = nullptr;
   TBalloonHint* BalloonHint1 = nullptr;
+  // Null until first used, except the trend window.
   std::unique_ptr<TAboutForm> aboutForm_;
   std::unique_ptr<TPasswordForm> passwordForm_;
   std::unique_ptr<TStatusForm> statusForm_;
   std::unique_ptr<TTrendWindow> trendWindow_;
   std::unique_ptr<TCommandForm> commandForm_;
+  // The configuration page's controls the command window composes for, kept until that window is made.
+  std::vector<CommandList> remoteCatalogue_;
 };

@@ -243,9 +243,10 @@ void TLiveStatusDisplay::ShowStatusWord(std::uint32_t status) {
   const unsigned errorCode = (status >> ErrorCodeShift) & 0xFF;
   form_.lbErrorCode->setText(ErrorCodeText(errorCode));
   SetTextColour(form_.lbErrorCode, errorCode != 0 ? ErrorRed : StatusGreen);
-  // The bar's error state: its chunk turns red.
-  rida.pbTankLevel->setStyleSheet(errorCode != 0 ? QStringLiteral("QProgressBar::chunk { background: #d02020; }")
-                                                 : QString());
+  // The bar's error state: its chunk turns red. Setting a style sheet restyles, lays out and repaints the bar even
+  // when it is the one it has, so it is set only when the state changes.
+  const QString barStyle = errorCode != 0 ? QStringLiteral("QProgressBar::chunk { background: #d02020; }") : QString();
+  if (rida.pbTankLevel->styleSheet() != barStyle) rida.pbTankLevel->setStyleSheet(barStyle);
 }
 
 void TLiveStatusDisplay::ShowStability(bool stable, bool sensorVerdict) {

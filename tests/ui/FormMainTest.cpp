@@ -6,6 +6,7 @@
 #include "TAboutForm.h"
 #include "TAutoTarePage.h"
 #include "TBalloonHint.h"
+#include "TCommandForm.h"
 #include "TFormFixture.h"
 #include "TFormMain.h"
 #include "TRidaPage.h"
@@ -15,6 +16,8 @@
 #include "TSimBus.h"
 #include "TSerialTransport.h"
 #include "TWindowContactEvents.h"
+#include "TStatusForm.h"
+#include "TTrendWindow.h"
 #include "WidgetDriving.h"
 
 #include <QApplication>
@@ -32,6 +35,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +84,86 @@ TEST_F(FormMainTest, SearchAuto_findsTheSensor_liveValuesMove_silencedSensorShow
   EXPECT_EQ(form.pFWVersion->text(), "----------");
   EXPECT_EQ(form.TabRida->sbLevelParrets->text(), "0");
   EXPECT_FALSE(form.TabAutoTare->btTare->isEnabled());
+}
+
+// Counts the paint events each watched widget gets.
+class TPaintCounter : public QObject {
+ public:
+  explicit TPaintCounter(std::vector<QWidget*> widgets) {
+    for (QWidget* widget : widgets) {
+      widget->installEventFilter(this);
+      paints_[widget] = 0;
+    }
+  }
+  int Paints(QWidget* widget) const { return paints_.at(widget); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints_[static_cast<QWidget*>(watched)];
+    return false;
+  }
+
+ private:
+  std::map<QWidget*, int> paints_;
+};
+
+TEST_F(FormMainTest, LivePolls_repaintTheReadings_notThePageAroundThem) {
+  TSimBus& bus = StartBus({Sensor(7, 19200)});
+  ASSERT_TRUE(ShowConnected(bus, 7, 19200));
+  QWidget* tabBar = form_->PageControl->findChild<QTabBar*>();
+  ASSERT_NE(tabBar, nullptr);
+  QLabel* reading = form_->TabRida->lbRawFreq;
+  QWidget* setting = form_->TabRida->edNetAddr;
+  const TPaintCounter counter({reading, tabBar, setting});
+  ASSERT_TRUE(WaitUntil([&] { return counter.Paints(reading) >= 3; })) << "the readings change at each poll";
+  EXPECT_EQ(counter.Paints(tabBar), 0);
+  EXPECT_EQ(counter.Paints(setting), 0);
+
+  // A change the page control's layout depends on still lays it out anew: a longer caption widens the tab bar.
+  const int tabBarWidth = tabBar->width();
+  form_->PageControl->setTabText(0, form_->PageControl->tabText(0) + QStringLiteral(" ++++++++"));
+  EXPECT_TRUE(WaitUntil([&] { return tabBar->width() > tabBarWidth; }));
+}
+
+TEST_F(FormMainTest, LivePolls_ofASensorInError_restyleTheLevelBarOnlyWhenTheErrorComes) {
+  TSimSensorConfig sensor = Sensor(7, 19200);
+  sensor.Settings.Status = 131u << 16;
+  TSimBus& bus = StartBus({sensor});
+  ASSERT_TRUE(ShowConnected(bus, 7, 19200));
+  QProgressBar* bar = form_->TabRida->pbTankLevel;
+  ASSERT_TRUE(WaitUntil([&] { return !bar->styleSheet().isEmpty(); })) << "the bar shows the error";
+  struct TStyleCounter : QObject {
+    int Changes = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::StyleChange) ++Changes;
+      return false;
+    }
+  } counter;
+  bar->installEventFilter(&counter);
+  QLabel* reading = form_->TabRida->lbRawFreq;
+  const QString firstRaw = reading->text();
+  ASSERT_TRUE(WaitUntil([&] { return reading->text() != firstRaw; })) << "polls go on";
+  EXPECT_EQ(counter.Changes, 0);
+  EXPECT_EQ(form_->lbErrorCode->text(), "Частота вне диапазона");
+  bar->removeEventFilter(&counter);
+}
+
+TEST_F(FormMainTest, StartUp_makesNoneOfTheSmallWindows_closingKeepsTheServerEntryAsWritten) {
+  TSimBus& bus = StartBus({Sensor(7, 19200)});
+  const QString servers = QStringLiteral("[SERVERS]\n127.0.0.1:9=operator:true\n[127.0.0.1:9]\nIDs=123456:5:x;\n");
+  WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\nCOM=%1\n").arg(PathOf(bus)) + servers);
+  Show();
+  ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
+  EXPECT_EQ(form_->findChild<TCommandForm*>(), nullptr);
+  EXPECT_EQ(form_->findChild<TAboutForm*>(), nullptr);
+  EXPECT_EQ(form_->findChild<TPasswordForm*>(), nullptr);
+  EXPECT_EQ(form_->findChild<TStatusForm*>(), nullptr);
+  EXPECT_EQ(form_->TrendWindow().findChild<QWidget*>(QStringLiteral("chartTrend")), nullptr);
+
+  form_->close();
+  const QString written = ReadIni();
+  EXPECT_TRUE(written.contains("127.0.0.1:9=operator:true")) << written.toStdString();
+  EXPECT_TRUE(written.contains("IDs=123456:5:x;")) << "the pending list of a command window never opened stays";
 }
 
 // The gated controls by their Tag, as the feature gating walk finds them.

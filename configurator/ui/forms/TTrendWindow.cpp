@@ -27,7 +27,11 @@ TTrendWindow::TTrendWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("TrendWindow"));
   setWindowTitle(tr("Тренд уровня"));
   resize(DefaultWidth, DefaultHeight);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+}
 
+void TTrendWindow::MakeChart() {
   auto* chart = new QChart;
   chart->legend()->hide();
   series_ = new QLineSeries;
@@ -49,17 +53,14 @@ TTrendWindow::TTrendWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   chartTrend = NameControl(new QChartView(chart), "chartTrend");
   chartTrend->setAccessibleName(tr("Тренд уровня"));
   chartTrend->setRenderHint(QPainter::Antialiasing);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(chartTrend);
-  UpdateAxes();
+  layout()->addWidget(chartTrend);
 }
 
 void TTrendWindow::AddSample(qint64 msSinceEpoch, double level) {
   const QPointF sample(static_cast<qreal>(msSinceEpoch), level);
   if (!samples_.isEmpty() && sample.x() < samples_.last().x()) {
     samples_.clear();
-    series_->clear();
+    if (series_) series_->clear();
   }
   samples_.append(sample);
   if (isVisible()) series_->append(sample);
@@ -68,6 +69,7 @@ void TTrendWindow::AddSample(qint64 msSinceEpoch, double level) {
 }
 
 void TTrendWindow::showEvent(QShowEvent* event) {
+  if (!chartTrend) MakeChart();
   series_->replace(samples_);
   UpdateAxes();
   QWidget::showEvent(event);

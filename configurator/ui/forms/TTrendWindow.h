@@ -22,15 +22,17 @@ class TTrendWindow : public QWidget {
   void AddSample(qint64 msSinceEpoch, double level);
 
  protected:
-  // The chart is brought up to date when shown; while hidden only the samples are kept.
+  // The chart is made on the first show and brought up to date on each; while hidden only the samples are kept.
   void showEvent(QShowEvent* event) override;
 
  private:
+  void MakeChart();
   void DropSamplesBefore(qint64 oldestMs);
   void UpdateAxes();
 
   // x = ms since the epoch, y = level; the last ten minutes only.
   QList<QPointF> samples_;
+  // Null until the first show.
   QChartView* chartTrend = nullptr;
   QLineSeries* series_ = nullptr;
   QDateTimeAxis* timeAxis_ = nullptr;
