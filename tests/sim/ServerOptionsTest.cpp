@@ -123,7 +123,9 @@ TEST(ServerOptions, CertDir_defaultInTheRuntimeFolder_refusedWhenOthersOwnOrMayW
     const std::filesystem::path folder = root / c.Name;
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(chmod(folder.c_str(), c.Mode), 0);
-    if (c.OtherOwner) ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    if (c.OtherOwner) {
+      ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    }
     TServerSetup setup;
     setup.CertDir = folder;
     error.clear();
