@@ -23,11 +23,11 @@ std::optional<QString> ReadSecret(const TSecretSource& source, QString& error) {
   return typed;
 }
 
-void WarnSecretInArguments(const QString& where) {
+void WarnSecretInArguments(const std::string& where) {
   std::fprintf(stderr, "%s\n",
                CliText("Внимание: пароль в аргументе %1 виден другим пользователям в списке процессов; "
                        "надёжнее файл, переменная окружения или ввод с терминала (pemuctl --help)")
-                   .arg(where)
+                   .arg(QString::fromStdString(where))
                    .toUtf8()
                    .constData());
 }

@@ -19,5 +19,5 @@ struct TSecretSource {
 // (the reason in `error`).
 std::optional<QString> ReadSecret(const TSecretSource& source, QString& error);
 
-// The warning on stderr for a secret given as the argument `where`.
-void WarnSecretInArguments(const QString& where);
+// The warning on stderr for a password given as the argument `where` ("--password").
+void WarnSecretInArguments(const std::string& where);

@@ -81,7 +81,7 @@ static bool TakeSecrets(TCliOptions& options, std::string& error) {
     return false;
   }
   if (options.PasswordText) {
-    WarnSecretInArguments("--password");
+    options.ArgumentSecrets.push_back("--password");
   } else {
     // Commands without a sensor (ports, search, the server's) leave the variable alone.
     const bool takesSensorPassword =
@@ -104,7 +104,7 @@ static bool TakeSecrets(TCliOptions& options, std::string& error) {
   bool newPasswordAsked = false;
   for (std::string& word : options.Arguments) {
     if (word.starts_with(std::string(NewPasswordField) + '=')) {
-      WarnSecretInArguments(QString::fromStdString(word.substr(0, NewPasswordField.size() + 1)) + "...");
+      options.ArgumentSecrets.push_back(std::string(NewPasswordField) + "=...");
     } else if (word == NewPasswordField) {
       const std::optional<QString> password =
           ReadSecret({options.NewPasswordFile, NewPasswordVariable, CliText("Новый пароль датчика: "),

@@ -46,6 +46,8 @@ struct TCliOptions {
   bool AskPassword = false;
   std::optional<std::string> NewPasswordFile;
   std::optional<std::string> ServerPasswordFile;
+  // The arguments that carried a password ("--password", "NewPassword=..."): warned about once the run is over.
+  std::vector<std::string> ArgumentSecrets;
   // remote send and status: the server, the login, a CA file besides the system's, and DEVICE:QUERY_ID pairs.
   std::optional<std::string> Server;
   std::optional<std::string> Login;
@@ -54,6 +56,5 @@ struct TCliOptions {
 
   // Fills `options` from the arguments after the program name; on a usage error returns false with a one-line
   // message in `error`. Options may stand before or after the command, as "--name value" or "--name=value".
-  // A password given as an argument is taken with a warning on stderr.
   static bool Parse(const std::vector<std::string>& arguments, TCliOptions& options, std::string& error);
 };
