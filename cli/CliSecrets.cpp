@@ -1,14 +1,14 @@
 #include "CliSecrets.h"
 
 #include "CliText.h"
-#include "OwnerOnlyFile.h"
+#include "SecretFile.h"
 #include "TerminalPassword.h"
 
 #include <cstdio>
 
 std::optional<QString> ReadSecret(const TSecretSource& source, QString& error) {
   error.clear();
-  if (source.File) return ReadOwnerOnlyFile(QString::fromStdString(*source.File), error);
+  if (source.File) return ReadSecretFile(QString::fromStdString(*source.File), error);
   if (source.Variable) {
     const QString value = qEnvironmentVariable(source.Variable);
     if (!value.isEmpty()) return value;

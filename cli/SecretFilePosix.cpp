@@ -1,4 +1,4 @@
-#include "OwnerOnlyFile.h"
+#include "SecretFile.h"
 
 #include "CliText.h"
 
@@ -33,7 +33,7 @@ class TFileDescriptor {
 
 }  // namespace
 
-std::optional<QString> ReadOwnerOnlyFile(const QString& path, QString& error) {
+std::optional<QString> ReadSecretFile(const QString& path, QString& error) {
   // The checks look at the file that was opened, so it cannot be swapped between the check and the read.
   const TFileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   struct stat info {};

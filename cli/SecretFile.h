@@ -7,4 +7,4 @@
 
 // The file's first line without its line end; nothing, with the reason in `error`, when it cannot be read, is
 // neither a regular file nor a pipe, belongs to another user or is open to group or others (chmod 600 fits).
-std::optional<QString> ReadOwnerOnlyFile(const QString& path, QString& error);
+std::optional<QString> ReadSecretFile(const QString& path, QString& error);

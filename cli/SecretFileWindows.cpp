@@ -1,4 +1,4 @@
-#include "OwnerOnlyFile.h"
+#include "SecretFile.h"
 
 #include "CliText.h"
 
@@ -12,7 +12,7 @@ constexpr qint64 MaxSecretFileBytes = 4096;
 
 // Windows keeps a file's readers in its access list, which the user's own folders restrict to the user; there is
 // no mode word to check here.
-std::optional<QString> ReadOwnerOnlyFile(const QString& path, QString& error) {
+std::optional<QString> ReadSecretFile(const QString& path, QString& error) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     error = CliText("Файл пароля не читается: %1 (%2)").arg(path, file.errorString());
