@@ -3,6 +3,7 @@
 // the first byte picks the parser. An accepted line keeps every number within its documented range.
 #include "CliSettingsCommands.h"
 #include "ServerOptions.h"
+#include "SettingsWrite.h"
 #include "SimOptions.h"
 #include "TCliOptions.h"
 

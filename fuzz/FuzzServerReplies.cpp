@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QByteArray body(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
   switch (data[0] % 3) {
     case 0: {
-      const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::UTC);
+      const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
       if (const std::optional<TTokenReply> token = ParseTokenReply(body, now)) {
         Require(!token->AccessToken.isEmpty());
         Require(token->Expiry >= now.addSecs(-60) && token->Expiry <= now.addDays(366));
