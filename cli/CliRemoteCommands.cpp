@@ -1,6 +1,7 @@
 #include "CliRemoteCommands.h"
 
 #include "AppSettings.h"
+#include "CliSecrets.h"
 #include "CliText.h"
 #include "CommandFile.h"
 #include "ParamFields.h"
@@ -14,7 +15,6 @@
 #include "TRemoteSession.h"
 #include "TServerConnect.h"
 #include "TTokenStore.h"
-#include "TerminalPassword.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -194,10 +194,15 @@ std::optional<TRemoteCredentials> ServerCredentials(TCliRun& run) {
     run.UsageError(CliText("Файл сертификата не читается: %1").arg(Utf8(*options.CaFile)));
     return std::nullopt;
   }
-  QString password = qEnvironmentVariable(ServerPasswordVariable);
-  if (password.isEmpty()) {
-    password = ReadPasswordFromTerminal(CliText("Пароль для %1 на %2: ").arg(Utf8(*options.Login), Utf8(*options.Server)))
-                   .value_or(QString());
+  QString failure;
+  const QString password =
+      ReadSecret({options.ServerPasswordFile, ServerPasswordVariable,
+                  CliText("Пароль для %1 на %2: ").arg(Utf8(*options.Login), Utf8(*options.Server)), {}},
+                 failure)
+          .value_or(QString());
+  if (!failure.isEmpty()) {
+    run.UsageError(failure);
+    return std::nullopt;
   }
   if (password.isEmpty()) {
     run.UsageError(SessionText("Пароль не указан"));

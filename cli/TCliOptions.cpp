@@ -3,6 +3,7 @@
 #include "BleCodec.h"
 #include "CliAutoTareCommands.h"
 #include "CliCommands.h"
+#include "CliSecrets.h"
 #include "CliText.h"
 #include "PasswordCodec.h"
 #include "SearchCodec.h"
@@ -17,6 +18,9 @@ static std::string Message(const char* source, const std::string& argument) {
 
 static constexpr int MaxSensorAddress = 254;  // 255 is the broadcast address
 static constexpr int RemoteDefaultSpeedBaud = 19200;  // the command window's speed list starts there
+static constexpr const char* SensorPasswordVariable = "PEMU_SENSOR_PASSWORD";
+static constexpr const char* NewPasswordVariable = "PEMU_NEW_PASSWORD";
+static constexpr std::string_view NewPasswordField = "NewPassword";
 
 // Whole decimal numbers only: "7x" or "" must not pass for 7 or 0.
 static bool ParseInt(std::string_view text, int& value) {
@@ -40,7 +44,7 @@ static bool IsLineSpeed(int speed) {
   return false;
 }
 
-// --speed, --address and --password. The remote command window checks its address and password fields itself, as
+// --speed and --address. The remote command window checks its address and password fields itself, as
 // typed and with its own texts, and offers only the five speeds.
 static bool CheckTargetOptions(TCliOptions& options, const std::optional<std::string>& speedText, std::string& error) {
   int number = 0;
@@ -66,7 +70,62 @@ static bool CheckTargetOptions(TCliOptions& options, const std::optional<std::st
     }
     options.Address = static_cast<std::uint8_t>(number);
   }
+  return true;
+}
+
+// The sensor's password from its one source, and each bare NewPassword word completed from its sources.
+static bool TakeSecrets(TCliOptions& options, std::string& error) {
+  QString failure;
+  if (int(options.PasswordText.has_value()) + int(options.PasswordFile.has_value()) + int(options.AskPassword) > 1) {
+    error = Message("Пароль датчика задаётся одним способом: --password, --password-file или --ask-password");
+    return false;
+  }
   if (options.PasswordText) {
+    options.ArgumentSecrets.push_back("--password");
+  } else {
+    // Commands without a sensor (ports, search, the server's) leave the variable alone.
+    const bool takesSensorPassword =
+        options.Command->Target == TCliTarget::Sensor || (options.Command->Options & CliOptionRemoteTarget);
+    const std::optional<QString> password =
+        ReadSecret({options.PasswordFile, takesSensorPassword ? SensorPasswordVariable : nullptr,
+                    options.AskPassword ? CliText("Пароль датчика: ") : QString(), {}},
+                   failure);
+    if (!failure.isEmpty()) {
+      error = failure.toStdString();
+      return false;
+    }
+    if (!password && options.AskPassword) {
+      error = Message("Пароль не введён: стандартный ввод не терминал");
+      return false;
+    }
+    if (password) options.PasswordText = password->toStdString();
+  }
+
+  bool newPasswordAsked = false;
+  for (std::string& word : options.Arguments) {
+    if (word.starts_with(std::string(NewPasswordField) + '=')) {
+      options.ArgumentSecrets.push_back(std::string(NewPasswordField) + "=...");
+    } else if (word == NewPasswordField) {
+      const std::optional<QString> password =
+          ReadSecret({options.NewPasswordFile, NewPasswordVariable, CliText("Новый пароль датчика: "),
+                      CliText("Новый пароль ещё раз: ")},
+                     failure);
+      if (!password) {
+        error = failure.isEmpty() ? Message("Новый пароль не задан: --new-password-file, PEMU_NEW_PASSWORD или "
+                                            "ввод с терминала")
+                                  : failure.toStdString();
+        return false;
+      }
+      word += '=' + password->toStdString();
+      newPasswordAsked = true;
+    }
+  }
+  if (options.NewPasswordFile && !newPasswordAsked) {
+    error = Message("Параметр --new-password-file только для поля NewPassword без значения");
+    return false;
+  }
+  // Remote compose checks the password as typed, with the command window's texts.
+  if (options.PasswordText && !(options.Command->Options & CliOptionRemoteTarget)) {
     options.Password = PasswordFromText(*options.PasswordText);
     if (!options.Password) {
       error = Message("Пароль должен быть 8 символов");
@@ -80,9 +139,10 @@ static bool CheckTargetOptions(TCliOptions& options, const std::optional<std::st
 // users of the machine could read it.
 static bool CheckRemoteOptions(const TCliOptions& options, std::string& error) {
   const TCliCommand& command = *options.Command;
-  const std::pair<const char*, bool> serverOptions[] = {
-      {"server", options.Server.has_value()}, {"login", options.Login.has_value()},
-      {"ca-file", options.CaFile.has_value()}};
+  const std::pair<const char*, bool> serverOptions[] = {{"server", options.Server.has_value()},
+                                                        {"login", options.Login.has_value()},
+                                                        {"ca-file", options.CaFile.has_value()},
+                                                        {"server-password-file", options.ServerPasswordFile.has_value()}};
   for (const auto& [name, given] : serverOptions) {
     if (given && !(command.Options & CliOptionServer)) {
       error = CliText("Команда %1 не принимает --%2").arg(command.Name, name).toStdString();
@@ -93,7 +153,8 @@ static bool CheckRemoteOptions(const TCliOptions& options, std::string& error) {
     error = Message("Команда %1 не принимает --query", command.Name);
     return false;
   }
-  if (options.PasswordText && (command.Options & CliOptionServer)) {
+  const bool sensorPasswordGiven = options.PasswordText || options.PasswordFile || options.AskPassword;
+  if (sensorPasswordGiven && (command.Options & CliOptionServer)) {
     error = Message("Пароль сервера задаётся переменной PEMU_SERVER_PASSWORD или вводится с терминала");
     return false;
   }
@@ -151,17 +212,18 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
       (name == "json" ? options.Json : options.Help) = true;
       continue;
     }
-    if (name == "save") {
+    if (name == "save" || name == "ask-password") {
       if (inlineValue) {
         error = Message("Параметр --%1 не принимает значения", name);
         return false;
       }
-      options.Save = true;
+      (name == "save" ? options.Save : options.AskPassword) = true;
       continue;
     }
     if (name != "port" && name != "speed" && name != "address" && name != "password" && name != "count" &&
         name != "device" && name != "out" && name != "pdf" && name != "server" && name != "login" &&
-        name != "ca-file" && name != "query" && !IsAutoTareOption(name)) {
+        name != "ca-file" && name != "query" && name != "password-file" && name != "new-password-file" &&
+        name != "server-password-file" && !IsAutoTareOption(name)) {
       error = Message("Неизвестный параметр: --%1", name);
       return false;
     }
@@ -198,6 +260,12 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
       options.AddressText = value;
     } else if (name == "password") {
       options.PasswordText = value;
+    } else if (name == "password-file") {
+      options.PasswordFile = value;
+    } else if (name == "new-password-file") {
+      options.NewPasswordFile = value;
+    } else if (name == "server-password-file") {
+      options.ServerPasswordFile = value;
     } else if (name == "server") {
       options.Server = value;
     } else if (name == "login") {
@@ -273,5 +341,5 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
     error = Message("Не указан адрес датчика (--address)");
     return false;
   }
-  return true;
+  return TakeSecrets(options, error);
 }

@@ -39,6 +39,16 @@ struct TCliOptions {
   // the other commands take Address and Password.
   std::optional<std::string> AddressText;
   std::optional<std::string> PasswordText;
+  // Where the passwords come from instead of an argument (see CliSecrets.h): the sensor's (--password-file,
+  // --ask-password, else PEMU_SENSOR_PASSWORD), a written NewPassword field's (--new-password-file, else
+  // PEMU_NEW_PASSWORD, else asked twice) and the server's (--server-password-file, else PEMU_SERVER_PASSWORD,
+  // else asked). Parse reads the first two into PasswordText and the NewPassword=VALUE word.
+  std::optional<std::string> PasswordFile;
+  bool AskPassword = false;
+  std::optional<std::string> NewPasswordFile;
+  std::optional<std::string> ServerPasswordFile;
+  // The arguments that carried a password ("--password", "NewPassword=..."): warned about once the run is over.
+  std::vector<std::string> ArgumentSecrets;
   // remote send and status: the server, the login, a CA file besides the system's, and DEVICE:QUERY_ID pairs.
   std::optional<std::string> Server;
   std::optional<std::string> Login;

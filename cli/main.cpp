@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "CliCommands.h"
 #include "CliHelpText.h"
+#include "CliSecrets.h"
 #include "CliText.h"
 #include "TCliOptions.h"
 #include "TCliRun.h"
@@ -71,6 +72,11 @@ int main(int argc, char* argv[]) {
   }
 
   TCliRun run(options, ReadProgramSettings());
-  if (options.Command->Target != TCliTarget::None && !run.OpenLine()) return run.Fail();
-  return options.Command->Run(run);
+  const bool lineReady = options.Command->Target == TCliTarget::None || run.OpenLine();
+  const int status = lineReady ? options.Command->Run(run) : run.Fail();
+  // Last, where it is seen; a usage error stays the one line it is.
+  if (status != ExitUsage) {
+    for (const std::string& where : options.ArgumentSecrets) WarnSecretInArguments(where);
+  }
+  return status;
 }

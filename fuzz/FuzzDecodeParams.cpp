@@ -1,5 +1,6 @@
 // Random reply data into the parameter decoder: no crash, no read past the data, and whatever it marks present
 // obeys the decoder's own rules.
+#include "FuzzRequire.h"
 #include "ParamIdLists.h"
 #include "paramDUT.h"
 
@@ -10,10 +11,6 @@
 namespace {
 
 bool Within(std::uint32_t value, std::uint32_t low, std::uint32_t high) { return value >= low && value <= high; }
-
-void Require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 }  // namespace
 

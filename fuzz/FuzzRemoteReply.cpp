@@ -1,6 +1,7 @@
 // Remote reply lines into the interpretation and hex text into the decoder: no crash, no read past the line, and
 // a reply changes only what its kind allows.
 #include "FrameCodec.h"
+#include "FuzzRequire.h"
 #include "RemoteFrame.h"
 #include "RemoteReply.h"
 #include "SettingsWrite.h"
@@ -12,10 +13,6 @@
 #include <vector>
 
 namespace {
-
-void Require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 // Random bytes rarely carry a valid checksum; this turns them into a frame that passes the checks, so the decoder
 // and the echo check behind them get exercised too. The count may still announce more or fewer bytes.

@@ -1,4 +1,5 @@
 // Random write records and echoes into the echo check, and the record's own write list back through it.
+#include "FuzzRequire.h"
 #include "SettingsWrite.h"
 #include "paramDUT.h"
 
@@ -7,10 +8,6 @@
 #include <vector>
 
 namespace {
-
-void Require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 // Hands out the input's bytes in order, zeros once they run out.
 class TByteSource {

@@ -5,11 +5,13 @@
 #include "TSimBleAdapter.h"
 #include "TSimBus.h"
 #include "TSimSymlink.h"
+#include "UserRuntimeFolder.h"
 
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 int main(int argc, char* argv[]) {
   TSimSetup setup;
@@ -23,6 +25,16 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (setup.Sensors.empty()) setup.Sensors.emplace_back();
+  // Bare names lie in the user's runtime folder, out of reach of the machine's other users.
+  for (std::string* path : {&setup.LinkPath, &setup.BleSocket}) {
+    if (path->empty()) continue;
+    const std::optional<std::filesystem::path> resolved = RuntimePath(*path, error);
+    if (!resolved) {
+      std::cerr << "pemu-sim: " << error << '\n';
+      return 1;
+    }
+    *path = resolved->string();
+  }
 
   const TStopSignals stopSignals;  // before any thread starts
 

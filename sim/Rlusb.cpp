@@ -3,6 +3,7 @@
 
 #include "RlusbApi.h"
 #include "SimBleWire.h"
+#include "UserRuntimeFolder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,7 +42,11 @@ std::vector<std::string> SocketPaths() {
   for (std::size_t start = 0; start <= rest.size();) {
     const std::size_t colon = rest.find(':', start);
     const std::size_t end = colon == std::string::npos ? rest.size() : colon;
-    if (end > start) paths.push_back(rest.substr(start, end - start));
+    // A bare name lies in the user's runtime folder; one that is not private is no place to connect to.
+    std::string unused;
+    if (end > start) {
+      if (const auto path = RuntimePath(rest.substr(start, end - start), unused)) paths.push_back(path->string());
+    }
     start = end + 1;
   }
   return paths;

@@ -15,13 +15,12 @@ class TSingleInstance {
   // died is taken over, so a crash does not stop the next start.
   bool TryAcquire();
 
-  // The user's runtime folder; empty when the system has none, and then the lock file lies in the temp folder
-  // with the user's name in its own name.
+  // The user's runtime folder (where XDG_RUNTIME_DIR is unset, Qt makes a private one and refuses one that
+  // another user owns); without one, the user's own cache folder. Never the temp folder every user shares.
   static QString DefaultLockFolder();
   QString LockFilePath() const { return path_; }
 
  private:
-  static QString LockFilePathIn(const QString& folder);
   QString path_;
   QLockFile lock_;
 };

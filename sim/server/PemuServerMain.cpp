@@ -20,6 +20,11 @@ int main(int argc, char* argv[]) {
     return 0;
   }
 
+  if (!PrepareCertDir(setup, error)) {
+    std::cerr << "pemu-server: " << error << '\n';
+    return 1;
+  }
+
   const TStopSignals stopSignals;  // before any thread starts
 
   const std::filesystem::path caFile = setup.CertDir / "ca.pem";

@@ -1,8 +1,15 @@
 #include "ServerOptions.h"
 
+#include "UserRuntimeFolder.h"
+
+#include <sys/stat.h>
+
 #include <array>
 #include <charconv>
+#include <cerrno>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -157,10 +164,6 @@ bool ParseServerCommandLine(const std::vector<std::string>& args, const char* en
       return false;
     }
   }
-  if (setup.CertDir.empty()) {
-    error = "--cert-dir is required";
-    return false;
-  }
   if (setup.Options.Users.empty()) {
     error = "at least one --user is required";
     return false;
@@ -168,10 +171,25 @@ bool ParseServerCommandLine(const std::vector<std::string>& args, const char* en
   return true;
 }
 
+bool PrepareCertDir(TServerSetup& setup, std::string& error) {
+  if (setup.CertDir.empty()) {
+    const std::optional<std::filesystem::path> runtime = UserRuntimeFolder(error);
+    if (!runtime) return false;
+    setup.CertDir = *runtime / "pemu-certs";
+  }
+  if (setup.MakeCerts && ::mkdir(setup.CertDir.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
+    error = setup.CertDir.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  return CheckOwnFolder(setup.CertDir, false, error);
+}
+
 std::string ServerUsage() {
-  return "usage: pemu-server --cert-dir DIR [--make-certs] --user LOGIN[:PASSWORD]... [options]\n"
+  return "usage: pemu-server [--cert-dir DIR] [--make-certs] --user LOGIN[:PASSWORD]... [options]\n"
          "  --port N                 listen on 127.0.0.1:N (0, the default: any free port)\n"
-         "  --cert-dir DIR           ca.pem, server.pem and server.key live here\n"
+         "  --cert-dir DIR           ca.pem, server.pem and server.key live here (pemu-certs in the user's\n"
+         "                           runtime folder, $XDG_RUNTIME_DIR); refused when another user owns it\n"
+         "                           or may write into it\n"
          "  --make-certs             make a test CA and server certificate in DIR when missing or\n"
          "                           about to expire\n"
          "  --user LOGIN:PASSWORD    a login (repeatable); a single --user LOGIN takes its password\n"

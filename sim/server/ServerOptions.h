@@ -16,7 +16,7 @@ struct TServerFaultSpec {
 
 struct TServerSetup {
   TSimServerOptions Options;  // certificate paths are filled from CertDir by the program
-  std::filesystem::path CertDir;
+  std::filesystem::path CertDir;  // empty: "pemu-certs" in the user's runtime folder (PrepareCertDir)
   bool MakeCerts = false;
   std::vector<TServerFaultSpec> Faults;
   bool Help = false;
@@ -29,5 +29,10 @@ bool ParseSimServerFault(std::string_view name, TSimServerFault& fault);
 // the password of a --user given without one, so it need not show in the process list.
 bool ParseServerCommandLine(const std::vector<std::string>& args, const char* environmentPassword,
                             TServerSetup& setup, std::string& error);
+
+// Fills an empty CertDir with its default, makes a missing folder (0700) when certificates are to be made, and
+// refuses a folder another user owns or may write into: whoever can change its files chooses the certificate
+// authority the clients are told to trust and the server's key.
+bool PrepareCertDir(TServerSetup& setup, std::string& error);
 
 std::string ServerUsage();

@@ -1,6 +1,7 @@
 // Plays the configurator for the start-up tests in its own process:
 //   lock FOLDER   takes the single-instance lock, prints "locked", then waits until killed;
-//   crash FOLDER  installs the crash handler with FOLDER as the program folder and dies of SIGSEGV.
+//   crash FOLDER  installs the crash handler with FOLDER as the program folder and dies of SIGSEGV;
+//   where -       prints the path of the single-instance lock file taken without a folder.
 
 #include "CrashHandler.h"
 #include "TSingleInstance.h"
@@ -22,6 +23,10 @@ int main(int argc, char* argv[]) {
     std::puts("locked");
     std::fflush(stdout);
     for (;;) pause();
+  }
+  if (std::strcmp(argv[1], "where") == 0) {
+    std::puts(TSingleInstance().LockFilePath().toLocal8Bit().constData());
+    return 0;
   }
   if (std::strcmp(argv[1], "crash") == 0) {
     InstallCrashHandler(folder);

@@ -11,11 +11,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +68,39 @@ TEST(SingleInstance, ReleasedWhenTheOwnerGoes) {
   }
   TSingleInstance next(folder.path());
   EXPECT_TRUE(next.TryAcquire());
+}
+
+// Where the lock goes without a folder given: the temp folder is shared by every user of the machine, who could
+// take the lock's name first; Qt's private runtime folder, else the user's cache folder, are not.
+TEST(SingleInstance, DefaultLockIsNeverInTheSharedTempFolder) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString temp = folder.filePath("tmp");
+  const QString cache = folder.filePath("cache");
+  ASSERT_TRUE(QDir().mkpath(temp));
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("XDG_RUNTIME_DIR");
+  environment.insert("TMPDIR", temp);
+  environment.insert("XDG_CACHE_HOME", cache);
+  const auto lockPath = [&environment]() {
+    QProcess helper;
+    helper.setProcessEnvironment(environment);
+    helper.start(STARTUP_HELPER, {"where", "-"});
+    return helper.waitForFinished(ProcessBoundMs) ? QString::fromLocal8Bit(helper.readAllStandardOutput().trimmed())
+                                                  : QString();
+  };
+
+  const QFileInfo runtimeLock(lockPath());
+  const QString runtimeFolder = runtimeLock.absolutePath();
+  EXPECT_EQ(QFileInfo(runtimeFolder).absolutePath(), QFileInfo(temp).absoluteFilePath())
+      << "a runtime folder of its own in the temp folder, not the temp folder itself: "
+      << runtimeLock.filePath().toStdString();
+  EXPECT_EQ(QFile::permissions(runtimeFolder).toInt() & 0x0077, 0) << "no access for group and others";
+
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  // Someone else made the runtime folder first: Qt refuses it.
+  ASSERT_EQ(chown(QFile::encodeName(runtimeFolder).constData(), 65534, 65534), 0);
+  EXPECT_EQ(QFileInfo(lockPath()).absolutePath(), QFileInfo(cache).absoluteFilePath());
 }
 
 TEST(IntegrityCheck, ProgramAgainstItsDigestFile) {

@@ -36,8 +36,27 @@ class PemuctlSettings : public TPemuctlOnBus {
     sensor_ = &StartBus({config});
   }
 
-  TRunResult Run(const QStringList& arguments) const {
-    return TPemuctlOnBus::Run(At(Address, arguments) << "--json");
+  TRunResult Run(const QStringList& arguments, const QProcessEnvironment& environment = CleanEnvironment()) const {
+    return RunPemuctl(At(Address, arguments) << "--json", folder_.path(), environment);
+  }
+
+  // Without the password variables a developer may have set.
+  static QProcessEnvironment CleanEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("PEMU_SENSOR_PASSWORD");
+    environment.remove("PEMU_NEW_PASSWORD");
+    return environment;
+  }
+
+  // A file holding `text` with the permission bits `mode`, in the working folder.
+  QString SecretFile(const QString& name, const QByteArray& text, mode_t mode) const {
+    const QString path = File(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    return path;
   }
 
   QString PasswordFile() const { return File(QString(PasswordFolderName) + "/" + PasswordFileName(Serial).c_str()); }
@@ -81,14 +100,64 @@ TEST_F(PemuctlSettings, WriteSettings_notConfirmed_exitsOneWithTheStatus) {
   EXPECT_EQ(JsonLine(result), (QJsonObject{{"error", "Ошибка записи настроек"}}));
 }
 
-TEST_F(PemuctlSettings, ProtectedCommandsTakeThePasswordOption) {
+// The password as an argument is readable by every user in the process list: it still works, with a warning;
+// a file only its owner may read, the variable and the terminal are the quiet ways.
+TEST_F(PemuctlSettings, ProtectedCommandsTakeThePasswordFromEachSource) {
   sensor_->SetPassword("secret12");
   const TRunResult refused = Run({"write-settings", "AverageTime=30"});
-  EXPECT_EQ(refused.ExitCode, 1) << "without --password the default is tried and refused";
-  const TRunResult written = Run({"write-settings", "AverageTime=30", "--password", "secret12"});
-  EXPECT_EQ(written.ExitCode, 0) << written.Err.join('\n').toStdString();
-  EXPECT_EQ(sensor_->Values().AverageTime, 30);
-  EXPECT_FALSE((refused.Out + refused.Err + written.Out + written.Err).join(' ').contains("secret12"));
+  EXPECT_EQ(refused.ExitCode, 1) << "without a password the default is tried and refused";
+
+  QProcessEnvironment withVariable = CleanEnvironment();
+  withVariable.insert("PEMU_SENSOR_PASSWORD", "secret12");
+  struct TCase {
+    const char* Name;
+    QStringList Arguments;
+    QProcessEnvironment Environment;
+    int ExitCode;
+    bool Warned;
+  };
+  const TCase cases[] = {
+      {"argument", {"--password", "secret12"}, CleanEnvironment(), 0, true},
+      {"owner-only file", {"--password-file", SecretFile("own", "secret12\n", 0600)}, CleanEnvironment(), 0, false},
+      {"variable", {}, withVariable, 0, false},
+      {"file over the variable", {"--password-file", SecretFile("own2", "secret12", 0400)}, withVariable, 0, false},
+      {"file others may read", {"--password-file", SecretFile("shared", "secret12", 0644)}, CleanEnvironment(), 2,
+       false},
+      {"missing file", {"--password-file", QDir(folder_.path()).filePath("none")}, CleanEnvironment(), 2, false},
+      {"two sources", {"--password", "secret12", "--password-file", SecretFile("own3", "secret12", 0600)},
+       CleanEnvironment(), 2, false},
+  };
+  int average = 30;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int before = sensor_->Values().AverageTime;
+    const TRunResult run = Run(QStringList{"write-settings", QString("AverageTime=%1").arg(++average)} + c.Arguments,
+                               c.Environment);
+    const QString err = run.Err.join('\n');
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << err.toStdString();
+    EXPECT_EQ(sensor_->Values().AverageTime, c.ExitCode == 0 ? average : before);
+    EXPECT_EQ(err.contains("виден другим пользователям"), c.Warned) << err.toStdString();
+    EXPECT_FALSE((run.Out + run.Err).join(' ').contains("secret12"));
+  }
+}
+
+TEST_F(PemuctlSettings, NewPasswordWithoutValue_fromTheVariableOrAnOwnerOnlyFile) {
+  QProcessEnvironment withVariable = CleanEnvironment();
+  withVariable.insert("PEMU_NEW_PASSWORD", "newpass2");
+  const TRunResult fromVariable = Run({"write-settings", "NewPassword"}, withVariable);
+  ASSERT_EQ(fromVariable.ExitCode, 0) << fromVariable.Err.join('\n').toStdString();
+  EXPECT_EQ(sensor_->Values().Password, "newpass2");
+  EXPECT_FALSE(fromVariable.Err.join(' ').contains("виден другим пользователям"));
+
+  const TRunResult fromFile =
+      Run({"write-settings", "NewPassword", "--new-password-file", SecretFile("new", "newpass3\r\n", 0600)});
+  ASSERT_EQ(fromFile.ExitCode, 0) << fromFile.Err.join('\n').toStdString();
+  EXPECT_EQ(sensor_->Values().Password, "newpass3");
+
+  // No terminal to ask on: refused before anything is sent.
+  const TRunResult nowhere = Run({"write-settings", "NewPassword"});
+  EXPECT_EQ(nowhere.ExitCode, 2);
+  EXPECT_EQ(sensor_->Values().Password, "newpass3");
 }
 
 TEST_F(PemuctlSettings, NewPassword_storedOwnerOnlyAndUsedByTheNextRun) {

@@ -53,6 +53,16 @@ TEST(TCliOptions, Parse_table) {
       {"remote compose checks address and password itself", {"remote", "compose", "--address", "x", "--password", "1"},
        nullptr},
       {"remote group alone", {"remote"}, "Неизвестная команда: remote"},
+      {"sensor password file is not the server's", {"remote", "send", "--password-file", "f"},
+       "Пароль сервера задаётся переменной PEMU_SERVER_PASSWORD или вводится с терминала"},
+      {"server password file only for the server", {"info", "--port", "/dev/x", "--address", "1",
+                                                   "--server-password-file", "f"},
+       "Команда info не принимает --server-password-file"},
+      {"new password file without a bare NewPassword",
+       {"write-settings", "AverageTime=1", "--port", "/dev/x", "--address", "1", "--new-password-file", "f"},
+       "Параметр --new-password-file только для поля NewPassword без значения"},
+      {"ask-password takes no value", {"info", "--port", "/dev/x", "--address", "1", "--ask-password=x"},
+       "Параметр --ask-password не принимает значения"},
   };
   for (const UsageCase& c : cases) {
     TCliOptions options;

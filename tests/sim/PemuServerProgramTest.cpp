@@ -17,11 +17,12 @@ namespace fs = std::filesystem;
 TEST(PemuServerProgram, MakesCertificatesServesAndEndsOnSigterm) {
   char pattern[] = "/tmp/pemu-server-run-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path certs = fs::path(pattern) / "certs";
+  // Without --cert-dir the certificates live in the user's runtime folder.
+  const fs::path certs = fs::path(pattern) / "pemu-certs";
   TChildProgram server(PEMU_SERVER_PROGRAM,
-                       {"--port", "0", "--cert-dir", certs.string(), "--make-certs", "--user", "operator", "--device",
-                        "777777:3", "--fault", "/gettoken=500"},
-                       {"PEMU_SERVER_PASSWORD=from-env"});
+                       {"--port", "0", "--make-certs", "--user", "operator", "--device", "777777:3", "--fault",
+                        "/gettoken=500"},
+                       {"PEMU_SERVER_PASSWORD=from-env", std::string("XDG_RUNTIME_DIR=") + pattern});
   ASSERT_TRUE(server.Started());
   const std::string line = server.ReadLine();
   const std::string prefix = "pemu-server: listening on 127.0.0.1:";
@@ -33,6 +34,7 @@ TEST(PemuServerProgram, MakesCertificatesServesAndEndsOnSigterm) {
   EXPECT_EQ(client.GetToken("operator", "from-env").Status, 500);
   const TServerAnswer token = client.GetToken("operator", "from-env");
   ASSERT_EQ(token.Status, 200);
+  EXPECT_TRUE(fs::exists(certs / "server.key"));
   const TServerAnswer unknown = client.Send(123456, "S485=1:1:300:19200:00;", AccessTokenOf(token));
   EXPECT_EQ(unknown.Json->Find("devices")->Items[0].Find("result")->Text, "error");
 

@@ -14,13 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(PemuSimProgram, DefaultSensorOnALink_answersAndSigtermRemovesTheLink) {
+TEST(PemuSimProgram, DefaultSensorOnALinkInTheRuntimeFolder_answersAndSigtermRemovesTheLink) {
   char pattern[] = "/tmp/pemu-sim-run-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path dir = pattern;
   const fs::path link = dir / "line";
 
-  TChildProgram sim(PEMU_SIM_PROGRAM, {"--link", link.string()}, {});
+  // A bare name lies in the user's runtime folder.
+  TChildProgram sim(PEMU_SIM_PROGRAM, {"--link", "line"}, {"XDG_RUNTIME_DIR=" + dir.string()});
   ASSERT_TRUE(sim.Started());
   const std::string slave = sim.ReadLine();
   sim.CloseOutput();

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 namespace {
 
 const std::vector<std::string> Required = {"--cert-dir", "/tmp/certs", "--user", "operator:pw"};
@@ -52,7 +58,6 @@ TEST(ServerOptions, PasswordFromTheEnvironment_forOneLoginWithout) {
 
 TEST(ServerOptions, BadCommandLines_areRefusedWithAMessage) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--user", "operator:pw"},
       {"--cert-dir", "c"},
       With({"--port", "65536"}),
       With({"--port"}),
@@ -80,3 +85,61 @@ TEST(ServerOptions, BadCommandLines_areRefusedWithAMessage) {
 }
 
 }  // namespace
+
+// Whoever may change the certificate folder chooses the CA the clients are told to trust and the server's key.
+TEST(ServerOptions, CertDir_defaultInTheRuntimeFolder_refusedWhenOthersOwnOrMayWriteIt) {
+  char pattern[] = "/tmp/pemu-cert-dir-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path root(pattern);
+  const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = savedRuntime ? savedRuntime : "";
+  setenv("XDG_RUNTIME_DIR", pattern, 1);
+
+  TServerSetup made;
+  made.MakeCerts = true;
+  std::string error;
+  EXPECT_TRUE(PrepareCertDir(made, error)) << error;
+  EXPECT_EQ(made.CertDir, root / "pemu-certs");
+  struct stat info {};
+  ASSERT_EQ(stat(made.CertDir.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  struct TCase {
+    const char* Name;
+    mode_t Mode;
+    bool OtherOwner;
+    bool Accepted;
+  };
+  const TCase cases[] = {
+      {"owner-only", 0700, false, true},
+      {"readable by all", 0755, false, true},
+      {"group-writable", 0770, false, false},
+      {"world-writable", 0777, false, false},
+      {"another user's", 0700, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.OtherOwner && geteuid() != 0) continue;  // only root can give a folder away
+    const std::filesystem::path folder = root / c.Name;
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.Mode), 0);
+    if (c.OtherOwner) {
+      ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    }
+    TServerSetup setup;
+    setup.CertDir = folder;
+    error.clear();
+    EXPECT_EQ(PrepareCertDir(setup, error), c.Accepted) << error;
+    EXPECT_EQ(error.empty(), c.Accepted);
+  }
+  TServerSetup missing;
+  missing.CertDir = root / "missing";
+  EXPECT_FALSE(PrepareCertDir(missing, error)) << "without --make-certs nothing is made";
+
+  if (savedRuntime) {
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+  std::filesystem::remove_all(root);
+}
