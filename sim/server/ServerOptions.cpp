@@ -18,7 +18,7 @@ struct TFaultName {
   TSimServerFault Fault;
 };
 
-constexpr std::array<TFaultName, 8> FaultNames = {{
+constexpr std::array<TFaultName, 10> FaultNames = {{
     {"401", SimServerFaultUnauthorized},
     {"500", SimServerFaultServerError},
     {"stall", SimServerFaultStall},
@@ -27,6 +27,8 @@ constexpr std::array<TFaultName, 8> FaultNames = {{
     {"other-device", SimServerFaultOtherDevice},
     {"missing-keys", SimServerFaultMissingKeys},
     {"ill-typed", SimServerFaultIllTyped},
+    {"drop", SimServerFaultDropConnection},
+    {"trickle", SimServerFaultTrickle},
 }};
 
 template <typename T>

@@ -26,7 +26,8 @@ TEST(ServerOptions, FullCommandLine_fillsTheSetup) {
   ASSERT_TRUE(ParseServerCommandLine(
       With({"--port", "8443", "--make-certs", "--user", "second:a:b", "--access-lifetime", "60", "--refresh-lifetime",
             "0", "--device", "123456", "--device", "777777:3,12", "--reply-delay", "2000", "--fault",
-            "/gettoken=stall", "--fault", "/devices/add/commandrequest=ill-typedx3"}),
+            "/gettoken=stall", "--fault", "/devices/add/commandrequest=ill-typedx3", "--fault",
+            "/devices/add/commandrequest=drop"}),
       nullptr, setup, error))
       << error;
   EXPECT_EQ(setup.CertDir, "/tmp/certs");
@@ -39,12 +40,13 @@ TEST(ServerOptions, FullCommandLine_fillsTheSetup) {
   EXPECT_EQ(setup.Options.Devices,
             (std::map<std::int64_t, std::vector<std::uint8_t>>{{123456, {}}, {777777, {3, 12}}}));
   EXPECT_EQ(setup.Options.ReplyDelayMs, 2000);
-  ASSERT_EQ(setup.Faults.size(), 2u);
+  ASSERT_EQ(setup.Faults.size(), 3u);
   EXPECT_EQ(setup.Faults[0].Fault, SimServerFaultStall);
   EXPECT_EQ(setup.Faults[0].Count, 1);
   EXPECT_EQ(setup.Faults[1].Path, "/devices/add/commandrequest");
   EXPECT_EQ(setup.Faults[1].Fault, SimServerFaultIllTyped);
   EXPECT_EQ(setup.Faults[1].Count, 3);
+  EXPECT_EQ(setup.Faults[2].Fault, SimServerFaultDropConnection);
 }
 
 TEST(ServerOptions, PasswordFromTheEnvironment_forOneLoginWithout) {
