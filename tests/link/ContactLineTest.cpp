@@ -249,4 +249,19 @@ TEST_F(ContactLineTest, TerminateDuringAnAllSpeedSearch_endsWithoutRunningTheRem
   EXPECT_GT(dut_->Transact(CMD_READ_PARAMS, ConnectionCheckIds.data(), ConnectionCheckIds.size(), ReplyTimeoutMs), 0);
 }
 
+TEST_F(ContactLineTest, PortVanishesUnderAPolledSensor_linkLostAndTheThreadStillEnds) {
+  bus_.AddSensor(Sensor(7, 19200));
+  OpenLine();
+  StartDut(19200);
+  dut_->Post(WM_DUT_SET_ADDRESS, 7);
+  ASSERT_TRUE(events_.WaitFor(Found, BoundMs));
+  ASSERT_TRUE(events_.WaitFor("apply", BoundMs, 2));
+  // The far end of the line goes away, as an unplugged converter's does: the port reports a hang-up from now on.
+  bus_.Stop();
+  EXPECT_TRUE(events_.WaitFor("disconnected", BoundMs));
+  dut_->RequestTerminate();
+  ASSERT_TRUE(dut_->Wait(BoundMs)) << "the contact thread is stuck on the vanished port";
+  EXPECT_EQ(events_.Lines().back(), "ended");
+}
+
 }  // namespace

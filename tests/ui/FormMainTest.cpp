@@ -596,6 +596,28 @@ TEST_F(FormMainTest, SensorLost_thenTheLinkEnds_idleLookWithThePumpOff) {
   EXPECT_FALSE(form_->btFindDut->isEnabled());
 }
 
+TEST_F(FormMainTest, PortVanishesUnderARunningLink_disconnectedLookAndTheLinkStillEnds) {
+  TSimBus& bus = StartBus({Sensor(7, 19200)});
+  const QString missing = QDir(workFolder_.path()).filePath("no-such-port");
+  WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1;%2\nCOM=%1\nBaudIndex=2\n").arg(PathOf(bus), missing));
+  Show();
+  ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
+  form_->cbAddrDut->setEditText(QStringLiteral("7"));
+  QTest::mouseClick(form_->TabRida->btReadSettings, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return form_->StatusPanels[2]->text() == "Настройки считаны"; }));
+
+  // The converter is pulled out: its far end is gone for good.
+  bus.Stop();
+  ASSERT_TRUE(WaitUntil([&] { return form_->lbErrorCode->text() == Disconnected; }))
+      << form_->lbErrorCode->text().toStdString();
+  EXPECT_EQ(form_->pSerNum->text(), "--------");
+
+  // The link on the vanished port still ends when the user turns to another one.
+  ChoosePort(missing);
+  ASSERT_TRUE(WaitUntil([&] { return form_->CurrentDut() == nullptr; }));
+  EXPECT_TRUE(form_->cbListComPorts->isEnabled());
+}
+
 TEST(FormMainProcess, SecondStart_endsAtOnceAndSilently_theFirstGoesOn) {
   QTemporaryDir runtime;
   QTemporaryDir work;
