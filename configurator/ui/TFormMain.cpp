@@ -350,7 +350,7 @@ void TFormMain::FormShow() {
   if (!lastPort_.isEmpty() && last >= 0) {
     cbListComPorts->setCurrentIndex(last);
     cbListComPortsSelect(last);
-  } else if (!lastPort_.isEmpty() && bleProbe_->isRunning()) {
+  } else if (!lastPort_.isEmpty() && bleProbeAnswerPending_) {
     portToFindAfterProbe_ = lastPort_;
   }
   lbErrorCode->setText(tr("Датчик отключен"));
@@ -465,11 +465,12 @@ void TFormMain::SelectAfterRebuild(const QString& remembered) {
 }
 
 void TFormMain::StartBleProbe() {
-  if (bleProbe_->isRunning()) {
+  if (bleProbeAnswerPending_) {
     rebuildAfterProbe_ = true;
     return;
   }
   // Asking an adapter for its version takes the adapter's own time; never on the window's thread.
+  bleProbeAnswerPending_ = true;
   TAdapterLibrary* library = adapters_.get();
   bleProbe_->setFuture(QtConcurrent::run([library] {
     std::vector<TPortEntry> entries;
@@ -479,6 +480,7 @@ void TFormMain::StartBleProbe() {
 }
 
 void TFormMain::BleProbeFinished() {
+  bleProbeAnswerPending_ = false;
   if (closing_) return;
   bleEntries_ = bleProbe_->result();
   const QString current = cbListComPorts->currentText();
@@ -551,7 +553,7 @@ void TFormMain::OpenSelectedPort() {
       return;
     }
   } else {
-    if (bleProbe_->isRunning()) {
+    if (bleProbeAnswerPending_) {
       // The entry may be gone once the probe answers; the choice is kept by name, never by position.
       bleChoiceAfterProbe_ = cbListComPorts->itemText(index);
       return;

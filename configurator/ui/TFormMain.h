@@ -232,6 +232,9 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   // BLE adapter probe, off the GUI thread; at most one at a time.
   QFutureWatcher<std::vector<TPortEntry>>* bleProbe_ = nullptr;
   std::vector<TPortEntry> bleEntries_;  // what the last probe found
+  // From the probe's start until its answer is taken: a finished probe's answer waits in the event queue, and
+  // until then the list still shows what the probe before it found.
+  bool bleProbeAnswerPending_ = false;
   bool rebuildAfterProbe_ = false;
   QString bleChoiceAfterProbe_;  // the BLE entry chosen while the probe ran
   QString portToFindAfterProbe_;  // LastPort when the serial part did not list it
