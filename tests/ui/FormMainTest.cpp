@@ -562,22 +562,32 @@ TEST_F(FormMainTest, Stability_beforeTheSensorNamesItsFirmware_followsTheHistory
   EXPECT_EQ(stability->text(), "Уровень не стабилизирован");
 }
 
-TEST_F(FormMainTest, SensorLost_thenTheLinkEnds_idleLookWithThePumpOff) {
-  TSimBus& bus = StartBus({Sensor(7, 19200)});
-  const QString missing = QDir(workFolder_.path()).filePath("no-such-port");
-  WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1;%2\nCOM=%1\nBaudIndex=2\n").arg(PathOf(bus), missing));
-  Show();
-  ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
-  form_->cbAddrDut->setEditText(QStringLiteral("7"));
-  QTest::mouseClick(form_->TabRida->btReadSettings, Qt::LeftButton);
-  // The whole settings read first: silence in the middle of it is another story.
-  ASSERT_TRUE(WaitUntil([&] { return form_->StatusPanels[2]->text() == "Настройки считаны"; }));
+// Sensor 7 on the settings file's line, its settings read, and a listed port that cannot be opened.
+class FormMainSensorLoss : public TFormFixture {
+ protected:
+  void ReadSensorOnLine() {
+    bus_ = &StartBus({Sensor(7, 19200)});
+    WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1;%2\nCOM=%1\nBaudIndex=2\n").arg(PathOf(*bus_), missing_));
+    Show();
+    ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
+    form_->cbAddrDut->setEditText(QStringLiteral("7"));
+    QTest::mouseClick(form_->TabRida->btReadSettings, Qt::LeftButton);
+    // The whole settings read first: silence in the middle of it is another story.
+    ASSERT_TRUE(WaitUntil([&] { return form_->StatusPanels[2]->text() == "Настройки считаны"; }));
+  }
+
+  TSimBus* bus_ = nullptr;
+  const QString missing_ = QDir(workFolder_.path()).filePath("no-such-port");
+};
+
+TEST_F(FormMainSensorLoss, SensorSilent_thenTheLinkEnds_idleLookWithThePumpOff) {
+  ASSERT_NO_FATAL_FAILURE(ReadSensorOnLine());
   TAutoTarePage& autoTare = *form_->TabAutoTare;
   autoTare.ShowPump(true);  // as a taring sensor's reply shows it
 
   TSimFault silence;
   silence.Replies = 1000000;
-  bus.Sensor(7).InjectFault(silence);
+  bus_->Sensor(7).InjectFault(silence);
   ASSERT_TRUE(WaitUntil([&] { return form_->lbErrorCode->text() == Disconnected; }))
       << form_->lbErrorCode->text().toStdString();
   EXPECT_EQ(form_->pSerNum->text(), "--------");
@@ -587,7 +597,7 @@ TEST_F(FormMainTest, SensorLost_thenTheLinkEnds_idleLookWithThePumpOff) {
 
   // The user leaves the silent line for one that cannot be opened: the link ends and no other starts.
   autoTare.ShowPump(true);
-  ChoosePort(missing);
+  ChoosePort(missing_);
   ASSERT_TRUE(WaitUntil([&] { return form_->CurrentDut() == nullptr; }));
   EXPECT_EQ(form_->lbErrorCode->text(), Disconnected);
   EXPECT_EQ(autoTare.lbStatePump->text(), "Насос выключен");
@@ -596,24 +606,16 @@ TEST_F(FormMainTest, SensorLost_thenTheLinkEnds_idleLookWithThePumpOff) {
   EXPECT_FALSE(form_->btFindDut->isEnabled());
 }
 
-TEST_F(FormMainTest, PortVanishesUnderARunningLink_disconnectedLookAndTheLinkStillEnds) {
-  TSimBus& bus = StartBus({Sensor(7, 19200)});
-  const QString missing = QDir(workFolder_.path()).filePath("no-such-port");
-  WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1;%2\nCOM=%1\nBaudIndex=2\n").arg(PathOf(bus), missing));
-  Show();
-  ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
-  form_->cbAddrDut->setEditText(QStringLiteral("7"));
-  QTest::mouseClick(form_->TabRida->btReadSettings, Qt::LeftButton);
-  ASSERT_TRUE(WaitUntil([&] { return form_->StatusPanels[2]->text() == "Настройки считаны"; }));
-
+TEST_F(FormMainSensorLoss, PortVanishes_disconnectedLookAndTheLinkStillEnds) {
+  ASSERT_NO_FATAL_FAILURE(ReadSensorOnLine());
   // The converter is pulled out: its far end is gone for good.
-  bus.Stop();
+  bus_->Stop();
   ASSERT_TRUE(WaitUntil([&] { return form_->lbErrorCode->text() == Disconnected; }))
       << form_->lbErrorCode->text().toStdString();
   EXPECT_EQ(form_->pSerNum->text(), "--------");
 
   // The link on the vanished port still ends when the user turns to another one.
-  ChoosePort(missing);
+  ChoosePort(missing_);
   ASSERT_TRUE(WaitUntil([&] { return form_->CurrentDut() == nullptr; }));
   EXPECT_TRUE(form_->cbListComPorts->isEnabled());
 }
