@@ -94,14 +94,18 @@ TEST_F(TareCertificateTest, SaveOverAnOlderCertificate_replacesItWhole) {
 }
 
 TEST_F(TareCertificateTest, FolderRefusingTheFile_isReportedAndLeavesNothingBehind) {
-  // Root writes into a read-only folder regardless: the kernel's /sys refuses even root a new file.
+  // Root writes into a read-only folder regardless; a "folder" that is a plain file refuses everybody.
   const QString readOnly = File(QStringLiteral("read-only"));
   ASSERT_TRUE(QDir().mkdir(readOnly));
   ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
   QFile probe(QDir(readOnly).filePath(QStringLiteral("probe")));
   const bool rootWritesAnyway = probe.open(QIODevice::WriteOnly);
   if (rootWritesAnyway) probe.remove();
-  const QString refusing = rootWritesAnyway ? QStringLiteral("/sys") : readOnly;
+  const QString plainFile = File(QStringLiteral("not-a-folder"));
+  QFile notAFolder(plainFile);
+  ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+  notAFolder.close();
+  const QString refusing = rootWritesAnyway ? plainFile : readOnly;
 
   for (const QString& folder : {refusing, File(QStringLiteral("missing"))}) {
     SCOPED_TRACE(folder.toStdString());
