@@ -18,10 +18,10 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
 # Test discovery and the tests run the programs under Wine: in a prefix of the build's own, without a display
 # (console programs need none), and with the .NET and HTML engines switched off so Wine never offers to
-# download them.
+# download them. A start that Wine itself drops is tried once more and noted in wine-retries.log.
 set(CMAKE_CROSSCOMPILING_EMULATOR
     env -u DISPLAY -u WAYLAND_DISPLAY
     WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-    wine)
+    ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine-retries.log)
 # The tests are listed when ctest runs them rather than after each link, so building needs no Wine.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
