@@ -25,8 +25,6 @@ constexpr int AutoTareEventBoundMs = 10000;
 constexpr std::uint32_t MaxTankLitres = 10000;
 constexpr std::uint32_t MaxIntervals = 30;
 
-QString ThreadText(const char* source) { return QCoreApplication::translate("TContactDut", source); }
-
 bool ParseUnsigned(const std::string& text, std::uint32_t& value) {
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);

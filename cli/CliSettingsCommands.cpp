@@ -26,8 +26,6 @@ namespace {
 // a loaded machine.
 constexpr int OperationBoundMs = 10000;
 
-QString ThreadText(const char* source) { return QCoreApplication::translate("TContactDut", source); }
-
 // The operation's status text, skipping the polls' callbacks; nothing when none came in time (reported).
 std::optional<QString> WaitForStatus(TCliRun& run, paramDUT* lastParams = nullptr) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(OperationBoundMs);

@@ -21,9 +21,6 @@
 // The longest quiet stretch: one exchange of a tare write (9000 ms) or a log page (5000 ms), with slack.
 static constexpr int TareLogEventBoundMs = 20000;
 
-// The thread's own texts, as it reports them.
-static QString ThreadText(const char* source) { return QCoreApplication::translate("TContactDut", source); }
-
 // Waits for the operation's end mark; the last status text reported on the way (empty when none) tells how it
 // went. False when the thread went silent (already reported).
 static bool WaitForEnd(TCliRun& run, TCliEventKind end, QString& lastStatus) {

@@ -32,6 +32,8 @@ constexpr std::size_t SimMinRequestBytes = SerialRequestOverhead;
 constexpr std::size_t SimMaxRequestBytes = FrameBufferBytes;
 // Reply data that still fits the configurator's 4096-byte receive buffer.
 constexpr std::size_t SimMaxReplyDataBytes = FrameBufferBytes - SerialReplyOverhead;
+// Any status but 0x80 tells the configurator the command was refused.
+constexpr std::uint8_t StatusRefused = 0x01;
 // A search answer: 3E, address, FD, CRC-8.
 constexpr std::size_t SearchAnswerBytes = 4;
 

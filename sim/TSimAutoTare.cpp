@@ -1,6 +1,7 @@
 #include "TSimAutoTare.h"
 
 #include "ByteOrder.h"
+#include "SimMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,13 +24,6 @@ constexpr std::uint32_t MaxIntervals = 30;
 // The flow meter's pulses are counted on both edges; FlowValue is the count of one 200 ms interval.
 constexpr double EdgesPerPulse = 2.0;
 constexpr double FlowIntervalS = 0.2;
-
-template <typename T>
-T Rounded(double value) {
-  return static_cast<T>(std::lround(value));
-}
-
-double Between(double from, double to, double fraction) { return from + (to - from) * fraction; }
 
 }  // namespace
 

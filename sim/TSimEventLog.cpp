@@ -3,13 +3,13 @@
 #include "ByteOrder.h"
 #include "Cp1251.h"
 #include "FrameCodec.h"
+#include "SimFrameCodec.h"
 #include "SimParamRecords.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr std::uint8_t StatusRefused = 0x01;
 constexpr std::size_t EventDataOffset = 6;
 constexpr std::size_t EventDataBytes = 25;
 constexpr std::uint8_t EntryEnd = 0xFF;

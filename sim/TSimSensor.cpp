@@ -1,5 +1,6 @@
 #include "TSimSensor.h"
 
+#include "SimMath.h"
 #include "SimParamRecords.h"
 
 #include <algorithm>
@@ -20,14 +21,6 @@ constexpr std::uint32_t CpuLoadPercent = 15;
 
 double Wave(double seconds, double periodS, double phase) {
   return std::sin(2.0 * std::numbers::pi * seconds / periodS + phase);
-}
-
-// Between `from` (fraction 0) and `to` (fraction 1), whichever is larger.
-double Between(double from, double to, double fraction) { return from + (to - from) * fraction; }
-
-template <typename T>
-T Rounded(double value) {
-  return static_cast<T>(std::lround(value));
 }
 
 }  // namespace

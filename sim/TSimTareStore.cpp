@@ -2,13 +2,11 @@
 
 #include "ByteOrder.h"
 #include "FrameCodec.h"
+#include "SimFrameCodec.h"
 
 #include <algorithm>
 
 namespace {
-
-// Any status but 0x80 tells the configurator the command was refused.
-constexpr std::uint8_t StatusRefused = 0x01;
 
 constexpr std::size_t WriteRecordBytes = 9;
 

@@ -1,5 +1,7 @@
 #include "TFirmwareVersion.h"
 
+#include "TextScan.h"
+
 #include <cstdio>
 
 namespace {
@@ -12,8 +14,6 @@ int DaysInMonth(int year, int month) {
   static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Unsigned decimal digits at `pos`; false when there are none or the value passes `limit`.
 bool ReadNumber(std::string_view text, std::size_t& pos, unsigned limit, unsigned& value) {
@@ -28,11 +28,11 @@ bool ReadNumber(std::string_view text, std::size_t& pos, unsigned limit, unsigne
 }
 
 // Spaces and control characters, the way the firmware tools pad their texts.
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsSpaceOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+std::string_view TrimSpaceAndControl(std::string_view text) {
+  while (!text.empty() && IsSpaceOrControl(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpaceOrControl(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -72,7 +72,7 @@ bool TFirmwareVersion::ParseVersion(std::string_view text) {
   while (suffixAt < rest.size() && (IsDigit(rest[suffixAt]) || rest[suffixAt] == '.')) ++suffixAt;
 
   name = std::string(text.substr(0, hyphen));
-  suffix = std::string(Trim(rest.substr(suffixAt)));
+  suffix = std::string(TrimSpaceAndControl(rest.substr(suffixAt)));
   number = static_cast<std::uint16_t>(parsed);
   return true;
 }

@@ -2,15 +2,13 @@
 
 #include "ByteOrder.h"
 #include "FrameCodec.h"
+#include "TextScan.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);

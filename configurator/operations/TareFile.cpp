@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "Cp1251.h"
 #include "TTareTable.h"
+#include "TextScan.h"
 #include "Unicode.h"
 
 #include <charconv>
@@ -29,9 +30,6 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
 }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 void SkipBlanks(std::string_view line, std::size_t& at) {
   while (at < line.size() && IsBlank(line[at])) ++at;

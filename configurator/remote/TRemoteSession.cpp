@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int HttpOk = 200;
-constexpr int HttpUnauthorized = 401;
-
 // Any moment in the past: tokens read from the store are renewed before their first use.
 const QDateTime StoredTokenExpiry(QDate(1970, 1, 1), QTime(1, 1, 1, 1), Qt::UTC);
 

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int HttpOk = 200;
-constexpr int HttpUnauthorized = 401;
-
 QSslConfiguration SslConfiguration(const QString& caFile) {
   QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
   if (!caFile.isEmpty()) {

@@ -16,6 +16,9 @@ class QTimer;
 // A reply body larger than this is not a reply of this server; the exchange fails.
 constexpr qint64 ServerReplyLimitBytes = 1024 * 1024;
 
+constexpr int HttpOk = 200;
+constexpr int HttpUnauthorized = 401;
+
 struct TServerRequest {
   QString Resource;           // e.g. "/devices/add/commandrequest"
   QByteArray Body;            // JSON; empty for none

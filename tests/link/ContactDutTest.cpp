@@ -1,6 +1,7 @@
 // The contact thread's logic over an in-memory line of simulated sensors.
 #include "TContactDut.h"
 
+#include "ContactTestHelpers.h"
 #include "ParamIdLists.h"
 #include "SimSensorSetup.h"
 #include "TMemoryTransport.h"
@@ -20,16 +21,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Bound on waiting for something that must happen; only a broken thread comes near it.
-constexpr int BoundMs = 5000;
 constexpr int FastWindowMs = 20;
 // Long enough for several poll windows: what did not happen by then does not happen.
 constexpr int QuietMs = 10 * FastWindowMs;
 
-const std::string Found = "status Прибор найден";
 const std::string NotFound = "status Прибор не найден";
-const std::string SearchStarted = "status Поиск начат";
-const std::string SearchEnded = "status Поиск закончен";
 
 TContactOptions FastOptions() {
   TContactOptions options;
@@ -37,19 +33,6 @@ TContactOptions FastOptions() {
   options.Timings.ReplyTimeoutMs = 200;
   options.Timings.StopBitsPauseMs = 1;
   return options;
-}
-
-TSimFault Fault(TSimFaultKind kind, int replies) {
-  TSimFault fault;
-  fault.Kind = kind;
-  fault.Replies = replies;
-  return fault;
-}
-
-TPassword PasswordOf(const char* text) {
-  TPassword password{};
-  std::memcpy(password.data(), text, PasswordBytes);
-  return password;
 }
 
 Bytes CheckIds() { return Bytes(ConnectionCheckIds.begin(), ConnectionCheckIds.end()); }

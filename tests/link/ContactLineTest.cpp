@@ -2,6 +2,7 @@
 #include "TContactDut.h"
 #include "TSerialTransport.h"
 
+#include "ContactTestHelpers.h"
 #include "ParamIdLists.h"
 #include "QtWarnings.h"
 #include "SimSensorSetup.h"
@@ -16,19 +17,7 @@
 
 namespace {
 
-constexpr int BoundMs = 5000;
 constexpr int ReplyTimeoutMs = 300;
-
-const std::string Found = "status Прибор найден";
-const std::string SearchStarted = "status Поиск начат";
-const std::string SearchEnded = "status Поиск закончен";
-
-TSimFault Fault(TSimFaultKind kind, int replies = 1) {
-  TSimFault fault;
-  fault.Kind = kind;
-  fault.Replies = replies;
-  return fault;
-}
 
 // Short waits where the line allows them: the simulator answers a search within a few slots.
 TContactOptions LineOptions() {

@@ -1,4 +1,5 @@
 #include "TLinkState.h"
+#include "ContactTestHelpers.h"
 #include "TTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,6 @@ paramDUT WithFirmware(const std::string& text) {
   params.FirmwareText = text;
   params.Present = ParamBit(11);
   return params;
-}
-
-TPassword PasswordOf(const char* text) {
-  TPassword password{};
-  std::memcpy(password.data(), text, PasswordBytes);
-  return password;
 }
 
 TEST(LinkState, FirmwareLevelFollowsTheText_aTextThatDoesNotScanIsLevelZero) {

@@ -1,5 +1,6 @@
 // Files replaced whole: the content, the rights a secret gets, and the old file surviving a failed save.
 #include "AtomicFile.h"
+#include "FileContents.h"
 
 #include "TareFile.h"
 
@@ -25,11 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 void WriteFile(const fs::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
@@ -62,7 +58,7 @@ TEST_F(AtomicFileTest, CreatesAndReplacesWithExactlyTheNewBytesAndLeavesNoTempor
                                      std::string("\0\r\n\xFF", 4), std::string()}) {
     for (const TFileAccess access : {TFileAccess::Default, TFileAccess::OwnerOnly}) {
       ASSERT_FALSE(WriteFileAtomic(file, content, access));
-      EXPECT_EQ(ReadAll(file), content);
+      EXPECT_EQ(ReadWholeFile(file), content);
     }
   }
   EXPECT_EQ(Names(), std::vector<std::string>{"data.bin"});
@@ -78,7 +74,7 @@ TEST_F(AtomicFileTest, FailureLeavesTheOldFileAndNoTemporary) {
   EXPECT_TRUE(fs::is_directory(occupied / "inner"));
   // A missing folder is not created here.
   EXPECT_TRUE(WriteFileAtomic(Folder / "missing" / "data.bin", "new", TFileAccess::Default));
-  EXPECT_EQ(ReadAll(file), "old");
+  EXPECT_EQ(ReadWholeFile(file), "old");
   EXPECT_EQ(Names(), (std::vector<std::string>{"data.bin", "occupied"}));
 }
 
@@ -100,8 +96,8 @@ TEST_F(AtomicFileTest, WriteFailingMidwayLeavesTheOldTareAndSecretFiles) {
     EXPECT_EQ(SaveTareFile(tare, large), TareFileWriteError);
     EXPECT_TRUE(WriteFileAtomic(secret, large, TFileAccess::OwnerOnly));
   }
-  EXPECT_EQ(ReadAll(tare), "old table");
-  EXPECT_EQ(ReadAll(secret), "old secret");
+  EXPECT_EQ(ReadWholeFile(tare), "old table");
+  EXPECT_EQ(ReadWholeFile(secret), "old secret");
   EXPECT_EQ(Names(), (std::vector<std::string>{"secret", "table.txt"}));
 }
 
@@ -127,8 +123,8 @@ TEST_F(AtomicFileTest, LinkAtTheTargetIsReplacedNotFollowed) {
   fs::create_symlink(elsewhere, file);
   ASSERT_FALSE(WriteFileAtomic(file, "new", TFileAccess::OwnerOnly));
   EXPECT_TRUE(S_ISREG(Mode(file)));
-  EXPECT_EQ(ReadAll(file), "new");
-  EXPECT_EQ(ReadAll(elsewhere), "untouched");
+  EXPECT_EQ(ReadWholeFile(file), "new");
+  EXPECT_EQ(ReadWholeFile(elsewhere), "untouched");
 }
 
 #else
@@ -190,7 +186,7 @@ TEST_F(AtomicFileTest, OwnerOnlyFileAclGrantsTheOwnerAlone_otherFilesKeepWhatThe
   WriteFile(secret, "old");  // an older file with the folder's rights
   ASSERT_FALSE(WriteFileAtomic(secret, "new", TFileAccess::OwnerOnly));
   ASSERT_FALSE(WriteFileAtomic(Folder / "plain", "new", TFileAccess::Default));
-  EXPECT_EQ(ReadAll(secret), "new");
+  EXPECT_EQ(ReadWholeFile(secret), "new");
 
   const TFileAcl ownerOnly = ReadFileAcl(secret);
   EXPECT_TRUE(ownerOnly.ownedByUser);

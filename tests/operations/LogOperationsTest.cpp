@@ -15,12 +15,12 @@
 
 namespace {
 
-constexpr int DoneBoundMs = 10000;
-const std::string ReadEnd = "log-read end";
+constexpr int LogDoneBoundMs = 10000;
+const std::string LogReadEnd = "log-read end";
 
 using Bytes = std::vector<std::uint8_t>;
 
-bool IsCountRequest(const TSimRequest& r) { return r.Command == CMD_READ_LOG && r.Data == Bytes{0}; }
+bool IsLogCountRequest(const TSimRequest& r) { return r.Command == CMD_READ_LOG && r.Data == Bytes{0}; }
 bool IsFirstPage(const TSimRequest& r) { return r.Command == CMD_READ_LOG && r.Data == Bytes{1, 0, 0, 0, 0}; }
 bool IsClear(const TSimRequest& r) { return r.Command == CMD_CLEAR_LOG; }
 
@@ -50,7 +50,7 @@ TEST(LogOperations, ReadLog_twoPages_decodesEveryRecordIntoRows) {
   const std::size_t mark = rig.Events.Lines().size();
 
   rig.Dut().Post(WM_DUT_READ_LOG);
-  ASSERT_TRUE(rig.Events.WaitFor(ReadEnd, DoneBoundMs));
+  ASSERT_TRUE(rig.Events.WaitFor(LogReadEnd, LogDoneBoundMs));
 
   const std::string at = "log-row 14:07:31 05.03.2019|";
   EXPECT_EQ(LinesFrom(rig.Events, mark, "log-"), (std::vector<std::string>{
@@ -79,12 +79,12 @@ TEST(LogOperations, ClearLog_connectedSensor_erasesWithItsSerialAndTheLogShowsTh
   ASSERT_TRUE(rig.Connect());
 
   rig.Dut().Post(WM_DUT_CLEAR_LOG);
-  ASSERT_TRUE(rig.WaitForStatus("Лог очищен", DoneBoundMs));
+  ASSERT_TRUE(rig.WaitForStatus("Лог очищен", LogDoneBoundMs));
   EXPECT_TRUE(rig.Dut().PasswordAccepted());
 
   const std::size_t mark = rig.Events.Lines().size();
   rig.Dut().Post(WM_DUT_READ_LOG);
-  ASSERT_TRUE(rig.Events.WaitFor(ReadEnd, DoneBoundMs));
+  ASSERT_TRUE(rig.Events.WaitFor(LogReadEnd, LogDoneBoundMs));
   const std::vector<std::string> rows = LinesFrom(rig.Events, mark, "log-row ");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_TRUE(rows[0].ends_with("|Стирание|Стирание лога")) << rows[0];
@@ -94,7 +94,7 @@ TEST(LogOperations, ClearLog_noSensorConnected_sendsNothingAndSaysWhy) {
   TMemoryOperationRig rig;
   rig.Start(false);
   rig.dut->Post(WM_DUT_CLEAR_LOG);
-  ASSERT_TRUE(rig.events.WaitFor("status Ошибка стирания лога: серийный номер датчика неизвестен", DoneBoundMs));
+  ASSERT_TRUE(rig.events.WaitFor("status Ошибка стирания лога: серийный номер датчика неизвестен", LogDoneBoundMs));
   EXPECT_EQ(CountCommand(rig.line.Requests(), CMD_CLEAR_LOG), 0u);
   EXPECT_FALSE(rig.dut->PasswordAccepted());
 }
@@ -118,11 +118,11 @@ TEST(LogOperations, Failures_reportTheirTextAndStop) {
     return [pred, data](const TSimRequest& request) -> R { return pred(request) ? R(data) : R(); };
   };
   const TLogFailCase cases[] = {
-      {"count rejected", 3, 6, replace(IsCountRequest, {0x01}), false,
+      {"count rejected", 3, 6, replace(IsLogCountRequest, {0x01}), false,
        {"status Ошибка чтения лога 1", "status Лог отсутствует"}, -1},
-      {"count without reply", 3, 6, silent(IsCountRequest), false, {"status Лог отсутствует"}, -1},
+      {"count without reply", 3, 6, silent(IsLogCountRequest), false, {"status Лог отсутствует"}, -1},
       {"empty log", 0, 6, nullptr, false, {"status Лог отсутствует"}, -1},
-      {"count 122890", 3, 6, replace(IsCountRequest, {0x80, 0x0A, 0xE0, 0x01, 0x00}), false,
+      {"count 122890", 3, 6, replace(IsLogCountRequest, {0x80, 0x0A, 0xE0, 0x01, 0x00}), false,
        {"status Лог отсутствует"}, -1},
       {"page without reply", 3, 6, silent(IsFirstPage), false, {"status Ошибка чтения лога 8"}, 0},
       {"page rejected", 3, 6, replace(IsFirstPage, {0x02}), false, {"status Ошибка чтения лога 5"}, 0},
@@ -155,11 +155,11 @@ TEST(LogOperations, Failures_reportTheirTextAndStop) {
     const std::size_t mark = rig.events.Lines().size();
     if (test.Clear) {
       rig.dut->Post(WM_DUT_CLEAR_LOG);
-      ASSERT_TRUE(rig.events.WaitFor(test.Statuses.back(), DoneBoundMs));
+      ASSERT_TRUE(rig.events.WaitFor(test.Statuses.back(), LogDoneBoundMs));
       EXPECT_FALSE(rig.dut->PasswordAccepted());
     } else {
       rig.dut->Post(WM_DUT_READ_LOG);
-      ASSERT_TRUE(rig.events.WaitFor(ReadEnd, DoneBoundMs));
+      ASSERT_TRUE(rig.events.WaitFor(LogReadEnd, LogDoneBoundMs));
     }
     EXPECT_EQ(Statuses(rig.events, mark), test.Statuses);
     const bool cleared = !LinesFrom(rig.events, mark, "log-table clear").empty();

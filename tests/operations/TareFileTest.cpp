@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "TareCodec.h"
+#include "FileContents.h"
 #include "TTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +35,6 @@ std::string Utf16Be(std::u16string_view text) {
     out += static_cast<char>(unit & 0xFF);
   }
   return out;
-}
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void ExpectPoints(const TTareFileLoad& load, const std::vector<TTareFilePoint>& expected) {
@@ -178,7 +174,7 @@ TEST_F(TareFileOnDisk, SavedTableLoadsBackWithTheSamePoints) {
   const fs::path file = Folder / "Tare" / "PEMU-1234567(1)_05.03.19_14.07.31.txt";
   const std::vector<TTareFileRow> rows = {{"0", "12", ""}, {"12.5", "2000", ""}, {"0,29", "-4", ""}, {"40", "", ""}};
   ASSERT_EQ(SaveTareFile(file, BuildTareFile(rows)), TareFileOk);  // the missing "Tare" folder is created
-  EXPECT_EQ(ReadAll(file), BuildTareFile(rows));
+  EXPECT_EQ(ReadWholeFile(file), BuildTareFile(rows));
   // The row with an empty cell is not saved, so it does not come back.
   ExpectPoints(LoadTareFile(file), {{0.0f, 12}, {12.5f, 2000}, {0.29f, -4}});
 }

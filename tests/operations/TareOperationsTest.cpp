@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int DoneBoundMs = 10000;
-const std::string ReadEnd = "tare-read end";
+constexpr int TareDoneBoundMs = 10000;
+const std::string TareReadEnd = "tare-read end";
 const std::string WriteEnd = "tare-write end";
 
 std::unique_ptr<TTareTable> TableOf(const std::vector<TSimTarePoint>& points) {
@@ -24,7 +24,7 @@ std::unique_ptr<TTareTable> TableOf(const std::vector<TSimTarePoint>& points) {
   return table;
 }
 
-bool IsCountRequest(const TSimRequest& request) {
+bool IsTareCountRequest(const TSimRequest& request) {
   return request.Command == CMD_READ_TARE && request.Data == std::vector<std::uint8_t>{0};
 }
 bool IsPointsRequest(const TSimRequest& request, std::uint32_t first) {
@@ -46,7 +46,7 @@ TEST(TareOperations, ReadTare_twoPages_appendsEveryPointInOrderAndReportsEachPag
   const std::size_t mark = rig.Events.Lines().size();
 
   rig.Dut().Post(WM_DUT_READ_TARE);
-  ASSERT_TRUE(rig.Events.WaitFor(ReadEnd, DoneBoundMs));
+  ASSERT_TRUE(rig.Events.WaitFor(TareReadEnd, TareDoneBoundMs));
 
   const std::vector<std::string> tare = LinesFrom(rig.Events, mark, "tare-");
   ASSERT_EQ(tare.size(), 1 + 35 + 1);
@@ -67,7 +67,7 @@ TEST(TareOperations, WriteTare_35PointsOverSerial_goesAsBatchesOf30And5AndIsLogg
   const std::size_t mark = rig.Events.Lines().size();
 
   rig.Dut().Post(WM_DUT_WRITE_TARE, TableOf(points));
-  ASSERT_TRUE(rig.Events.WaitFor(WriteEnd, DoneBoundMs));
+  ASSERT_TRUE(rig.Events.WaitFor(WriteEnd, TareDoneBoundMs));
 
   EXPECT_EQ(Statuses(rig.Events, mark), std::vector<std::string>(2, "status Таблица тарировки записана"));
   std::uint64_t writeRequests = 0;
@@ -90,7 +90,7 @@ TEST(TareOperations, WriteTare_35PointsOverBle_goesAsFiveBatchesOf6AndOneOf5) {
   TMemoryOperationRig rig(LinkBle);
   rig.Start();
   rig.dut->Post(WM_DUT_WRITE_TARE, TableOf(TSimTareStore::SampleTable(35)));
-  ASSERT_TRUE(rig.events.WaitFor(WriteEnd, DoneBoundMs));
+  ASSERT_TRUE(rig.events.WaitFor(WriteEnd, TareDoneBoundMs));
 
   std::vector<std::size_t> batchPoints;
   for (const TLoggedRequest& logged : rig.line.Requests()) {
@@ -125,9 +125,9 @@ TEST(TareOperations, Failures_reportTheirTextAndStop) {
   };
   const std::size_t notCleared = static_cast<std::size_t>(-1);
   const TTareFailCase cases[] = {
-      {"count without reply", 5, false, silent(IsCountRequest),
+      {"count without reply", 5, false, silent(IsTareCountRequest),
        {"status Ошибка чтения тарировки 4", "status Тарировка отсутствует"}, notCleared, 0},
-      {"count rejected", 5, false, replace(IsCountRequest, {0x01}),
+      {"count rejected", 5, false, replace(IsTareCountRequest, {0x01}),
        {"status Ошибка чтения тарировки 1", "status Тарировка отсутствует"}, notCleared, 0},
       {"one point", 1, false, nullptr, {"status Тарировка отсутствует"}, notCleared, 0},
       {"101 points", 101, false, nullptr, {"status Тарировка отсутствует"}, notCleared, 0},
@@ -141,7 +141,7 @@ TEST(TareOperations, Failures_reportTheirTextAndStop) {
       {"second page without reply keeps the first", 35, false,
        silent([](const TSimRequest& r) { return IsPointsRequest(r, 30); }),
        {"status Тарировка считана", "status Ошибка чтения тарировки 8"}, 30, 0},
-      {"more points than counted", 5, false, replace(IsCountRequest, {0x80, 0, 3, 0, 0, 0}),
+      {"more points than counted", 5, false, replace(IsTareCountRequest, {0x80, 0, 3, 0, 0, 0}),
        {"status Тарировка считана"}, 3, 0},
       {"batch without reply", 35, true, silent(isBatch(0)), {"status Ошибка записи тарировки 4"}, 0, 1},
       {"batch partly accepted", 35, true, replace(isBatch(0), {0x80, 29, 0, 0, 0}),
@@ -158,10 +158,10 @@ TEST(TareOperations, Failures_reportTheirTextAndStop) {
     const std::size_t mark = rig.events.Lines().size();
     if (test.Write) {
       rig.dut->Post(WM_DUT_WRITE_TARE, TableOf(TSimTareStore::SampleTable(test.TablePoints)));
-      ASSERT_TRUE(rig.events.WaitFor(WriteEnd, DoneBoundMs));
+      ASSERT_TRUE(rig.events.WaitFor(WriteEnd, TareDoneBoundMs));
     } else {
       rig.dut->Post(WM_DUT_READ_TARE);
-      ASSERT_TRUE(rig.events.WaitFor(ReadEnd, DoneBoundMs));
+      ASSERT_TRUE(rig.events.WaitFor(TareReadEnd, TareDoneBoundMs));
     }
     EXPECT_EQ(Statuses(rig.events, mark), test.Statuses);
     if (test.Write) {
@@ -182,7 +182,7 @@ TEST(TareOperations, WriteTare_wrongPassword_isRefusedBySensor) {
   rig.dut->SetCurrentPassword("wrongpw1", 8);
   const std::size_t mark = rig.events.Lines().size();
   rig.dut->Post(WM_DUT_WRITE_TARE, TableOf(TSimTareStore::SampleTable(3)));
-  ASSERT_TRUE(rig.events.WaitFor(WriteEnd, DoneBoundMs));
+  ASSERT_TRUE(rig.events.WaitFor(WriteEnd, TareDoneBoundMs));
   EXPECT_EQ(Statuses(rig.events, mark), std::vector<std::string>{"status Ошибка записи тарировки 1"});
   rig.sensor->UpdateTare([](TSimTareStore& tare) { EXPECT_TRUE(tare.Points.empty()); });
 }

@@ -13,7 +13,7 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-constexpr int EventBoundMs = 5000;
+constexpr int ChildOutputBoundMs = 5000;
 
 }  // namespace
 
@@ -49,7 +49,7 @@ TChildProgram::~TChildProgram() {
 
 std::string TChildProgram::ReadLine() {
   std::string line;
-  const auto deadline = TClock::now() + std::chrono::milliseconds(EventBoundMs);
+  const auto deadline = TClock::now() + std::chrono::milliseconds(ChildOutputBoundMs);
   while (TClock::now() < deadline) {
     pollfd wait = {output_, POLLIN, 0};
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
@@ -70,7 +70,7 @@ void TChildProgram::CloseOutput() {
 int TChildProgram::Finish(int signal) {
   if (pid_ <= 0) return -1;
   if (signal != 0) kill(pid_, signal);
-  const auto deadline = TClock::now() + std::chrono::milliseconds(EventBoundMs);
+  const auto deadline = TClock::now() + std::chrono::milliseconds(ChildOutputBoundMs);
   int status = 0;
   // A child's end has no event to wait on here; short bounded waits keep the test simple.
   while (waitpid(pid_, &status, WNOHANG) == 0) {

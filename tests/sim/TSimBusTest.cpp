@@ -21,7 +21,7 @@ using TClock = std::chrono::steady_clock;
 constexpr int ReplyTimeoutMs = 1000;
 // For exchanges expected to fail: the client gives up this soon, and a late reply comes after it.
 constexpr int ShortTimeoutMs = 300;
-constexpr int EventBoundMs = 3000;
+constexpr int BusEventBoundMs = 3000;
 
 TBytes SearchAnswer(std::uint8_t address) { return BuildSearchAnswer(address).Bytes; }
 
@@ -62,8 +62,8 @@ class TSimBusTest : public ::testing::Test {
     const std::uint64_t before = Bus.RequestsHandled();
     Port->Flush();
     EXPECT_TRUE(Port->Send(frame));
-    EXPECT_TRUE(Bus.WaitForRequests(before + 1, EventBoundMs));
-    TBytes got = Port->ReadBytes(expectedBytes, EventBoundMs);
+    EXPECT_TRUE(Bus.WaitForRequests(before + 1, BusEventBoundMs));
+    TBytes got = Port->ReadBytes(expectedBytes, BusEventBoundMs);
     return Joined(got, Drain());
   }
 
@@ -71,7 +71,7 @@ class TSimBusTest : public ::testing::Test {
 
   // What is left on the line after the bus has gone quiet; bytes already written arrive within moments.
   TBytes Drain() {
-    EXPECT_TRUE(Bus.WaitForRequests(Bus.RequestsHandled(), EventBoundMs));
+    EXPECT_TRUE(Bus.WaitForRequests(Bus.RequestsHandled(), BusEventBoundMs));
     return Port->ReadBytes(FrameBufferBytes, 100);
   }
 
@@ -93,7 +93,7 @@ class TSimBusTest : public ::testing::Test {
 
   bool WaitForLog(const std::string& prefix) {
     std::unique_lock<std::mutex> lock(LogLock);
-    return Logged.wait_for(lock, std::chrono::milliseconds(EventBoundMs), [&] {
+    return Logged.wait_for(lock, std::chrono::milliseconds(BusEventBoundMs), [&] {
       return std::any_of(LogLines.begin(), LogLines.end(),
                          [&](const std::string& line) { return line.starts_with(prefix); });
     });
@@ -238,7 +238,7 @@ TEST_F(TSimBusTest, Faults_eachKind_givesTheClientItsFailureAndThenWearsOff) {
     EXPECT_EQ(Port->Transact(7, CMD_READ_PARAMS, {12}, ShortTimeoutMs, data), c.Expected);
     if (c.Fault.Kind == SimFaultLate) {
       // The right reply does come, after the client gave up.
-      TBytes late = Port->ReadBytes(SerialReplyOverhead + 5, EventBoundMs);
+      TBytes late = Port->ReadBytes(SerialReplyOverhead + 5, BusEventBoundMs);
       std::uint8_t command = 0;
       EXPECT_EQ(CheckReply(LinkSerial, late, 7, 0, command), 5);
     }
@@ -306,7 +306,7 @@ TEST_F(TSimBusTest, LiveValues_successivePolls_seeTheReadingsMove) {
   StartBus();
   paramDUT first;
   ASSERT_GT(Read(7, {8, 9, 22}, first), 0);
-  const auto deadline = TClock::now() + std::chrono::milliseconds(EventBoundMs);
+  const auto deadline = TClock::now() + std::chrono::milliseconds(BusEventBoundMs);
   paramDUT later;
   do {
     ASSERT_GT(Read(7, {8, 9, 22}, later), 0);
@@ -348,7 +348,7 @@ TEST_F(TSimBusTest, WireTime_repliesComeNoSoonerThanTheLineAllows) {
 
     const auto sent = TClock::now();
     ASSERT_TRUE(port.Send(frame));
-    EXPECT_EQ(port.ReadBytes(c.ReplyBytes, EventBoundMs).size(), c.ReplyBytes);
+    EXPECT_EQ(port.ReadBytes(c.ReplyBytes, BusEventBoundMs).size(), c.ReplyBytes);
     EXPECT_GE(TClock::now() - sent, minimum);
   }
 }
@@ -387,12 +387,12 @@ TEST_F(TSimBusTest, Stop_withAClientAttachedAndAReplyPending_endsAtOnceAndHangsU
   ASSERT_TRUE(WaitForLog("rx 31 07"));
 
   auto stopped = std::async(std::launch::async, [&] { Bus.Stop(); });
-  ASSERT_EQ(stopped.wait_for(std::chrono::milliseconds(EventBoundMs)), std::future_status::ready);
+  ASSERT_EQ(stopped.wait_for(std::chrono::milliseconds(BusEventBoundMs)), std::future_status::ready);
   EXPECT_FALSE(Bus.Running());
   Bus.Stop();
 
   pollfd wait = {Port->Handle(), POLLIN, 0};
-  ASSERT_EQ(poll(&wait, 1, EventBoundMs), 1);
+  ASSERT_EQ(poll(&wait, 1, BusEventBoundMs), 1);
   EXPECT_NE(wait.revents & POLLHUP, 0);
   std::uint8_t byte = 0;
   EXPECT_LE(read(Port->Handle(), &byte, 1), 0);

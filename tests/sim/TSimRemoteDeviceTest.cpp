@@ -3,6 +3,7 @@
 
 #include "TSimRemoteDevice.h"
 
+#include "PasswordCodec.h"
 #include "RemoteFrame.h"
 #include "RemoteReply.h"
 
@@ -10,15 +11,13 @@
 
 namespace {
 
-constexpr std::string_view DefaultPassword = "rudobexa";
-
 // The line the command window composes for `setting`, addressed to `address` at `speed`.
 std::string LineFor(TRemoteSetting setting, const TRemoteInput& input, std::uint8_t address = 1,
-                    std::string_view speed = "19200", std::string_view password = DefaultPassword) {
-  const TRemoteCommand command = ComposeRemoteCommand(setting, input, DefaultPassword);
+                    std::string_view speed = "19200", std::string_view password = DefaultSensorPasswordText) {
+  const TRemoteCommand command = ComposeRemoteCommand(setting, input, DefaultSensorPasswordText);
   EXPECT_TRUE(command.Composed);
   return BuildRemoteFrame(address, speed, command.ReplyLength, command.SubCommand,
-                          command.UsesDefaultPassword ? DefaultPassword : password, command.Data);
+                          command.UsesDefaultPassword ? DefaultSensorPasswordText : password, command.Data);
 }
 
 TEST(TSimRemoteDevice, ReadLine_repliesWithTheSensorsSettings) {
@@ -33,9 +32,9 @@ TEST(TSimRemoteDevice, ReadLine_repliesWithTheSensorsSettings) {
 
 TEST(TSimRemoteDevice, WriteLine_isConfirmedAndChangesTheSensor) {
   TSimRemoteDevice device({1});
-  const TRemoteCommand command = ComposeRemoteCommand(RemoteFullTank, {.Text = "12345"}, DefaultPassword);
+  const TRemoteCommand command = ComposeRemoteCommand(RemoteFullTank, {.Text = "12345"}, DefaultSensorPasswordText);
   const std::optional<std::string> reply =
-      device.RunLine(BuildRemoteFrame(1, "19200", command.ReplyLength, command.SubCommand, DefaultPassword,
+      device.RunLine(BuildRemoteFrame(1, "19200", command.ReplyLength, command.SubCommand, DefaultSensorPasswordText,
                                       command.Data));
   ASSERT_TRUE(reply);
   ParamDUTWrite settings = command.Settings;
@@ -64,7 +63,7 @@ TEST(TSimRemoteDevice, RequestNoSensorHears_givesAnEmptyReply) {
 
 TEST(TSimRemoteDevice, WriteWithAWrongPassword_isRefusedAndChangesNothing) {
   TSimRemoteDevice device({1});
-  const TRemoteCommand command = ComposeRemoteCommand(RemoteFullTank, {.Text = "1"}, DefaultPassword);
+  const TRemoteCommand command = ComposeRemoteCommand(RemoteFullTank, {.Text = "1"}, DefaultSensorPasswordText);
   const std::optional<std::string> reply =
       device.RunLine(LineFor(RemoteFullTank, {.Text = "1"}, 1, "19200", "wrongpwd"));
   ASSERT_TRUE(reply);

@@ -4,6 +4,7 @@
 #include "TSimServer.h"
 #include "TSimServerTestClient.h"
 
+#include "PasswordCodec.h"
 #include "RemoteFrame.h"
 #include "RemoteReply.h"
 
@@ -27,19 +28,18 @@ using TClock = std::chrono::steady_clock;
 
 constexpr std::int64_t Device = 123456;
 constexpr int EventBoundMs = 5000;
-constexpr std::string_view DefaultPassword = "rudobexa";
 const std::string Login = "operator";
 const std::string Password = "s3cret:with colon";
 
 std::string WriteLine(TRemoteSetting setting, const std::string& value, ParamDUTWrite* settings = nullptr) {
-  const TRemoteCommand command = ComposeRemoteCommand(setting, {.Text = value}, DefaultPassword);
+  const TRemoteCommand command = ComposeRemoteCommand(setting, {.Text = value}, DefaultSensorPasswordText);
   if (settings) *settings = command.Settings;
-  return BuildRemoteFrame(1, "19200", command.ReplyLength, command.SubCommand, DefaultPassword, command.Data);
+  return BuildRemoteFrame(1, "19200", command.ReplyLength, command.SubCommand, DefaultSensorPasswordText, command.Data);
 }
 
 std::string ReadLine() {
-  const TRemoteCommand command = ComposeRemoteCommand(RemoteReadSettings, {}, DefaultPassword);
-  return BuildRemoteFrame(1, "19200", command.ReplyLength, command.SubCommand, DefaultPassword, command.Data);
+  const TRemoteCommand command = ComposeRemoteCommand(RemoteReadSettings, {}, DefaultSensorPasswordText);
+  return BuildRemoteFrame(1, "19200", command.ReplyLength, command.SubCommand, DefaultSensorPasswordText, command.Data);
 }
 
 // The first device element of a command reply.

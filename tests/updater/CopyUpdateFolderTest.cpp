@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,15 +26,8 @@ std::set<std::string> Tree(const fs::path& folder) {
   return entries;
 }
 
-std::string Copied(const fs::path& source) { return "Скопирован файл из \"" + PathUtf8(source) + "\""; }
-
 std::string CopyFailed(const fs::path& source, const fs::path& destination) {
   return "Не удалось скопировать файл из \"" + PathUtf8(source) + "\" в \"" + PathUtf8(destination) + "\"";
-}
-
-std::vector<std::string> Sorted(std::vector<std::string> lines) {
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 class CopyUpdateFolder : public ::testing::Test {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,9 +23,6 @@ const std::string UpdateFailed = "Обновление завершено с о�
 // Generous: only the case where the program never ends takes the updater's 10 s.
 constexpr auto UpdaterRunBound = std::chrono::seconds(40);
 constexpr auto StartBound = std::chrono::seconds(10);
-constexpr auto HolderEndBound = std::chrono::seconds(10);
-
-std::string Copied(const fs::path& source) { return "Скопирован файл из \"" + PathUtf8(source) + "\""; }
 
 // A new version of a program: the stand-in with bytes of its own appended, so it still runs and differs.
 std::string NewVersionOf(const fs::path& program) { return ReadTextFile(program) + "new version"; }
@@ -35,11 +31,6 @@ std::string DigestLine(const std::string& content) {
   TSha256 hash;
   hash.Add(content);
   return HexText(hash.Finish()) + " *PEMURida\n";
-}
-
-std::vector<std::string> Sorted(std::vector<std::string> lines) {
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 class UpdaterMain : public ::testing::Test {

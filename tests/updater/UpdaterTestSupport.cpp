@@ -1,5 +1,6 @@
 #include "UpdaterTestSupport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -76,6 +77,13 @@ std::string PathUtf8(const fs::path& path) {
 }
 
 fs::path Utf8Path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+std::string Copied(const fs::path& source) { return "Скопирован файл из \"" + PathUtf8(source) + "\""; }
+
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
 
 std::string HexText(const TSha256Digest& digest) {
   static constexpr char Digits[] = "0123456789abcdef";

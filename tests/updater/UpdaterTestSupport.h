@@ -21,6 +21,14 @@ std::string ReadTextFile(const std::filesystem::path& file);
 std::string PathUtf8(const std::filesystem::path& path);
 std::filesystem::path Utf8Path(const std::string& text);
 
+// The log line for a file copied from `source`.
+std::string Copied(const std::filesystem::path& source);
+// The lines in order, for logs whose copies come in no fixed order.
+std::vector<std::string> Sorted(std::vector<std::string> lines);
+
+// Bound on a stand-in program ending once it has been told to.
+inline constexpr auto HolderEndBound = std::chrono::seconds(10);
+
 // Lower-case hexadecimal, as a digest file holds it.
 std::string HexText(const TSha256Digest& digest);
 

@@ -11,8 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto HolderEndBound = std::chrono::seconds(10);
-
 fs::path EndedMarker(const fs::path& standIn) {
   fs::path marker = standIn;
   marker += ".ended";

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int ClientWidth = 216;
-constexpr int ClientHeight = 114;
+constexpr int PasswordClientWidth = 216;
+constexpr int PasswordClientHeight = 114;
 
 // An eye, drawn rather than shipped: the toggle that shows the typed password.
 QIcon EyeIcon(const QColor& colour) {
@@ -50,7 +50,7 @@ TPasswordForm::TPasswordForm(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("PasswordForm"));
   setWindowTitle(QString());
-  setFixedSize(ClientWidth, ClientHeight);
+  setFixedSize(PasswordClientWidth, PasswordClientHeight);
 
   auto* layout = new QVBoxLayout(this);
   Label1 = NameControl(new QLabel(tr("Введите пароль для изменения настроек:")), "Label1");

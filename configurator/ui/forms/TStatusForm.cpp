@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int ClientWidth = 315;
-constexpr int ClientHeight = 109;
+constexpr int StatusClientWidth = 315;
+constexpr int StatusClientHeight = 109;
 constexpr int BorderPx = 4;
 constexpr int ProgressHeightPx = 37;
 constexpr int ActionPointSize = 24;
@@ -26,7 +26,7 @@ TStatusForm::TStatusForm(QWidget* parent)
   setObjectName(QStringLiteral("StatusForm"));
   // A busy notice: the user keeps typing into the window they were in.
   setAttribute(Qt::WA_ShowWithoutActivating);
-  setFixedSize(ClientWidth, ClientHeight);
+  setFixedSize(StatusClientWidth, StatusClientHeight);
   // The frame around the panel takes the colour of an active window caption.
   setAutoFillBackground(true);
   QPalette framePalette = palette();
@@ -74,7 +74,7 @@ void TStatusForm::HideAction() { hide(); }
 void TStatusForm::SetActionText(const QString& text) {
   QFont font = lbAction->font();
   font.setBold(true);
-  const int room = ClientWidth - 2 * BorderPx - 8;
+  const int room = StatusClientWidth - 2 * BorderPx - 8;
   int size = ActionPointSize;
   for (; size > SmallestActionPointSize; --size) {
     font.setPointSize(size);

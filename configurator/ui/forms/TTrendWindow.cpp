@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int DefaultWidth = 640;
-constexpr int DefaultHeight = 360;
+constexpr int TrendDefaultWidth = 640;
+constexpr int TrendDefaultHeight = 360;
 // Room above and below the curve, as a share of its range.
 constexpr double LevelMarginShare = 0.05;
 // Range of a flat curve, so a constant level still draws inside the plot.
@@ -26,7 +26,7 @@ constexpr double FlatLevelMargin = 1.0;
 TTrendWindow::TTrendWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("TrendWindow"));
   setWindowTitle(tr("Тренд уровня"));
-  resize(DefaultWidth, DefaultHeight);
+  resize(TrendDefaultWidth, TrendDefaultHeight);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
 }
