@@ -1,5 +1,7 @@
 #include "paramDUT.h"
 
+#include "ParamBits.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,12 +12,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::uint64_t Bits(std::initializer_list<unsigned> ids) {
-  std::uint64_t mask = 0;
-  for (unsigned id : ids) mask |= ParamBit(id);
-  return mask;
-}
 
 // Decodes from a heap block of exactly the reply's size, so a read past the end shows under a sanitizer.
 void Decode(const Bytes& reply, paramDUT& params, TLevelPoints* points = nullptr) {

@@ -1,5 +1,6 @@
 #include "SettingsWrite.h"
 
+#include "ParamBits.h"
 #include "paramDUT.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::uint64_t Bits(std::initializer_list<unsigned> ids) {
-  std::uint64_t mask = 0;
-  for (unsigned id : ids) mask |= ParamBit(id);
-  return mask;
-}
 
 std::uint64_t AllWriteBits() {
   std::uint64_t mask = 0;

@@ -3,18 +3,13 @@
 
 #include "TSettingsValidation.h"
 
+#include "ParamBits.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <initializer_list>
 
 namespace {
-
-constexpr std::uint64_t Bits(std::initializer_list<int> ids) {
-  std::uint64_t mask = 0;
-  for (int id : ids) mask |= std::uint64_t{1} << id;
-  return mask;
-}
 
 // A frequency-output sensor with firmware 1.55 whose every box is valid.
 TSettingsTexts ValidTexts() {
