@@ -22,7 +22,8 @@ const std::string UpdateFailed = "Обновление завершено с о�
 
 // Generous: only the case where the program never ends takes the updater's 10 s.
 constexpr auto UpdaterRunBound = std::chrono::seconds(40);
-constexpr auto StartBound = std::chrono::seconds(10);
+// Wide: under Wine on a loaded machine a program given a console of its own has taken over 6 s to start.
+constexpr auto StartBound = std::chrono::seconds(60);
 
 // A new version of a program: the stand-in with bytes of its own appended, so it still runs and differs.
 std::string NewVersionOf(const fs::path& program) { return ReadTextFile(program) + "new version"; }
