@@ -43,7 +43,7 @@ inline constexpr TValueRange TargetAddressRange{0, 254};
 inline constexpr std::array<int, 5> LineSpeedsBaud = {9600, 19200, 38400, 57600, 115200};
 // The speed the command window's list starts at, and pemuctl's remote commands without --speed.
 inline constexpr int RemoteDefaultSpeedBaud = 19200;
-// The page writes any speed a 32-bit parameter holds (the list offers the five, a profile may bring another).
+// The page writes any speed from 1 up that the 32-bit parameter holds.
 inline constexpr TValueRange WrittenSpeedRangeBaud{1, 0xFFFFFFFF};
 // The remote composer sends any speed up to the fastest line speed.
 inline constexpr TValueRange RemoteSpeedRangeBaud{0, LineSpeedsBaud.back()};
@@ -51,12 +51,12 @@ inline constexpr TValueRange RemoteSpeedRangeBaud{0, LineSpeedsBaud.back()};
 // --- Calibration (tank) values, in the sensor's raw units
 // What the page takes: seven digits.
 inline constexpr TValueRange TankValueRange{0, 9999999};
-// What the remote composer sends: a remote device takes no more.
+// What the remote composer sends.
 inline constexpr TValueRange RemoteCalibrationRange{0, 750000};
 
 // --- Output
 inline constexpr TValueRange OutputFrequencyRangeHz{100, 3000};
-// The levels of a firmware with a free level range (FreeLevelRangeFirmware on): 16 bits each.
+// The levels of a firmware with a free level range: 16 bits each.
 inline constexpr TValueRange OutputLevelRange{0, 65535};
 // Before that firmware the range is one of two fixed pairs, full - empty.
 inline constexpr char FixedLevelEmpty[] = "0";
@@ -86,27 +86,35 @@ inline constexpr TValueRange InclinometerZeroRange{-128, 127};
 // --- The configuration page's refusals
 inline constexpr char PageInvalidValueText[] = PEMU_TRANSLATE_NOOP("TSettingsValidation", "Некорректное значение");
 inline constexpr char PageNoProtocolText[] = PEMU_TRANSLATE_NOOP("TSettingsValidation", "Протокол не выбран");
-inline constexpr char PageVoltsOutsideText[] = PEMU_TRANSLATE_NOOP("TSettingsValidation", "Напряжение вне диапазона");
-inline constexpr char PagePasswordLengthText[] = PEMU_TRANSLATE_NOOP("TSettingsValidation", "Пароль должен быть 8 символов");
+inline constexpr char PageVoltsOutsideText[] =
+    PEMU_TRANSLATE_NOOP("TSettingsValidation", "Напряжение вне диапазона");
+inline constexpr char PagePasswordLengthText[] =
+    PEMU_TRANSLATE_NOOP("TSettingsValidation", "Пароль должен быть 8 символов");
 inline constexpr char PagePasswordRefusedText[] = PEMU_TRANSLATE_NOOP("TSettingsValidation", "Недопустимый пароль");
 inline constexpr char PageFixedLevelsText[] =
     PEMU_TRANSLATE_NOOP("TSettingsValidation", "Для данной прошивки диапазон должен быть 4095 - 0 или 1023 - 0");
-inline constexpr char PageEqualLevelsText[] = PEMU_TRANSLATE_NOOP("TSettingsValidation", "Параметры не могут быть равны");
+inline constexpr char PageEqualLevelsText[] =
+    PEMU_TRANSLATE_NOOP("TSettingsValidation", "Параметры не могут быть равны");
 
-inline constexpr TNumberRule PageAddressRule{SensorAddressRange, PEMU_TRANSLATE_NOOP("TSettingsValidation", "Некорректное значение адреса"),
-                                             PEMU_TRANSLATE_NOOP("TSettingsValidation", "Адрес должен быть в диапазоне от 1 до 254")};
-inline constexpr TNumberRule PageSpeedRule{WrittenSpeedRangeBaud, PEMU_TRANSLATE_NOOP("TSettingsValidation", "Некорректное значение скорости"),
-                                           PEMU_TRANSLATE_NOOP("TSettingsValidation", "Некорректное значение скорости")};
+inline constexpr TNumberRule PageAddressRule{
+    SensorAddressRange, PEMU_TRANSLATE_NOOP("TSettingsValidation", "Некорректное значение адреса"),
+    PEMU_TRANSLATE_NOOP("TSettingsValidation", "Адрес должен быть в диапазоне от 1 до 254")};
+inline constexpr TNumberRule PageSpeedRule{
+    WrittenSpeedRangeBaud, PEMU_TRANSLATE_NOOP("TSettingsValidation", "Некорректное значение скорости"),
+    PEMU_TRANSLATE_NOOP("TSettingsValidation", "Некорректное значение скорости")};
 inline constexpr TNumberRule PageTankRule{TankValueRange, PageInvalidValueText, PageInvalidValueText};
-inline constexpr TNumberRule PageFrequencyRule{OutputFrequencyRangeHz, PageInvalidValueText,
-                                               PEMU_TRANSLATE_NOOP("TSettingsValidation", "Частота может быть в диапазоне от 100 до 3000 Гц")};
-inline constexpr TNumberRule PageAveragingRule{AveragingRangeS, PEMU_TRANSLATE_NOOP("TSettingsValidation", "Некорректное значение интервала"),
-                                               PEMU_TRANSLATE_NOOP("TSettingsValidation", "Интервал усреднения должен быть в диапазоне от 1 до 200")};
-inline constexpr TNumberRule PageAutoIssueRule{AutoIssueIntervalRangeS,
-                                               PEMU_TRANSLATE_NOOP("TSettingsValidation", "Некорректное значение интервала"),
-                                               PEMU_TRANSLATE_NOOP("TSettingsValidation", "Интервал должен быть в диапазоне от 1 до 120")};
-inline constexpr TNumberRule PageLevelRule{OutputLevelRange, PageInvalidValueText,
-                                           PEMU_TRANSLATE_NOOP("TSettingsValidation", "Параметр должен быть в диапазоне 0 - 65535")};
+inline constexpr TNumberRule PageFrequencyRule{
+    OutputFrequencyRangeHz, PageInvalidValueText,
+    PEMU_TRANSLATE_NOOP("TSettingsValidation", "Частота может быть в диапазоне от 100 до 3000 Гц")};
+inline constexpr TNumberRule PageAveragingRule{
+    AveragingRangeS, PEMU_TRANSLATE_NOOP("TSettingsValidation", "Некорректное значение интервала"),
+    PEMU_TRANSLATE_NOOP("TSettingsValidation", "Интервал усреднения должен быть в диапазоне от 1 до 200")};
+inline constexpr TNumberRule PageAutoIssueRule{
+    AutoIssueIntervalRangeS, PEMU_TRANSLATE_NOOP("TSettingsValidation", "Некорректное значение интервала"),
+    PEMU_TRANSLATE_NOOP("TSettingsValidation", "Интервал должен быть в диапазоне от 1 до 120")};
+inline constexpr TNumberRule PageLevelRule{
+    OutputLevelRange, PageInvalidValueText,
+    PEMU_TRANSLATE_NOOP("TSettingsValidation", "Параметр должен быть в диапазоне 0 - 65535")};
 
 // --- The remote composer's refusals
 inline constexpr char RemoteNoAddressText[] = PEMU_TRANSLATE_NOOP("RemoteFrame", "Не задан адрес датчика");
@@ -115,33 +123,35 @@ inline constexpr char RemotePasswordLengthText[] = PEMU_TRANSLATE_NOOP("RemoteFr
 inline constexpr char RemotePasswordRefusedText[] = PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимый пароль");
 inline constexpr char RemoteNoProtocolText[] = PEMU_TRANSLATE_NOOP("RemoteFrame", "Протокол не выбран");
 
-inline constexpr TNumberRule RemoteTargetAddressRule{TargetAddressRange,
-                                                     PEMU_TRANSLATE_NOOP("RemoteFrame", "Некорректный адрес датчика"),
-                                                     PEMU_TRANSLATE_NOOP("RemoteFrame", "Некорректный адрес датчика")};
-inline constexpr TNumberRule RemoteAddressRule{TargetAddressRange, PEMU_TRANSLATE_NOOP("RemoteFrame", "Некорректное значение адреса"),
-                                               PEMU_TRANSLATE_NOOP("RemoteFrame", "Адрес должен быть в диапазоне от 0 до 254")};
-inline constexpr TNumberRule RemoteSpeedRule{RemoteSpeedRangeBaud, PEMU_TRANSLATE_NOOP("RemoteFrame", "Некорректное значение скорости"),
-                                             PEMU_TRANSLATE_NOOP("RemoteFrame", "Скорость не выбрана")};
-inline constexpr TNumberRule RemoteCalibrationRule{RemoteCalibrationRange,
-                                                   PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение калибровки"),
-                                                   PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение калибровки")};
-inline constexpr TNumberRule RemoteFrequencyRule{OutputFrequencyRangeHz,
-                                                 PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение частотного выхода"),
-                                                 PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение частотного выхода")};
-inline constexpr TNumberRule RemoteAveragingRule{RemoteAveragingRangeS,
-                                                 PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение интервала"),
-                                                 PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение интервала усреднения")};
+inline constexpr TNumberRule RemoteTargetAddressRule{
+    TargetAddressRange, PEMU_TRANSLATE_NOOP("RemoteFrame", "Некорректный адрес датчика"),
+    PEMU_TRANSLATE_NOOP("RemoteFrame", "Некорректный адрес датчика")};
+inline constexpr TNumberRule RemoteAddressRule{
+    TargetAddressRange, PEMU_TRANSLATE_NOOP("RemoteFrame", "Некорректное значение адреса"),
+    PEMU_TRANSLATE_NOOP("RemoteFrame", "Адрес должен быть в диапазоне от 0 до 254")};
+inline constexpr TNumberRule RemoteSpeedRule{
+    RemoteSpeedRangeBaud, PEMU_TRANSLATE_NOOP("RemoteFrame", "Некорректное значение скорости"),
+    PEMU_TRANSLATE_NOOP("RemoteFrame", "Скорость не выбрана")};
+inline constexpr TNumberRule RemoteCalibrationRule{
+    RemoteCalibrationRange, PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение калибровки"),
+    PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение калибровки")};
+inline constexpr TNumberRule RemoteFrequencyRule{
+    OutputFrequencyRangeHz, PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение частотного выхода"),
+    PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение частотного выхода")};
+inline constexpr TNumberRule RemoteAveragingRule{
+    RemoteAveragingRangeS, PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение интервала"),
+    PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение интервала усреднения")};
 
 // --- The automatic-taring page's refusals; pemuctl autotare prints the same texts
-inline constexpr TNumberRule AutoTareTankRule{AutoTareTankRangeL,
-                                              PEMU_TRANSLATE_NOOP("TAutoTarePage", "Некорректный объём бака"),
-                                              PEMU_TRANSLATE_NOOP("TAutoTarePage", "Не бывает таких баков")};
+inline constexpr TNumberRule AutoTareTankRule{
+    AutoTareTankRangeL, PEMU_TRANSLATE_NOOP("TAutoTarePage", "Некорректный объём бака"),
+    PEMU_TRANSLATE_NOOP("TAutoTarePage", "Не бывает таких баков")};
 inline constexpr TNumberRule AutoTareIntervalRule{
     AutoTareIntervalRange, PEMU_TRANSLATE_NOOP("TAutoTarePage", "Некорректное количество точек"),
     PEMU_TRANSLATE_NOOP("TAutoTarePage", "Количество точек не больше 30")};
-inline constexpr TNumberRule AutoTareBarrelRule{AutoTareBarrelRangeL,
-                                                PEMU_TRANSLATE_NOOP("TAutoTarePage", "Некорректный объём бочки"),
-                                                PEMU_TRANSLATE_NOOP("TAutoTarePage", "Не бывает таких бочек")};
+inline constexpr TNumberRule AutoTareBarrelRule{
+    AutoTareBarrelRangeL, PEMU_TRANSLATE_NOOP("TAutoTarePage", "Некорректный объём бочки"),
+    PEMU_TRANSLATE_NOOP("TAutoTarePage", "Не бывает таких бочек")};
 
 // --- The service page's refusal of an inclinometer zero
 inline constexpr char InclinometerZeroOutsideText[] =
