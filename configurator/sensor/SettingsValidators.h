@@ -6,6 +6,7 @@
 #include "SensorLimits.h"
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>

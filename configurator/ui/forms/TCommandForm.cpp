@@ -5,6 +5,7 @@
 #include "LineSpeedItems.h"
 #include "PlainNumber.h"
 #include "RemoteReply.h"
+#include "SensorLimits.h"
 #include "ServerSettings.h"
 #include "TBalloonHint.h"
 #include "TCommandTableDelegate.h"

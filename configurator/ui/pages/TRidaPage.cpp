@@ -5,6 +5,7 @@
 #include "PageControls.h"
 #include "PasswordCodec.h"
 #include "PlainNumber.h"
+#include "SensorLimits.h"
 #include "TContactDut.h"
 #include "TInputFilter.h"
 #include "TShowSecretAction.h"
