@@ -3,6 +3,7 @@
 #include "AutoTareOperations.h"
 #include "CliText.h"
 #include "LocalTime.h"
+#include "SettingsValidators.h"
 #include "TCliOptions.h"
 #include "TCliRun.h"
 
@@ -21,9 +22,6 @@ namespace {
 
 // A write and a re-read of up to 1000 ms each, then the next poll; slack for a loaded machine.
 constexpr int AutoTareEventBoundMs = 10000;
-// The page's limits.
-constexpr std::uint32_t MaxTankLitres = 10000;
-constexpr std::uint32_t MaxIntervals = 30;
 
 bool ParseUnsigned(const std::string& text, std::uint32_t& value) {
   const char* end = text.data() + text.size();
@@ -118,21 +116,22 @@ bool ParseAutoTareOptions(TCliOptions& options, std::string& error) {
     error = CliText(text).toStdString();
     return false;
   };
+  // A refusal of the page's rule, for a number read as pemuctl reads it (one that does not fit 32 bits is none).
+  const auto refusal = [](const TNumberRule& rule, const std::string& text, std::uint32_t& value) {
+    return NumberRefusal(rule, ParseUnsigned(text, value) ? std::optional(value) : std::nullopt);
+  };
   TAutoTareSettings& settings = options.AutoTare;
   settings = TAutoTareSettings{};
 
   // The page's checks, in its order and with its texts.
   const std::optional<std::string> tank = value("tank");
   if (!tank) return fail("Не указан объём бака (--tank)");
-  if (!ParseUnsigned(*tank, settings.TankLitres)) return fail("Некорректный объём бака");
-  if (settings.TankLitres < 1 || settings.TankLitres > MaxTankLitres) return fail("Не бывает таких баков");
+  if (const char* refused = refusal(AutoTareTankRule, *tank, settings.TankLitres)) return fail(refused);
   const std::optional<std::string> points = value("points");
   if (!points) return fail("Не указано количество точек (--points)");
-  if (!ParseUnsigned(*points, settings.Intervals)) return fail("Некорректное количество точек");
-  if (settings.Intervals < 1 || settings.Intervals > MaxIntervals) return fail("Количество точек не больше 30");
+  if (const char* refused = refusal(AutoTareIntervalRule, *points, settings.Intervals)) return fail(refused);
   if (const std::optional<std::string> barrel = value("barrel"); barrel && !barrel->empty()) {
-    if (!ParseUnsigned(*barrel, settings.BarrelLitres)) return fail("Некорректный объём бочки");
-    if (settings.BarrelLitres > MaxTankLitres) return fail("Не бывает таких бочек");
+    if (const char* refused = refusal(AutoTareBarrelRule, *barrel, settings.BarrelLitres)) return fail(refused);
   }
   // The settings dialog's values.
   if (const std::optional<std::string> pulses = value("pulses");

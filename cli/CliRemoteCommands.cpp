@@ -7,7 +7,7 @@
 #include "ParamFields.h"
 #include "RemoteFrame.h"
 #include "RemoteReply.h"
-#include "SearchCodec.h"
+#include "SensorLimits.h"
 #include "ServerSettings.h"
 #include "TCliRun.h"
 #include "TIniFile.h"

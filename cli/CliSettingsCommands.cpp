@@ -6,6 +6,7 @@
 #include "MonitorLinkOperations.h"
 #include "ParamFields.h"
 #include "PasswordCodec.h"
+#include "SensorLimits.h"
 #include "SettingsWrite.h"
 #include "TCliRun.h"
 
@@ -72,10 +73,10 @@ constexpr std::uint64_t U16Max = 0xFFFF;
 constexpr std::uint64_t U32Max = 0xFFFFFFFF;
 constexpr std::uint64_t AutoIssueIntervalMax = 0xFFFFFF;  // the low 24 bits of parameter 41
 
+// Any value the record's field holds goes, as a raw tool should allow; only the address keeps the sensor's rule.
 #define PEMU_SET(field, type) [](ParamDUTWrite& r, std::uint64_t v) { r.field = static_cast<type>(v); }
 const TNumberField NumberFields[] = {
-    // 255 is every sensor's address and 0 none's: a sensor moved there could not be reached alone again.
-    {"Address", 0, 1, 254, PEMU_SET(Address, std::uint8_t)},
+    {"Address", 0, SensorAddressRange.Min, SensorAddressRange.Max, PEMU_SET(Address, std::uint8_t)},
     {"Protocol", 1, 0, ByteMax, PEMU_SET(Protocol, std::uint8_t)},
     {"BaudRate", 2, 0, U32Max, PEMU_SET(BaudRate, std::uint32_t)},
     {"FullTank", 3, 0, U32Max, PEMU_SET(FullTank, std::uint32_t)},
@@ -237,8 +238,8 @@ int RunInclZero(TCliRun& run) {
   const std::vector<std::string>& words = run.Options().Arguments;
   long long roll = 0;
   long long pitch = 0;
-  if (words.size() != 2 || !ParseSigned(words[0], roll) || !ParseSigned(words[1], pitch) || roll < -128 ||
-      roll > 127 || pitch < -128 || pitch > 127)
+  if (words.size() != 2 || !ParseSigned(words[0], roll) || !ParseSigned(words[1], pitch) ||
+      !InclinometerZeroRange.Holds(roll) || !InclinometerZeroRange.Holds(pitch))
     return run.UsageError(CliText("Крен и тангаж: целые числа от -128 до 127"));
   paramDUT checked;
   if (!run.ConnectSensor(checked)) return run.Fail();

@@ -6,7 +6,7 @@
 #include "CliSecrets.h"
 #include "CliText.h"
 #include "PasswordCodec.h"
-#include "SearchCodec.h"
+#include "SettingsValidators.h"
 
 #include <charconv>
 #include <string_view>
@@ -16,8 +16,6 @@ static std::string Message(const char* source, const std::string& argument) {
   return CliText(source).arg(QString::fromStdString(argument)).toStdString();
 }
 
-static constexpr int MaxSensorAddress = 254;  // 255 is the broadcast address
-static constexpr int RemoteDefaultSpeedBaud = 19200;  // the command window's speed list starts there
 static constexpr const char* SensorPasswordVariable = "PEMU_SENSOR_PASSWORD";
 static constexpr const char* NewPasswordVariable = "PEMU_NEW_PASSWORD";
 static constexpr std::string_view NewPasswordField = "NewPassword";
@@ -33,13 +31,6 @@ static bool ParseInt(std::string_view text, int& value) {
 static bool IsCommandGroup(std::string_view word) {
   for (const TCliCommand& command : CliCommands()) {
     if (std::string_view(command.Name).starts_with(std::string(word) + ' ')) return true;
-  }
-  return false;
-}
-
-static bool IsLineSpeed(int speed) {
-  for (int offered : LineSpeedsBaud) {
-    if (offered == speed) return true;
   }
   return false;
 }
@@ -64,7 +55,7 @@ static bool CheckTargetOptions(TCliOptions& options, const std::optional<std::st
     options.SpeedBaud = number;
   }
   if (options.AddressText) {
-    if (!ParseInt(*options.AddressText, number) || number < 0 || number > MaxSensorAddress) {
+    if (!ParseInt(*options.AddressText, number) || !TargetAddressRange.Holds(number)) {
       error = Message("Адрес должен быть числом от 0 до 254");
       return false;
     }

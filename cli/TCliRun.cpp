@@ -2,7 +2,7 @@
 
 #include "BleCodec.h"
 #include "CliText.h"
-#include "SearchCodec.h"
+#include "SensorLimits.h"
 #include "SensorOperations.h"
 
 #include <QFileInfo>

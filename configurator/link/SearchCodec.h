@@ -10,9 +10,6 @@
 #include <span>
 #include <vector>
 
-// The five line speeds, in the order an "all speeds" search tries them.
-constexpr std::array<int, 5> LineSpeedsBaud = {9600, 19200, 38400, 57600, 115200};
-
 constexpr std::size_t SearchRequestBytes = 11;
 constexpr std::size_t SearchReplyBytes = 4;  // 3E, address, FD, Crc8 of the three
 

@@ -2,6 +2,7 @@
 
 #include "ParamIdLists.h"
 #include "SearchCodec.h"
+#include "SensorLimits.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -4,6 +4,7 @@
 #include "Cp1251.h"
 #include "FrameCodec.h"
 #include "RemoteReply.h"
+#include "SettingsValidators.h"
 #include "TranslatableText.h"
 #include "paramDUT.h"
 
@@ -22,13 +23,6 @@ constexpr int ByteReplyBytes = 10;
 constexpr int WordReplyBytes = 13;
 constexpr int PasswordReplyBytes = 17;
 constexpr int ReadSettingsReplyBytes = 84;
-
-constexpr std::int32_t CalibrationMax = 750000;
-constexpr std::int32_t BaudRateMax = 115200;
-constexpr std::int32_t AverageTimeMaxS = 200;
-constexpr std::int32_t FreqMinHz = 100;
-constexpr std::int32_t FreqMaxHz = 3000;
-constexpr std::int32_t AddressMax = 254;
 
 // Appends the records of `mask` from `settings`, in the write list's own order.
 void AppendRecords(std::vector<std::uint8_t>& data, const ParamDUTWrite& settings, std::uint64_t mask) {
@@ -51,9 +45,9 @@ bool ParseInt32(std::string_view text, std::int32_t& value) {
   return error == std::errc{} && end == last && first != last;
 }
 
-// An integer in [low, high], or false.
-bool ParseInRange(std::string_view text, std::int32_t low, std::int32_t high, std::int32_t& value) {
-  return ParseInt32(text, value) && value >= low && value <= high;
+// The rule's refusal of the text as the composer reads numbers; nullptr when `value` is accepted.
+const char* RefusalOfText(const TNumberRule& rule, std::string_view text, std::int32_t& value) {
+  return NumberRefusal(rule, ParseInt32(text, value) ? std::optional(value) : std::nullopt);
 }
 
 TRemoteCommand Refused(std::string message) {
@@ -93,8 +87,7 @@ std::string TextByIndex(const char* const (&texts)[N], int index) {
 
 TRemoteCommand ComposeCalibration(const TRemoteInput& input, std::uint8_t id, const char* description) {
   std::int32_t value = 0;
-  if (!ParseInRange(input.Text, 0, CalibrationMax, value))
-    return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение калибровки"));
+  if (const char* refused = RefusalOfText(RemoteCalibrationRule, input.Text, value)) return Refused(refused);
   TRemoteCommand command = Write(ParamBit(id), WordReplyBytes, description + std::to_string(value));
   if (id == 3)
     command.Settings.FullTank = static_cast<std::uint32_t>(value);
@@ -106,8 +99,7 @@ TRemoteCommand ComposeCalibration(const TRemoteInput& input, std::uint8_t id, co
 
 TRemoteCommand ComposeFrequency(const TRemoteInput& input, std::uint8_t id, const char* description) {
   std::int32_t value = 0;
-  if (!ParseInRange(input.Text, FreqMinHz, FreqMaxHz, value))
-    return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение частотного выхода"));
+  if (const char* refused = RefusalOfText(RemoteFrequencyRule, input.Text, value)) return Refused(refused);
   TRemoteCommand command = Write(ParamBit(id), WordReplyBytes, description + std::to_string(value));
   if (id == 16)
     command.Settings.FreqFull = static_cast<std::uint16_t>(value);
@@ -235,18 +227,19 @@ std::string BuildRemoteFrame(std::uint8_t address, std::string_view speedText, i
 TRemoteTarget CheckRemoteTarget(std::string_view addressText, std::string_view passwordText) {
   TRemoteTarget target;
   std::int32_t address = 0;
+  const char* refused = nullptr;
   if (addressText.empty()) {
     target.Field = RemoteTargetAddress;
-    target.Message = PEMU_TRANSLATE_NOOP("RemoteFrame", "Не задан адрес датчика");
-  } else if (!ParseInRange(addressText, 0, AddressMax, address)) {
+    target.Message = RemoteNoAddressText;
+  } else if ((refused = RefusalOfText(RemoteTargetAddressRule, addressText, address))) {
     target.Field = RemoteTargetAddress;
-    target.Message = PEMU_TRANSLATE_NOOP("RemoteFrame", "Некорректный адрес датчика");
+    target.Message = refused;
   } else if (passwordText.empty()) {
     target.Field = RemoteTargetPassword;
-    target.Message = PEMU_TRANSLATE_NOOP("RemoteFrame", "Не задан пароль");
-  } else if (ToCp1251(passwordText).size() != PasswordBytes) {
+    target.Message = RemoteNoPasswordText;
+  } else if ((refused = RemotePasswordLengthRefusal(ToCp1251(passwordText).size()))) {
     target.Field = RemoteTargetPassword;
-    target.Message = PEMU_TRANSLATE_NOOP("RemoteFrame", "Пароль должен быть 8 символов");
+    target.Message = refused;
   } else {
     target.Address = static_cast<std::uint8_t>(address);
   }
@@ -258,8 +251,7 @@ TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& 
   std::int32_t value = 0;
   switch (setting) {
     case RemoteProtocol: {
-      if (input.Index != 0 && input.Index != 1)
-        return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Протокол не выбран"));
+      if (input.Index != 0 && input.Index != 1) return Refused(RemoteNoProtocolText);
       TRemoteCommand command =
           Write(ParamBit(1), ByteReplyBytes,
                 input.Index == 0 ? PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение протокола на LLS")
@@ -269,9 +261,7 @@ TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& 
       return command;
     }
     case RemoteBaudRate: {
-      if (!ParseInt32(input.Text, value))
-        return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Некорректное значение скорости"));
-      if (value < 0 || value > BaudRateMax) return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Скорость не выбрана"));
+      if (const char* refused = RefusalOfText(RemoteSpeedRule, input.Text, value)) return Refused(refused);
       TRemoteCommand command =
           Write(ParamBit(2), WordReplyBytes,
                 PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение скорости на ") + std::to_string(value));
@@ -291,10 +281,8 @@ TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& 
       return command;
     }
     case RemoteBtPassword: {
-      if (input.Text == defaultPassword) return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимый пароль"));
-      const std::string password = ToCp1251(input.Text);
-      if (password.size() != PasswordBytes)
-        return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Пароль должен быть 8 символов"));
+      if (input.Text == defaultPassword) return Refused(RemotePasswordRefusedText);
+      if (const char* refused = RemotePasswordLengthRefusal(ToCp1251(input.Text).size())) return Refused(refused);
       TRemoteCommand command = Write(ParamBit(18), PasswordReplyBytes,
                                      PEMU_TRANSLATE_NOOP("RemoteFrame", "Пароль изменён на ") + input.Text);
       FillTextField(command.Settings.NewPassword, input.Text);
@@ -321,10 +309,7 @@ TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& 
       return ComposeCalibration(input, 3,
                                 PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение калибровки \"Полный Бак\" на "));
     case RemoteAveraging: {
-      if (!ParseInt32(input.Text, value))
-        return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение интервала"));
-      if (value < 0 || value > AverageTimeMaxS)
-        return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение интервала усреднения"));
+      if (const char* refused = RefusalOfText(RemoteAveragingRule, input.Text, value)) return Refused(refused);
       TRemoteCommand command =
           Write(ParamBit(14) | ParamBit(5), WordReplyBytes,
                 PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение типа усреднения на скользящее среднее с интервалом ") +
@@ -341,10 +326,7 @@ TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& 
     case RemoteFreqEmpty:
       return ComposeFrequency(input, 17, PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение частоты \"Пустой Бак\" на "));
     case RemoteAddress: {
-      if (!ParseInt32(input.Text, value))
-        return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Некорректное значение адреса"));
-      if (value < 0 || value > AddressMax)
-        return Refused(PEMU_TRANSLATE_NOOP("RemoteFrame", "Адрес должен быть в диапазоне от 0 до 254"));
+      if (const char* refused = RefusalOfText(RemoteAddressRule, input.Text, value)) return Refused(refused);
       TRemoteCommand command =
           Write(ParamBit(0), ByteReplyBytes,
                 PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение адреса на ") + std::to_string(value));

@@ -1,6 +1,6 @@
 #include "LiveStatusFormat.h"
 
-#include "SearchCodec.h"
+#include "SensorLimits.h"
 #include "TLiveStatusDisplay.h"
 
 

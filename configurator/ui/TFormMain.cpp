@@ -2,6 +2,7 @@
 
 #include "ControlLook.h"
 #include "ControlNames.h"
+#include "LineSpeedItems.h"
 #include "PlainNumber.h"
 #include "RestartThroughUpdater.h"
 #include "SensorOperations.h"
@@ -70,8 +71,6 @@ constexpr int StatusPanelWidth = 100;
 constexpr int ErrorHintMs = 3000;
 constexpr int SerialAddressMaxLength = 3;
 constexpr int BleNumberMaxLength = 8;
-constexpr int MinSensorAddress = 1;
-constexpr int MaxSensorAddress = 254;
 constexpr int LinkStopPollMs = 10;
 
 }  // namespace
@@ -139,7 +138,7 @@ void TFormMain::BuildStrip(QWidget* central) {
 
   Label2 = NameControl(new QLabel(tr("Скорость:"), central), "Label2");
   cbBaudRate = NameControl(new QComboBox(central), "cbBaudRate");
-  cbBaudRate->addItems({tr("Авто"), "9600", "19200", "38400", "57600", "115200"});
+  cbBaudRate->addItems(QStringList{tr("Авто")} + LineSpeedItems());
   Label2->setBuddy(cbBaudRate);
 
   Label3 = NameControl(new QLabel(tr("Адрес:"), central), "Label3");
@@ -707,7 +706,7 @@ void TFormMain::cbAddrDutSelect(int index) {
 
 std::optional<std::uint8_t> TFormMain::TypedAddress() {
   const std::optional<std::uint64_t> address = PlainNumber(cbAddrDut->currentText().trimmed());
-  if (!address || *address < MinSensorAddress || *address > MaxSensorAddress) {
+  if (!address || !SensorAddressRange.Holds(*address)) {
     ShowErrorHint(tr("Адрес должен быть в диапазоне от 1 до 254"), cbAddrDut);
     return std::nullopt;
   }

@@ -2,8 +2,10 @@
 
 #include "CommandFile.h"
 #include "ControlNames.h"
+#include "LineSpeedItems.h"
 #include "PlainNumber.h"
 #include "RemoteReply.h"
+#include "SensorLimits.h"
 #include "ServerSettings.h"
 #include "TBalloonHint.h"
 #include "TCommandTableDelegate.h"
@@ -40,7 +42,6 @@ constexpr int ClientWidth = 682;
 constexpr int ClientHeight = 500;
 constexpr int BalloonMs = 2000;
 constexpr int AddressChars = 3;
-constexpr int PasswordChars = 8;
 constexpr int RowHeightPx = 22;
 constexpr int ColumnCount = 5;
 constexpr int CommandColumn = 1;
@@ -133,8 +134,8 @@ void TCommandForm::BuildControls() {
   edCommandAddr->setMaxLength(AddressChars);
   edCommandAddr->setValidator(new TInputFilter(TInputFilter::Digits, AddressChars, edCommandAddr));
   cbCommandBaudRate = NameControl(new QComboBox(this), "cbCommandBaudRate");
-  cbCommandBaudRate->addItems({"9600", "19200", "38400", "57600", "115200"});
-  cbCommandBaudRate->setCurrentIndex(cbCommandBaudRate->findText(QStringLiteral("19200")));
+  cbCommandBaudRate->addItems(LineSpeedItems());
+  cbCommandBaudRate->setCurrentIndex(cbCommandBaudRate->findText(QString::number(RemoteDefaultSpeedBaud)));
   edCommandPass = NameControl(new QLineEdit(this), "edCommandPass");
   edCommandPass->setMaxLength(PasswordChars);
   edCommandPass->setValidator(new TInputFilter(TInputFilter::SensorText, PasswordChars, edCommandPass));

@@ -7,6 +7,7 @@
 #include "PageControls.h"
 #include "PlainNumber.h"
 #include "PumpPicture.h"
+#include "SettingsValidators.h"
 #include "TContactDut.h"
 #include "TDutMessage.h"
 #include "TInputFilter.h"
@@ -32,9 +33,6 @@ constexpr int PointCountChars = 3;
 // Caption row, current-values row, caption row of the points, and the empty row that always ends the points.
 constexpr int EmptyGridRows = 4;
 constexpr int FirstPointRow = 3;
-constexpr int MaxTankLitres = 10000;
-constexpr int MaxIntervals = 30;
-constexpr int MaxBarrelLitres = 10000;
 // What a serial-number panel shows without a sensor.
 const QString NoSerialNumber = QStringLiteral("--------");
 
@@ -188,21 +186,20 @@ void TAutoTarePage::LayOutPage() {
 }
 
 std::optional<TAutoTareSettings> TAutoTarePage::CheckedSettings() {
-  const auto fail = [this](const QString& text, QWidget* control) {
-    host_->ShowErrorHint(text, control);
-    return std::nullopt;
+  // The model's refusal texts carry this page's translation context.
+  const auto refused = [this](const TNumberRule& rule, std::optional<std::uint64_t> value, QLineEdit* control) {
+    const char* refusal = NumberRefusal(rule, value);
+    if (refusal) host_->ShowErrorHint(tr(refusal), control);
+    return refusal != nullptr;
   };
   TAutoTareSettings settings;
   const std::optional<std::uint64_t> tank = PlainNumber(edVolumeTank->text());
-  if (!tank) return fail(tr("Некорректный объём бака"), edVolumeTank);
-  if (*tank < 1 || *tank > MaxTankLitres) return fail(tr("Не бывает таких баков"), edVolumeTank);
+  if (refused(AutoTareTankRule, tank, edVolumeTank)) return std::nullopt;
   const std::optional<std::uint64_t> intervals = PlainNumber(edColPoint->text());
-  if (!intervals) return fail(tr("Некорректное количество точек"), edColPoint);
-  if (*intervals < 1 || *intervals > MaxIntervals) return fail(tr("Количество точек не больше 30"), edColPoint);
+  if (refused(AutoTareIntervalRule, intervals, edColPoint)) return std::nullopt;
   if (!edVolumeBarrel->text().isEmpty()) {
     const std::optional<std::uint64_t> barrel = PlainNumber(edVolumeBarrel->text());
-    if (!barrel) return fail(tr("Некорректный объём бочки"), edVolumeBarrel);
-    if (*barrel > MaxBarrelLitres) return fail(tr("Не бывает таких бочек"), edVolumeBarrel);
+    if (refused(AutoTareBarrelRule, barrel, edVolumeBarrel)) return std::nullopt;
     settings.BarrelLitres = static_cast<std::uint32_t>(*barrel);  // 0: not given
   }
   settings.TankLitres = static_cast<std::uint32_t>(*tank);

@@ -1,9 +1,11 @@
 #include "TRidaPage.h"
 
 #include "ControlNames.h"
+#include "LineSpeedItems.h"
 #include "PageControls.h"
 #include "PasswordCodec.h"
 #include "PlainNumber.h"
+#include "SensorLimits.h"
 #include "TContactDut.h"
 #include "TInputFilter.h"
 #include "TShowSecretAction.h"
@@ -31,8 +33,6 @@ constexpr int OutputRangeTag = 136;
 constexpr int AutoIssueTag = 150;
 constexpr int BtIdentTag = 152;
 
-constexpr int PasswordChars = 8;
-constexpr int BtIdentChars = 7;
 constexpr int AddressChars = 3;
 constexpr int SecondsChars = 3;
 constexpr int FrequencyChars = 4;
@@ -51,9 +51,7 @@ constexpr int UnlimitedChars = 32767;
 // Arrow stepping: 1 per press, 10 with Ctrl.
 constexpr int StepSmall = 1;
 constexpr int StepLarge = 10;
-constexpr long long RawValueMax = 9999999;
-constexpr long long RawValueMin = 0;
-constexpr long long FrequencyStepMax = 3000;
+// Stepping keeps a frequency at 1 or more; the write's check refuses what is below the output's range.
 constexpr long long FrequencyStepMin = 1;
 
 // The error box of a write that got no reply sits this far up and left of the window's centre; the box of a
@@ -186,7 +184,7 @@ void TRidaPage::BuildSettings() {
   SetControlTag(edIDSmart, BtIdentTag);
   edNetAddr = MakeEdit(this, "edNetAddr", AddressChars);
   lbBaudRateInterface = MakeLabel(this, "lbBaudRateInterface", tr("Скорость RS485"));
-  cbBaudRateRS = MakeList(this, "cbBaudRateRS", {"9600", "19200", "38400", "57600", "115200"});
+  cbBaudRateRS = MakeList(this, "cbBaudRateRS", LineSpeedItems());
   edTimeAveraging = MakeEdit(this, "edTimeAveraging", SecondsChars);
   Label15 = MakeLabel(this, "Label15", tr("Макс. уровень"));
   edFullLevel = MakeEdit(this, "edFullLevel", 0);
@@ -349,8 +347,8 @@ bool TRidaPage::eventFilter(QObject* watched, QEvent* event) {
 // True when the key is used up here.
 bool TRidaPage::StepKey(QLineEdit* edit, const QKeyEvent& key) {
   const bool rawValue = edit == edFullTank || edit == edEmptyTank;
-  const long long upper = rawValue ? RawValueMax : FrequencyStepMax;
-  const long long lower = rawValue ? RawValueMin : FrequencyStepMin;
+  const long long upper = rawValue ? TankValueRange.Max : OutputFrequencyRangeHz.Max;
+  const long long lower = rawValue ? TankValueRange.Min : FrequencyStepMin;
   const int step = key.modifiers().testFlag(Qt::ControlModifier) ? StepLarge : StepSmall;
   switch (key.key()) {
     case Qt::Key_Up:

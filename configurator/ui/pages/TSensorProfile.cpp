@@ -1,5 +1,6 @@
 #include "TSensorProfile.h"
 
+#include "LineSpeedItems.h"
 #include "TIniFile.h"
 #include "TRidaPage.h"
 
@@ -106,7 +107,7 @@ bool LoadSensorProfile(TRidaPage& page, const QString& path, QString* error) {
   ReadText(file, QStringLiteral("Address"), page.edNetAddr);
 
   const QString speed = file.Value(Settings, QStringLiteral("BaudRate"));
-  const QStringList speeds = {"9600", "19200", "38400", "57600", "115200"};
+  const QStringList speeds = LineSpeedItems();
   if (speeds.contains(speed)) {
     const int item = page.cbBaudRateRS->findText(speed);
     if (item >= 0) page.cbBaudRateRS->setCurrentIndex(item);

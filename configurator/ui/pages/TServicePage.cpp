@@ -6,6 +6,7 @@
 #include "MonitorLinkOperations.h"
 #include "PageControls.h"
 #include "PasswordCodec.h"
+#include "SensorLimits.h"
 #include "TContactDut.h"
 #include "TDutMessage.h"
 #include "TInclinometerTarget.h"
@@ -30,7 +31,6 @@
 
 #include <filesystem>
 #include <iterator>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -39,7 +39,6 @@ constexpr int FileListDropDownPx = 500;
 // Enough of a path to recognise the file; the full path shows in the drop-down and the tool tip.
 constexpr int FileBoxVisibleChars = 28;
 constexpr int HashChars = 32;
-constexpr int PinChars = 4;
 // The idle progress of a finished or failed update.
 constexpr int IdleProgressMaximum = 10;
 
@@ -47,11 +46,6 @@ constexpr int IdleProgressMaximum = 10;
 bool HasBuildDate(const TFirmwareDate& date) {
   const TFirmwareDate none;
   return date.year != none.year || date.month != none.month || date.day != none.day;
-}
-
-// The zero is one signed byte per angle: a half-sum beyond it would wrap into a wrong zero.
-bool FitsZeroByte(int halfSum) {
-  return halfSum >= std::numeric_limits<std::int8_t>::min() && halfSum <= std::numeric_limits<std::int8_t>::max();
 }
 
 QFrame* MakePanel(QWidget* parent, const char* name) {
@@ -404,9 +398,10 @@ void TServicePage::btCalibrClick() {
       calibrationStep_ = CalibrationIdle;
       btCalibr->setText(tr("Начать калибровку"));
       const TInclinometerReadings second = host_->InclinometerReadings();
-      if (!FitsZeroByte((firstCapture_.Roll + second.Roll) / 2) ||
-          !FitsZeroByte((firstCapture_.Pitch + second.Pitch) / 2)) {
-        RefuseCalibration(tr("Поправка вне диапазона от -128 до 127: калибровка не записана"));
+      // A half-sum beyond the zero's byte would wrap into a wrong zero.
+      if (!InclinometerZeroRange.Holds((firstCapture_.Roll + second.Roll) / 2) ||
+          !InclinometerZeroRange.Holds((firstCapture_.Pitch + second.Pitch) / 2)) {
+        RefuseCalibration(tr(InclinometerZeroOutsideText));
         return;
       }
       if (!host_->AskPassword() || !(dut = host_->CurrentDut())) return;
