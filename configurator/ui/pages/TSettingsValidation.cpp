@@ -2,6 +2,7 @@
 
 #include "PasswordCodec.h"
 #include "PlainNumber.h"
+#include "SensorFeatures.h"
 #include "TInputFilter.h"
 
 #include <QCoreApplication>
@@ -33,7 +34,6 @@ constexpr int AutoIssueItems = 3;
 constexpr int FrequencySignalIndex = 0;
 
 // From this firmware on the level range is two free numbers; before, one of two fixed pairs.
-constexpr int FreeLevelRangeFirmware = 155;
 constexpr std::uint8_t OutputRange4095 = 0;
 constexpr std::uint8_t OutputRange1023 = 1;
 
@@ -228,7 +228,7 @@ class TChecks {
 
   bool CheckLevels() {
     if (!texts_.LevelsEnabled) return true;
-    if (texts_.FirmwareLevel < FreeLevelRangeFirmware) {
+    if (!HasFreeLevelRange(texts_.FirmwareLevel)) {
       const bool zeroEmpty = texts_.EmptyLevel == QStringLiteral("0");
       if (zeroEmpty && texts_.FullLevel == QStringLiteral("4095")) record_.OutputRange = OutputRange4095;
       else if (zeroEmpty && texts_.FullLevel == QStringLiteral("1023")) record_.OutputRange = OutputRange1023;
