@@ -6,12 +6,8 @@
 
 namespace {
 
-constexpr std::size_t TankOffset = 1;
-constexpr std::size_t PulsesOffset = 5;
-constexpr std::size_t IntervalsOffset = 9;
-constexpr std::size_t FixSecondsOffset = 13;
-constexpr std::size_t DeviationOffset = 17;
-constexpr std::size_t BarrelOffset = 21;
+using namespace AutoTareSettingsOffset;
+
 constexpr std::uint8_t SettingsMarker = 1;  // byte 0 of every block the configurator writes
 constexpr double PulsesScale = 100.0;
 constexpr std::size_t FieldBytes = 4;
@@ -32,26 +28,26 @@ void PutField(TAutoTareSettingsBlock& block, std::size_t offset, std::uint32_t v
 TAutoTareSettingsBlock BuildAutoTareSettings(const TAutoTareSettings& settings) {
   TAutoTareSettingsBlock block{};
   block[0] = SettingsMarker;
-  PutField(block, TankOffset, settings.TankLitres);
+  PutField(block, Tank, settings.TankLitres);
   // Truncated toward zero; nothing a 32-bit field cannot hold.
   const double hundredths = std::trunc(settings.PulsesPerLitre * PulsesScale);
   const double limited = std::clamp(std::isnan(hundredths) ? 0.0 : hundredths, 0.0,
                                     static_cast<double>(std::numeric_limits<std::uint32_t>::max()));
-  PutField(block, PulsesOffset, static_cast<std::uint32_t>(limited));
-  PutField(block, IntervalsOffset, settings.Intervals);
-  PutField(block, FixSecondsOffset, settings.FixSeconds);
-  PutField(block, DeviationOffset, settings.Deviation);
-  PutField(block, BarrelOffset, settings.BarrelLitres);
+  PutField(block, Pulses, static_cast<std::uint32_t>(limited));
+  PutField(block, Intervals, settings.Intervals);
+  PutField(block, FixSeconds, settings.FixSeconds);
+  PutField(block, Deviation, settings.Deviation);
+  PutField(block, Barrel, settings.BarrelLitres);
   return block;
 }
 
 TAutoTareSettings ParseAutoTareSettings(std::span<const std::uint8_t, AutoTareSettingsBytes> block) {
   TAutoTareSettings settings;
-  settings.TankLitres = GetField(block, TankOffset);
-  settings.PulsesPerLitre = GetField(block, PulsesOffset) / PulsesScale;
-  settings.Intervals = GetField(block, IntervalsOffset);
-  settings.FixSeconds = GetField(block, FixSecondsOffset);
-  settings.Deviation = GetField(block, DeviationOffset);
-  settings.BarrelLitres = GetField(block, BarrelOffset);
+  settings.TankLitres = GetField(block, Tank);
+  settings.PulsesPerLitre = GetField(block, Pulses) / PulsesScale;
+  settings.Intervals = GetField(block, Intervals);
+  settings.FixSeconds = GetField(block, FixSeconds);
+  settings.Deviation = GetField(block, Deviation);
+  settings.BarrelLitres = GetField(block, Barrel);
   return settings;
 }

@@ -12,6 +12,17 @@ constexpr std::size_t AutoTareSettingsBytes = 33;
 // The value bytes as the sensor takes them.
 using TAutoTareSettingsBlock = std::array<std::uint8_t, AutoTareSettingsBytes>;
 
+// Where each field starts in the block; every field is an unsigned 32-bit number. Byte 0 is a marker, bytes 25
+// to 32 stay zero.
+namespace AutoTareSettingsOffset {
+constexpr std::size_t Tank = 1;
+constexpr std::size_t Pulses = 5;  // pulses per litre x 100
+constexpr std::size_t Intervals = 9;
+constexpr std::size_t FixSeconds = 13;
+constexpr std::size_t Deviation = 17;
+constexpr std::size_t Barrel = 21;
+}  // namespace AutoTareSettingsOffset
+
 // What the page and the settings dialog give a taring.
 struct TAutoTareSettings {
   std::uint32_t TankLitres = 0;     // 1 to 10000
