@@ -53,7 +53,9 @@ void PutValue(std::uint8_t id, const paramDUT& values, std::uint8_t* value) {
     case ParamId::OutputValue: PutU16(value, values.OutputValue); break;
     case ParamId::FreqMode: value[0] = values.FreqMode; break;
     case ParamId::OutputRange: value[0] = values.OutputRange; break;
-    case ParamId::AutoTareSettings: std::copy(values.AutoTareSettings.begin(), values.AutoTareSettings.end(), value); break;
+    case ParamId::AutoTareSettings:
+      std::copy(values.AutoTareSettings.begin(), values.AutoTareSettings.end(), value);
+      break;
     case ParamId::AutoTareState:
       value[1] = values.AutoTarePoints;
       value[2] = values.PumpOn ? 1 : 0;
@@ -74,7 +76,9 @@ void PutValue(std::uint8_t id, const paramDUT& values, std::uint8_t* value) {
       PutU16(value + 2, values.LevelEmpty);
       break;
     case ParamId::Pin: PutText(value, PinBytes, values.Pin); break;
-    case ParamId::MonitorFlags: value[0] = static_cast<std::uint8_t>((values.PinEnabled ? 0x01 : 0) | (values.OldFormat ? 0x02 : 0)); break;
+    case ParamId::MonitorFlags:
+      value[0] = static_cast<std::uint8_t>((values.PinEnabled ? 0x01 : 0) | (values.OldFormat ? 0x02 : 0));
+      break;
     default: break;
   }
 }

@@ -118,7 +118,8 @@ std::vector<TSimLogRecord> TSimEventLog::SampleRecords(std::size_t count, std::u
     const std::uint32_t time = firstTime + static_cast<std::uint32_t>(i) * 3600;
     switch (i % 5) {
       case 0: {
-        const std::uint8_t entries[] = {ParamId::Address, static_cast<std::uint8_t>(1 + i % 254), ParamId::OutputFormat, 1};
+        const std::uint8_t entries[] = {ParamId::Address, static_cast<std::uint8_t>(1 + i % 254),
+                                        ParamId::OutputFormat, 1};
         records.push_back(MakeRecord(time, CodeSettingsChange, entries));
         break;
       }

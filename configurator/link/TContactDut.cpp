@@ -18,7 +18,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Presence of any of these in a connection check's reply means a sensor answered at CurrentAddress.
-constexpr std::uint64_t SensorIdentityBits = ParamBit(ParamId::HardwareType) | ParamBit(ParamId::FirmwareText) | ParamBit(ParamId::SerialNumber) | ParamBit(ParamId::Status);
+constexpr std::uint64_t SensorIdentityBits = ParamBit(ParamId::HardwareType) | ParamBit(ParamId::FirmwareText) |
+                                             ParamBit(ParamId::SerialNumber) | ParamBit(ParamId::Status);
 
 
 }  // namespace

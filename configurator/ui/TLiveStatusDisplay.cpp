@@ -59,7 +59,8 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
   const bool taring = state.AutoTareActive;
 
   if (params.Has(ParamId::Address)) rida.edNetAddr->setText(QString::number(params.Address));
-  if (params.Has(ParamId::Protocol)) rida.cbProtocolVersion->setCurrentIndex(params.Protocol < 2 ? params.Protocol : -1);
+  if (params.Has(ParamId::Protocol))
+    rida.cbProtocolVersion->setCurrentIndex(params.Protocol < 2 ? params.Protocol : -1);
   if (params.Has(ParamId::OutputRange)) {
     rida.edFullLevel->setText(params.OutputRange == OutputRange1023 ? QStringLiteral("1023") : QStringLiteral("4095"));
     rida.edEmptyLevel->setText(QStringLiteral("0"));
@@ -157,7 +158,8 @@ void TLiveStatusDisplay::ApplyReadSettings(const paramDUT& params) {
     rida.pbTankLevel->setValue(std::min(params.Level * 100 / MaxLevelUnits, 100));
     rida.sbLevelParrets->setText(QString::number(params.Level));
   }
-  if (params.Has(ParamId::FirmwareText)) ShowFirmware(params.FirmwareText, FirmwareLevelFromText(params.FirmwareText, form_.firmwareLevel_));
+  if (params.Has(ParamId::FirmwareText))
+    ShowFirmware(params.FirmwareText, FirmwareLevelFromText(params.FirmwareText, form_.firmwareLevel_));
   if (params.Has(ParamId::SerialNumber)) ShowSerialNumber(params.SerialNumber);
   if (params.Has(ParamId::Status)) ShowStatusWord(params.Status);
   ApplyOutputSettings(params);
@@ -174,13 +176,15 @@ void TLiveStatusDisplay::ApplyCalibration(const paramDUT& params) {
 void TLiveStatusDisplay::ApplySensorState(const paramDUT& params) {
   TRidaPage& rida = *form_.TabRida;
   if (params.Has(ParamId::Capabilities)) ApplyCapabilities(params);
-  if (params.Has(ParamId::Bluetooth) && HasBluetooth(params.Capabilities)) rida.cbActivateBT->setChecked(params.Bluetooth != 0);
+  if (params.Has(ParamId::Bluetooth) && HasBluetooth(params.Capabilities))
+    rida.cbActivateBT->setChecked(params.Bluetooth != 0);
   if (params.Has(ParamId::Temperature)) rida.lbTemp->setText(QStringLiteral("%1 ºC").arg(params.Temperature));
 }
 
 void TLiveStatusDisplay::ApplyOutputSettings(const paramDUT& params) {
   TRidaPage& rida = *form_.TabRida;
-  if (params.Has(ParamId::OutputFormat) && params.OutputFormat < 3) rida.cbFormatOut->setCurrentIndex(params.OutputFormat);
+  if (params.Has(ParamId::OutputFormat) && params.OutputFormat < 3)
+    rida.cbFormatOut->setCurrentIndex(params.OutputFormat);
   if (params.Has(ParamId::AnalogFull)) rida.edFullTankAnalog->setText(VoltText(params.AnalogFull));
   if (params.Has(ParamId::AnalogEmpty)) rida.edEmptyTankAnalog->setText(VoltText(params.AnalogEmpty));
   if (params.Has(ParamId::FreqFull)) rida.edFreqOutFull->setText(QString::number(params.FreqFull));
