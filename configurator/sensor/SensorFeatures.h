@@ -1,6 +1,7 @@
 #pragma once
 // What a sensor offers, by its firmware level (major * 100 + minor, as in TFirmwareVersion::number) and by the
-// capability bits of parameter 21. The read lists, the window's gating and pemuctl all ask here.
+// capability bits of parameter 21. The read lists (the window's and pemuctl's alike) and the window's gating ask
+// here.
 
 #include <cstdint>
 
@@ -16,7 +17,7 @@ constexpr std::uint32_t CapDryWet = 1u << 10;
 // The first firmware level with each feature. A window control gated by a feature carries its level as its tag.
 namespace FeatureLevel {
 constexpr int OutputSignalType = 128;   // the frequency output's signal type
-constexpr int OutputRangeCode = 136;    // the level range as one of two codes (parameter 35)
+constexpr int OutputRange = 136;        // a level range: one of two codes (parameter 35) below FreeLevelRange
 constexpr int AutoTare = 136;           // automatic taring
 constexpr int AutoIssue = 150;          // automatic output (parameter 41)
 constexpr int BtIdent = 152;            // the Bluetooth identifier (parameter 44)
@@ -32,7 +33,7 @@ constexpr bool HasInclinometer(std::uint32_t capabilities) { return (capabilitie
 constexpr bool HasDryWet(std::uint32_t capabilities) { return (capabilities & CapDryWet) != 0; }
 
 constexpr bool HasOutputRangeCode(int level) {
-  return level >= FeatureLevel::OutputRangeCode && level < FeatureLevel::FreeLevelRange;
+  return level >= FeatureLevel::OutputRange && level < FeatureLevel::FreeLevelRange;
 }
 constexpr bool HasAutoTare(int level) { return level >= FeatureLevel::AutoTare; }
 constexpr bool HasAutoIssue(int level) { return level >= FeatureLevel::AutoIssue; }
@@ -42,7 +43,7 @@ constexpr bool HasBtIdent(int level, std::uint32_t capabilities) {
 constexpr bool HasDryWetTank(int level, std::uint32_t capabilities) {
   return level >= FeatureLevel::DryWetTank && HasDryWet(capabilities);
 }
-// Below this level the program judges stability itself from the last primary-data values.
+// Otherwise the program judges stability itself from the last primary-data values.
 constexpr bool ReportsStability(int level) { return level >= FeatureLevel::StatusStability; }
 constexpr bool HasFreeLevelRange(int level) { return level >= FeatureLevel::FreeLevelRange; }
 constexpr bool HasMonitorLink(int level) { return level >= FeatureLevel::MonitorLink; }

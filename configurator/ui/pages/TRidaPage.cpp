@@ -193,7 +193,7 @@ void TRidaPage::BuildSettings() {
   FitEditWidth(edEmptyLevel, LevelChars);
   for (QWidget* control : {static_cast<QWidget*>(Label15), static_cast<QWidget*>(Label29),
                            static_cast<QWidget*>(edFullLevel), static_cast<QWidget*>(edEmptyLevel)})
-    SetControlTag(control, FeatureLevel::OutputRangeCode);
+    SetControlTag(control, FeatureLevel::OutputRange);
   cbProtocolVersion = MakeList(this, "cbProtocolVersion", {tr("LLS"), tr("ModBus")});
   cbFormatOut = MakeList(this, "cbFormatOut", {tr("Условные единицы"), tr("Объём в литрах"), tr("Объём в %")});
   Label16 = MakeLabel(this, "Label16", tr("Автовыдача данных"));

@@ -33,7 +33,7 @@ constexpr int SignalTypeItems = 4;
 constexpr int AutoIssueItems = 3;
 constexpr int FrequencySignalIndex = 0;
 
-// From this firmware on the level range is two free numbers; before, one of two fixed pairs.
+// Before the free level range, the range is one of two fixed pairs, sent as its code.
 constexpr std::uint8_t OutputRange4095 = 0;
 constexpr std::uint8_t OutputRange1023 = 1;
 
