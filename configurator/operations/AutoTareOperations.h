@@ -8,7 +8,6 @@
 #include "TareFile.h"
 #include "paramDUT.h"
 
-#include <array>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
