@@ -3,6 +3,7 @@
 #include "AutoTareOperations.h"
 #include "CliText.h"
 #include "LocalTime.h"
+#include "SensorParamIds.h"
 #include "SettingsValidators.h"
 #include "TCliOptions.h"
 #include "TCliRun.h"
@@ -47,7 +48,7 @@ bool WaitForPoll(TCliRun& run, paramDUT& polled) {
       run.Events().Report(CliText("Датчик отключен"));
       return false;
     }
-    if (event->Kind == TCliEventKind::Params && event->Params.Has(13)) {
+    if (event->Kind == TCliEventKind::Params && event->Params.Has(ParamId::Status)) {
       polled = event->Params;
       return true;
     }
@@ -86,7 +87,7 @@ int RunCommand(TCliRun& run, TDutMessage message) {
     std::optional<TCliEvent> event = run.NextEvent(AutoTareEventBoundMs);
     if (!event) return run.Fail();
     // Parameter 37 comes with the stop's and the pause's re-read, and with the live reading of a running taring.
-    if (event->Kind == TCliEventKind::Params && event->Params.Has(37)) {
+    if (event->Kind == TCliEventKind::Params && event->Params.Has(ParamId::AutoTareState)) {
       points = event->Params.AutoTarePoints;
       pumpOn = event->Params.PumpOn;
     }

@@ -7,6 +7,7 @@
 #include "ParamFields.h"
 #include "PasswordCodec.h"
 #include "SensorLimits.h"
+#include "SensorParamIds.h"
 #include "SettingsWrite.h"
 #include "TCliRun.h"
 
@@ -76,30 +77,30 @@ constexpr std::uint64_t AutoIssueIntervalMax = 0xFFFFFF;  // the low 24 bits of 
 // Any value the record's field holds goes, as a raw tool should allow; only the address keeps the sensor's rule.
 #define PEMU_SET(field, type) [](ParamDUTWrite& r, std::uint64_t v) { r.field = static_cast<type>(v); }
 const TNumberField NumberFields[] = {
-    {"Address", 0, SensorAddressRange.Min, SensorAddressRange.Max, PEMU_SET(Address, std::uint8_t)},
-    {"Protocol", 1, 0, ByteMax, PEMU_SET(Protocol, std::uint8_t)},
-    {"BaudRate", 2, 0, U32Max, PEMU_SET(BaudRate, std::uint32_t)},
-    {"FullTank", 3, 0, U32Max, PEMU_SET(FullTank, std::uint32_t)},
-    {"EmptyTank", 4, 0, U32Max, PEMU_SET(EmptyTank, std::uint32_t)},
-    {"AverageTime", 5, 0, U16Max, PEMU_SET(AverageTime, std::uint16_t)},
-    {"AverageType", 14, 0, ByteMax, PEMU_SET(AverageType, std::uint8_t)},
-    {"FreqFull", 16, 0, U16Max, PEMU_SET(FreqFull, std::uint16_t)},
-    {"FreqEmpty", 17, 0, U16Max, PEMU_SET(FreqEmpty, std::uint16_t)},
-    {"Bluetooth", 23, 0, 1, PEMU_SET(Bluetooth, std::uint8_t)},
-    {"ThermoComp", 24, 0, 1, PEMU_SET(ThermoComp, std::uint8_t)},
-    {"OutputFormat", 26, 0, ByteMax, PEMU_SET(OutputFormat, std::uint8_t)},
-    {"FreqMode", 34, 0, ByteMax, PEMU_SET(FreqMode, std::uint8_t)},
-    {"OutputRange", 35, 0, ByteMax, PEMU_SET(OutputRange, std::uint8_t)},
-    {"AnalogFull", 39, 0, U16Max, PEMU_SET(AnalogFull, std::uint16_t)},
-    {"AnalogEmpty", 40, 0, U16Max, PEMU_SET(AnalogEmpty, std::uint16_t)},
-    {"AutoIssueMode", 41, 0, ByteMax, PEMU_SET(AutoIssueMode, std::uint8_t)},
-    {"AutoIssueInterval", 41, 0, AutoIssueIntervalMax, PEMU_SET(AutoIssueInterval, std::uint32_t)},
-    {"DryTank", 42, 0, U32Max, PEMU_SET(DryTank, std::uint32_t)},
-    {"WetTank", 43, 0, U32Max, PEMU_SET(WetTank, std::uint32_t)},
-    {"LevelFull", 46, 0, U16Max, PEMU_SET(LevelFull, std::uint16_t)},
-    {"LevelEmpty", 46, 0, U16Max, PEMU_SET(LevelEmpty, std::uint16_t)},
-    {"PinEnabled", 48, 0, 1, PEMU_SET(PinEnabled, std::uint8_t)},
-    {"OldFormat", 48, 0, 1, PEMU_SET(OldFormat, std::uint8_t)},
+    {"Address", ParamId::Address, SensorAddressRange.Min, SensorAddressRange.Max, PEMU_SET(Address, std::uint8_t)},
+    {"Protocol", ParamId::Protocol, 0, ByteMax, PEMU_SET(Protocol, std::uint8_t)},
+    {"BaudRate", ParamId::BaudRate, 0, U32Max, PEMU_SET(BaudRate, std::uint32_t)},
+    {"FullTank", ParamId::FullTank, 0, U32Max, PEMU_SET(FullTank, std::uint32_t)},
+    {"EmptyTank", ParamId::EmptyTank, 0, U32Max, PEMU_SET(EmptyTank, std::uint32_t)},
+    {"AverageTime", ParamId::AverageTime, 0, U16Max, PEMU_SET(AverageTime, std::uint16_t)},
+    {"AverageType", ParamId::AverageType, 0, ByteMax, PEMU_SET(AverageType, std::uint8_t)},
+    {"FreqFull", ParamId::FreqFull, 0, U16Max, PEMU_SET(FreqFull, std::uint16_t)},
+    {"FreqEmpty", ParamId::FreqEmpty, 0, U16Max, PEMU_SET(FreqEmpty, std::uint16_t)},
+    {"Bluetooth", ParamId::Bluetooth, 0, 1, PEMU_SET(Bluetooth, std::uint8_t)},
+    {"ThermoComp", ParamId::ThermoComp, 0, 1, PEMU_SET(ThermoComp, std::uint8_t)},
+    {"OutputFormat", ParamId::OutputFormat, 0, ByteMax, PEMU_SET(OutputFormat, std::uint8_t)},
+    {"FreqMode", ParamId::FreqMode, 0, ByteMax, PEMU_SET(FreqMode, std::uint8_t)},
+    {"OutputRange", ParamId::OutputRange, 0, ByteMax, PEMU_SET(OutputRange, std::uint8_t)},
+    {"AnalogFull", ParamId::AnalogFull, 0, U16Max, PEMU_SET(AnalogFull, std::uint16_t)},
+    {"AnalogEmpty", ParamId::AnalogEmpty, 0, U16Max, PEMU_SET(AnalogEmpty, std::uint16_t)},
+    {"AutoIssueMode", ParamId::AutoIssue, 0, ByteMax, PEMU_SET(AutoIssueMode, std::uint8_t)},
+    {"AutoIssueInterval", ParamId::AutoIssue, 0, AutoIssueIntervalMax, PEMU_SET(AutoIssueInterval, std::uint32_t)},
+    {"DryTank", ParamId::DryTank, 0, U32Max, PEMU_SET(DryTank, std::uint32_t)},
+    {"WetTank", ParamId::WetTank, 0, U32Max, PEMU_SET(WetTank, std::uint32_t)},
+    {"LevelFull", ParamId::LevelRange, 0, U16Max, PEMU_SET(LevelFull, std::uint16_t)},
+    {"LevelEmpty", ParamId::LevelRange, 0, U16Max, PEMU_SET(LevelEmpty, std::uint16_t)},
+    {"PinEnabled", ParamId::MonitorFlags, 0, 1, PEMU_SET(PinEnabled, std::uint8_t)},
+    {"OldFormat", ParamId::MonitorFlags, 0, 1, PEMU_SET(OldFormat, std::uint8_t)},
 };
 #undef PEMU_SET
 
@@ -112,9 +113,11 @@ struct TTextField {
 };
 
 const TTextField TextFields[] = {
-    {"NewPassword", 18, PasswordBytes, true, [](ParamDUTWrite& r) { return std::span<std::uint8_t>(r.NewPassword); }},
-    {"BtIdent", 44, BtIdentBytes, false, [](ParamDUTWrite& r) { return std::span<std::uint8_t>(r.BtIdent); }},
-    {"Pin", 47, PinBytes, true, [](ParamDUTWrite& r) { return std::span<std::uint8_t>(r.Pin); }},
+    {"NewPassword", ParamId::Password, PasswordBytes, true,
+     [](ParamDUTWrite& r) { return std::span<std::uint8_t>(r.NewPassword); }},
+    {"BtIdent", ParamId::BtIdent, BtIdentBytes, false,
+     [](ParamDUTWrite& r) { return std::span<std::uint8_t>(r.BtIdent); }},
+    {"Pin", ParamId::Pin, PinBytes, true, [](ParamDUTWrite& r) { return std::span<std::uint8_t>(r.Pin); }},
 };
 
 // Parameters whose value two fields make up: one alone would write the other as 0.

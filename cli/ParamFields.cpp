@@ -1,5 +1,7 @@
 #include "ParamFields.h"
 
+#include "SensorParamIds.h"
+
 #include <QJsonArray>
 #include <QStringList>
 
@@ -13,55 +15,55 @@ std::vector<TParamField> PresentParamFields(const paramDUT& p) {
   for (unsigned id = 0; id < ParamIdCount; ++id) {
     if (!p.Has(id)) continue;
     switch (id) {
-      case 0: add("Address", Number(p.Address)); break;
-      case 1: add("Protocol", Number(p.Protocol)); break;
-      case 2: add("BaudRate", Number(p.BaudRate)); break;
-      case 3: add("FullTank", Number(p.FullTank)); break;
-      case 4: add("EmptyTank", Number(p.EmptyTank)); break;
-      case 5: add("AverageTime", Number(p.AverageTime)); break;
-      case 7: add("Temperature", Number(p.Temperature)); break;
-      case 8: add("PrimaryData", Number(p.PrimaryData)); break;
-      case 9: add("Level", Number(p.Level)); break;
-      case 10: add("HardwareType", Number(p.HardwareType)); break;
-      case 11: add("FirmwareText", Text(p.FirmwareText)); break;
-      case 12: add("SerialNumber", Number(p.SerialNumber)); break;
-      case 13: add("Status", Number(p.Status)); break;
-      case 14: add("AverageType", Number(p.AverageType)); break;
-      case 16: add("FreqFull", Number(p.FreqFull)); break;
-      case 17: add("FreqEmpty", Number(p.FreqEmpty)); break;
-      case 21: add("Capabilities", Number(p.Capabilities)); break;
-      case 22: add("LevelRaw", Number(p.LevelRaw)); break;
-      case 23: add("Bluetooth", Number(p.Bluetooth)); break;
-      case 24: add("ThermoComp", Number(p.ThermoComp)); break;
-      case 25: add("InclValues", QJsonArray{p.InclValues[0], p.InclValues[1], p.InclValues[2]}); break;
-      case 26: add("OutputFormat", Number(p.OutputFormat)); break;
-      case 29: add("PulseCount", Number(p.PulseCount)); break;
-      case 30: add("Roll", Number(p.Roll)); break;
-      case 31: add("Pitch", Number(p.Pitch)); break;
-      case 32: add("OutputValue", Number(p.OutputValue)); break;
-      case 34: add("FreqMode", Number(p.FreqMode)); break;
-      case 35: add("OutputRange", Number(p.OutputRange)); break;
-      case 37:
+      case ParamId::Address: add("Address", Number(p.Address)); break;
+      case ParamId::Protocol: add("Protocol", Number(p.Protocol)); break;
+      case ParamId::BaudRate: add("BaudRate", Number(p.BaudRate)); break;
+      case ParamId::FullTank: add("FullTank", Number(p.FullTank)); break;
+      case ParamId::EmptyTank: add("EmptyTank", Number(p.EmptyTank)); break;
+      case ParamId::AverageTime: add("AverageTime", Number(p.AverageTime)); break;
+      case ParamId::Temperature: add("Temperature", Number(p.Temperature)); break;
+      case ParamId::PrimaryData: add("PrimaryData", Number(p.PrimaryData)); break;
+      case ParamId::Level: add("Level", Number(p.Level)); break;
+      case ParamId::HardwareType: add("HardwareType", Number(p.HardwareType)); break;
+      case ParamId::FirmwareText: add("FirmwareText", Text(p.FirmwareText)); break;
+      case ParamId::SerialNumber: add("SerialNumber", Number(p.SerialNumber)); break;
+      case ParamId::Status: add("Status", Number(p.Status)); break;
+      case ParamId::AverageType: add("AverageType", Number(p.AverageType)); break;
+      case ParamId::FreqFull: add("FreqFull", Number(p.FreqFull)); break;
+      case ParamId::FreqEmpty: add("FreqEmpty", Number(p.FreqEmpty)); break;
+      case ParamId::Capabilities: add("Capabilities", Number(p.Capabilities)); break;
+      case ParamId::LevelRaw: add("LevelRaw", Number(p.LevelRaw)); break;
+      case ParamId::Bluetooth: add("Bluetooth", Number(p.Bluetooth)); break;
+      case ParamId::ThermoComp: add("ThermoComp", Number(p.ThermoComp)); break;
+      case ParamId::InclValues: add("InclValues", QJsonArray{p.InclValues[0], p.InclValues[1], p.InclValues[2]}); break;
+      case ParamId::OutputFormat: add("OutputFormat", Number(p.OutputFormat)); break;
+      case ParamId::PulseCount: add("PulseCount", Number(p.PulseCount)); break;
+      case ParamId::Roll: add("Roll", Number(p.Roll)); break;
+      case ParamId::Pitch: add("Pitch", Number(p.Pitch)); break;
+      case ParamId::OutputValue: add("OutputValue", Number(p.OutputValue)); break;
+      case ParamId::FreqMode: add("FreqMode", Number(p.FreqMode)); break;
+      case ParamId::OutputRange: add("OutputRange", Number(p.OutputRange)); break;
+      case ParamId::AutoTareState:
         add("AutoTarePoints", Number(p.AutoTarePoints));
         add("PumpOn", Flag(p.PumpOn));
         break;
-      case 38: add("FlowValue", Number(p.FlowValue)); break;
-      case 39: add("AnalogFull", Number(p.AnalogFull)); break;
-      case 40: add("AnalogEmpty", Number(p.AnalogEmpty)); break;
-      case 41:
+      case ParamId::FlowValue: add("FlowValue", Number(p.FlowValue)); break;
+      case ParamId::AnalogFull: add("AnalogFull", Number(p.AnalogFull)); break;
+      case ParamId::AnalogEmpty: add("AnalogEmpty", Number(p.AnalogEmpty)); break;
+      case ParamId::AutoIssue:
         add("AutoIssueMode", Number(p.AutoIssueMode));
         add("AutoIssueInterval", Number(p.AutoIssueInterval));
         break;
-      case 42: add("DryTank", Number(p.DryTank)); break;
-      case 43: add("WetTank", Number(p.WetTank)); break;
-      case 44: add("BtIdent", Text(p.BtIdent)); break;
-      case 45: add("DryWetValue", Number(p.DryWetValue)); break;
-      case 46:
+      case ParamId::DryTank: add("DryTank", Number(p.DryTank)); break;
+      case ParamId::WetTank: add("WetTank", Number(p.WetTank)); break;
+      case ParamId::BtIdent: add("BtIdent", Text(p.BtIdent)); break;
+      case ParamId::DryWetValue: add("DryWetValue", Number(p.DryWetValue)); break;
+      case ParamId::LevelRange:
         add("LevelFull", Number(p.LevelFull));
         add("LevelEmpty", Number(p.LevelEmpty));
         break;
-      case 47: add("Pin", Text(p.Pin)); break;
-      case 48:
+      case ParamId::Pin: add("Pin", Text(p.Pin)); break;
+      case ParamId::MonitorFlags:
         add("PinEnabled", Flag(p.PinEnabled));
         add("OldFormat", Flag(p.OldFormat));
         break;

@@ -2,6 +2,7 @@
 // obeys the decoder's own rules.
 #include "FuzzRequire.h"
 #include "ParamIdLists.h"
+#include "SensorParamIds.h"
 #include "paramDUT.h"
 
 #include <cstddef>
@@ -23,17 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (unsigned id = 0; id < 64; ++id)
     if (params.Has(id)) Require(id < ParamIdCount && ParamRecordLength(static_cast<std::uint8_t>(id)) != 0);
-  if (params.Has(13)) Require(params.BootMode == ((params.Status & StatusBootLoader) != 0));
-  if (params.Has(1)) Require(params.Protocol <= 1);
-  if (params.Has(2)) Require(Within(params.BaudRate, 1, 115200));
-  if (params.Has(5)) Require(Within(params.AverageTime, 1, 199));
-  if (params.Has(14)) Require(params.AverageType <= 1);
-  if (params.Has(16)) Require(Within(params.FreqFull, 100, 3000));
-  if (params.Has(17)) Require(Within(params.FreqEmpty, 100, 3000));
-  if (params.Has(35)) Require(params.OutputRange <= 1);
-  if (params.Has(39)) Require(params.AnalogFull <= 10000);
-  if (params.Has(40)) Require(params.AnalogEmpty <= 10000);
-  if (params.Has(41)) Require(params.AutoIssueInterval <= 0x00FFFFFFu);
+  if (params.Has(ParamId::Status)) Require(params.BootMode == ((params.Status & StatusBootLoader) != 0));
+  if (params.Has(ParamId::Protocol)) Require(params.Protocol <= 1);
+  if (params.Has(ParamId::BaudRate)) Require(Within(params.BaudRate, 1, 115200));
+  if (params.Has(ParamId::AverageTime)) Require(Within(params.AverageTime, 1, 199));
+  if (params.Has(ParamId::AverageType)) Require(params.AverageType <= 1);
+  if (params.Has(ParamId::FreqFull)) Require(Within(params.FreqFull, 100, 3000));
+  if (params.Has(ParamId::FreqEmpty)) Require(Within(params.FreqEmpty, 100, 3000));
+  if (params.Has(ParamId::OutputRange)) Require(params.OutputRange <= 1);
+  if (params.Has(ParamId::AnalogFull)) Require(params.AnalogFull <= 10000);
+  if (params.Has(ParamId::AnalogEmpty)) Require(params.AnalogEmpty <= 10000);
+  if (params.Has(ParamId::AutoIssue)) Require(params.AutoIssueInterval <= 0x00FFFFFFu);
   Require(points.FullPoint == params.FullTank && points.EmptyPoint == params.EmptyTank);
 
   // The firmware text is outside input too.

@@ -1,6 +1,8 @@
 #include "TSimAutoTare.h"
 
+#include "AutoTareSettingsRecord.h"
 #include "ByteOrder.h"
+#include "SensorParamIds.h"
 #include "SimMath.h"
 
 #include <algorithm>
@@ -8,17 +10,10 @@
 
 namespace {
 
-constexpr std::uint8_t SettingsId = 36;
-constexpr std::uint8_t StateId = 37;
 constexpr std::uint8_t CommandStop = 0;
 constexpr std::uint8_t CommandStart = 1;
 constexpr std::uint8_t CommandPauseToggle = 2;
 
-// Offsets in parameter 36.
-constexpr std::size_t TankOffset = 1;
-constexpr std::size_t PulsesOffset = 5;
-constexpr std::size_t IntervalsOffset = 9;
-constexpr std::size_t FixSecondsOffset = 13;
 constexpr std::uint32_t MaxIntervals = 30;
 
 // The flow meter's pulses are counted on both edges; FlowValue is the count of one 200 ms interval.
@@ -34,7 +29,7 @@ bool TSimAutoTare::IsTaringWrite(std::span<const std::uint8_t> records) {
   std::size_t at = 0;
   while (at < records.size()) {
     const std::uint8_t id = records[at];
-    if (id != SettingsId && id != StateId) return false;
+    if (id != ParamId::AutoTareSettings && id != ParamId::AutoTareState) return false;
     at += ParamRecordLength(id);
   }
   return at == records.size();
@@ -47,9 +42,10 @@ std::optional<std::vector<std::uint8_t>> TSimAutoTare::ApplyWrite(std::span<cons
   std::vector<std::uint8_t> echo(records.begin(), records.end());
   for (std::size_t at = 0; at < echo.size(); at += ParamRecordLength(echo[at])) {
     std::uint8_t* value = &echo[at + 1];
-    if (echo[at] == SettingsId) {
+    if (echo[at] == ParamId::AutoTareSettings) {
       // The sensor keeps what it can do and echoes what it kept.
-      if (GetU32(value + IntervalsOffset) > MaxIntervals) PutU32(value + IntervalsOffset, MaxIntervals);
+      std::uint8_t* intervals = value + AutoTareSettingsOffset::Intervals;
+      if (GetU32(intervals) > MaxIntervals) PutU32(intervals, MaxIntervals);
       std::copy_n(value, AutoTareSettingsBytes, state.AutoTareSettings.begin());
     } else {
       Command(value[0], state, seconds);
@@ -77,11 +73,11 @@ void TSimAutoTare::Command(std::uint8_t command, const paramDUT& state, double s
 }
 
 void TSimAutoTare::Start(const paramDUT& state) {
-  const std::uint8_t* settings = state.AutoTareSettings.data();
-  tankLitres_ = GetU32(settings + TankOffset);
-  pulsesPerLitre_ = GetU32(settings + PulsesOffset) / 100.0;
-  intervals_ = GetU32(settings + IntervalsOffset);
-  fixSeconds_ = GetU32(settings + FixSecondsOffset);
+  const TAutoTareSettings settings = ParseAutoTareSettings(state.AutoTareSettings);
+  tankLitres_ = settings.TankLitres;
+  pulsesPerLitre_ = settings.PulsesPerLitre;
+  intervals_ = settings.Intervals;
+  fixSeconds_ = settings.FixSeconds;
   // The tank is taken to be empty at a start; the first point is the empty tank once it has settled.
   points_.clear();
   litres_ = 0;

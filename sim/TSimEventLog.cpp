@@ -3,6 +3,7 @@
 #include "ByteOrder.h"
 #include "Cp1251.h"
 #include "FrameCodec.h"
+#include "SensorParamIds.h"
 #include "SimFrameCodec.h"
 #include "SimParamRecords.h"
 
@@ -21,24 +22,29 @@ constexpr std::uint8_t CodeSettingsChange = 244;
 
 // Settings the journal records, with ids as in the parameter records; 18 and 47 are logged without their value
 // (the journal keeps no password or PIN), 33 stands for the inclinometer values (25).
-constexpr std::uint8_t LoggedIds[] = {0, 1, 2, 3, 4, 5, 14, 16, 17, 18, 23, 24, 26, 33, 34, 35, 41, 42, 43, 44, 46, 47, 48};
+constexpr std::uint8_t LoggedIds[] = {
+    ParamId::Address,     ParamId::Protocol,   ParamId::BaudRate,   ParamId::FullTank,         ParamId::EmptyTank,
+    ParamId::AverageTime, ParamId::AverageType, ParamId::FreqFull,  ParamId::FreqEmpty,        ParamId::Password,
+    ParamId::Bluetooth,   ParamId::ThermoComp, ParamId::OutputFormat, ParamId::InclinometerZero, ParamId::FreqMode,
+    ParamId::OutputRange, ParamId::AutoIssue,  ParamId::DryTank,    ParamId::WetTank,          ParamId::BtIdent,
+    ParamId::LevelRange,  ParamId::Pin,        ParamId::MonitorFlags};
 
 std::vector<std::uint8_t> Record(std::uint8_t id, const paramDUT& values) {
   std::vector<std::uint8_t> record;
-  AppendParamRecord(record, id == 33 ? 25 : id, values);
+  AppendParamRecord(record, id == ParamId::InclinometerZero ? ParamId::InclValues : id, values);
   return record;
 }
 
 // The journal's entry for a changed setting: id, then the value as the journal stores it.
 std::vector<std::uint8_t> Entry(std::uint8_t id, const std::vector<std::uint8_t>& record) {
-  if (id == 18 || id == 47) return {id};
-  if (id == 33) {
+  if (id == ParamId::Password || id == ParamId::Pin) return {id};
+  if (id == ParamId::InclinometerZero) {
     std::vector<std::uint8_t> entry = {id};
     entry.insert(entry.end(), record.begin() + 1, record.end());
     return entry;
   }
   // The parameter keeps the mode in its top byte; the journal puts it first.
-  if (id == 41) return {id, record[4], record[1], record[2], record[3]};
+  if (id == ParamId::AutoIssue) return {id, record[4], record[1], record[2], record[3]};
   return record;
 }
 
@@ -112,7 +118,8 @@ std::vector<TSimLogRecord> TSimEventLog::SampleRecords(std::size_t count, std::u
     const std::uint32_t time = firstTime + static_cast<std::uint32_t>(i) * 3600;
     switch (i % 5) {
       case 0: {
-        const std::uint8_t entries[] = {0, static_cast<std::uint8_t>(1 + i % 254), 26, 1};
+        const std::uint8_t entries[] = {ParamId::Address, static_cast<std::uint8_t>(1 + i % 254),
+                                        ParamId::OutputFormat, 1};
         records.push_back(MakeRecord(time, CodeSettingsChange, entries));
         break;
       }

@@ -2,6 +2,7 @@
 
 #include "ByteOrder.h"
 #include "Cp1251.h"
+#include "SensorParamIds.h"
 #include "SimParamRecords.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr std::uint8_t InclinometerZeroRecordId = 33;
 constexpr std::size_t InclinometerZeroRecordBytes = 3;
 constexpr std::uint8_t ResetCodeMask = 0xA5;
 
@@ -27,79 +27,79 @@ bool IsLineSpeed(std::uint32_t speed) {
 // Applies one record when its value is one the sensor takes; false leaves everything as it was.
 bool ApplyRecord(std::uint8_t id, const std::uint8_t* value, paramDUT& state) {
   switch (id) {
-    case 0:
+    case ParamId::Address:
       if (value[0] < 1 || value[0] > 254) return false;
       state.Address = value[0];
       return true;
-    case 1:
+    case ParamId::Protocol:
       if (value[0] > 1) return false;
       state.Protocol = value[0];
       return true;
-    case 2:
+    case ParamId::BaudRate:
       if (!IsLineSpeed(GetU32(value))) return false;
       state.BaudRate = GetU32(value);
       return true;
-    case 3: state.FullTank = GetU32(value); return true;
-    case 4: state.EmptyTank = GetU32(value); return true;
-    case 5:
+    case ParamId::FullTank: state.FullTank = GetU32(value); return true;
+    case ParamId::EmptyTank: state.EmptyTank = GetU32(value); return true;
+    case ParamId::AverageTime:
       if (GetU16(value) < 1 || GetU16(value) > 199) return false;
       state.AverageTime = GetU16(value);
       return true;
-    case 14:
+    case ParamId::AverageType:
       if (value[0] > 1) return false;
       state.AverageType = value[0];
       return true;
-    case 16:
-    case 17: {
+    case ParamId::FreqFull:
+    case ParamId::FreqEmpty: {
       const std::uint16_t hertz = GetU16(value);
       if (hertz < 100 || hertz > 3000) return false;
-      (id == 16 ? state.FreqFull : state.FreqEmpty) = hertz;
+      (id == ParamId::FreqFull ? state.FreqFull : state.FreqEmpty) = hertz;
       return true;
     }
-    case 18:
+    case ParamId::Password:
       state.Password = FromCp1251(std::string_view(reinterpret_cast<const char*>(value), PasswordTextBytes));
       return true;
-    case 23:
+    case ParamId::Bluetooth:
       if (value[0] > 1) return false;
       state.Bluetooth = value[0];
       return true;
-    case 24:
+    case ParamId::ThermoComp:
       if (value[0] > 1) return false;
       state.ThermoComp = value[0];
       return true;
-    case 26:
+    case ParamId::OutputFormat:
       if (value[0] > 2) return false;
       state.OutputFormat = value[0];
       return true;
-    case 34:
+    case ParamId::FreqMode:
       if (value[0] > 3) return false;
       state.FreqMode = value[0];
       return true;
-    case 35:
+    case ParamId::OutputRange:
       if (value[0] > 1) return false;
       state.OutputRange = value[0];
       return true;
-    case 39:
-    case 40: {
+    case ParamId::AnalogFull:
+    case ParamId::AnalogEmpty: {
       const std::uint16_t millivolts = GetU16(value);
       if (millivolts > 10000) return false;
-      (id == 39 ? state.AnalogFull : state.AnalogEmpty) = millivolts;
+      (id == ParamId::AnalogFull ? state.AnalogFull : state.AnalogEmpty) = millivolts;
       return true;
     }
-    case 41:
+    case ParamId::AutoIssue:
       if ((GetU32(value) >> 24) > 2) return false;
       state.AutoIssueMode = static_cast<std::uint8_t>(GetU32(value) >> 24);
       state.AutoIssueInterval = GetU32(value) & 0x00FFFFFFu;
       return true;
-    case 42: state.DryTank = GetU32(value); return true;
-    case 43: state.WetTank = GetU32(value); return true;
-    case 44: state.BtIdent = TextOf(value, BtIdentBytes); return true;
-    case 46:
+    case ParamId::DryTank: state.DryTank = GetU32(value); return true;
+    case ParamId::WetTank: state.WetTank = GetU32(value); return true;
+    case ParamId::BtIdent: state.BtIdent = TextOf(value, BtIdentBytes); return true;
+    case ParamId::LevelRange:
       state.LevelFull = GetU16(value);
       state.LevelEmpty = GetU16(value + 2);
       return true;
-    case 47: state.Pin = TextOf(value, PinBytes); return true;
-    case 48:
+    case ParamId::Pin: state.Pin = TextOf(value, PinBytes); return true;
+    case ParamId::MonitorFlags:
       if (value[0] > 3) return false;
       state.PinEnabled = (value[0] & 0x01) != 0;
       state.OldFormat = (value[0] & 0x02) != 0;
@@ -156,11 +156,11 @@ std::vector<std::uint8_t> TSimSettingsCommands::AnswerWrite(const TSimRequest& r
   std::size_t pos = 0;
   while (pos < data.size()) {
     const std::uint8_t id = data[pos];
-    const std::size_t length = id == InclinometerZeroRecordId ? InclinometerZeroRecordBytes : ParamRecordLength(id);
+    const std::size_t length = id == ParamId::InclinometerZero ? InclinometerZeroRecordBytes : ParamRecordLength(id);
     if (length == 0 || length > data.size() - pos) break;
     const std::uint8_t* value = data.data() + pos + 1;
     const std::size_t echoStart = echo.size();
-    if (id == InclinometerZeroRecordId) {
+    if (id == ParamId::InclinometerZero) {
       zero_ = {static_cast<std::int8_t>(value[0]), static_cast<std::int8_t>(value[1])};
       echo.insert(echo.end(), data.begin() + static_cast<std::ptrdiff_t>(pos),
                   data.begin() + static_cast<std::ptrdiff_t>(pos + length));

@@ -1,6 +1,6 @@
 #include "ParamIdLists.h"
 
-#include "paramDUT.h"
+#include "SensorFeatures.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -35,30 +35,33 @@ std::optional<int> ScanInt(std::string_view text, std::size_t& pos) {
 }  // namespace
 
 std::vector<std::uint8_t> BuildPollIdList(std::uint32_t capabilities) {
-  std::vector<std::uint8_t> ids = {8, 9, 13, 32, 22};
-  if (!(capabilities & CapNoInclinometer)) {
-    Append(ids, {7, 31, 30});
+  using namespace ParamId;
+  std::vector<std::uint8_t> ids = {PrimaryData, Level, Status, OutputValue, LevelRaw};
+  if (HasInclinometer(capabilities)) {
+    Append(ids, {Temperature, Pitch, Roll});
   } else if (capabilities & CapTemperature) {
-    ids.push_back(7);
+    ids.push_back(Temperature);
   }
-  if (capabilities & CapDryWet) ids.push_back(45);
+  if (HasDryWet(capabilities)) ids.push_back(DryWetValue);
   return ids;
 }
 
 std::vector<std::uint8_t> BuildSettingsReadIdList(int firmwareLevel, std::uint32_t capabilities) {
-  std::vector<std::uint8_t> ids = {0, 1, 2, 3, 4, 5, 6, 14};
-  if (capabilities & CapAnalogOutputMask) {
-    Append(ids, {39, 40});
+  using namespace ParamId;
+  std::vector<std::uint8_t> ids = {Address, Protocol, BaudRate, FullTank, EmptyTank, AverageTime, Flags, AverageType};
+  if (HasAnalogOutput(capabilities)) {
+    Append(ids, {AnalogFull, AnalogEmpty});
   } else {
-    Append(ids, {16, 17});
+    Append(ids, {FreqFull, FreqEmpty});
   }
-  Append(ids, {26, 34, 18});
-  if (capabilities & CapBluetooth) ids.push_back(23);
-  if (firmwareLevel >= 136 && firmwareLevel < 155) ids.push_back(35);
-  if (firmwareLevel >= 150) ids.push_back(41);
-  if (firmwareLevel >= 152 && (capabilities & CapDryWet)) Append(ids, {42, 43});
-  if (firmwareLevel >= 152 && (capabilities & CapBluetooth)) ids.push_back(44);
-  if (firmwareLevel >= 155) Append(ids, {46, 47, 48});
+  Append(ids, {OutputFormat, FreqMode, Password});
+  if (HasBluetooth(capabilities)) ids.push_back(Bluetooth);
+  if (HasOutputRangeCode(firmwareLevel)) ids.push_back(OutputRange);
+  if (HasAutoIssue(firmwareLevel)) ids.push_back(AutoIssue);
+  if (HasDryWetTank(firmwareLevel, capabilities)) Append(ids, {DryTank, WetTank});
+  if (HasBtIdent(firmwareLevel, capabilities)) ids.push_back(BtIdent);
+  if (HasFreeLevelRange(firmwareLevel)) ids.push_back(LevelRange);
+  if (HasMonitorLink(firmwareLevel)) Append(ids, {Pin, MonitorFlags});
   return ids;
 }
 

@@ -3,6 +3,7 @@
 #include "ParamIdLists.h"
 #include "SearchCodec.h"
 #include "SensorLimits.h"
+#include "SensorParamIds.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,7 +19,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Presence of any of these in a connection check's reply means a sensor answered at CurrentAddress.
-constexpr std::uint64_t SensorIdentityBits = ParamBit(10) | ParamBit(11) | ParamBit(12) | ParamBit(13);
+constexpr std::uint64_t SensorIdentityBits = ParamBit(ParamId::HardwareType) | ParamBit(ParamId::FirmwareText) |
+                                             ParamBit(ParamId::SerialNumber) | ParamBit(ParamId::Status);
 
 
 }  // namespace

@@ -1,19 +1,16 @@
 #include "TLinkState.h"
 
-#include "ByteOrder.h"
+#include "AutoTareSettingsRecord.h"
 #include "ParamIdLists.h"
+#include "SensorFeatures.h"
+#include "SensorParamIds.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr std::uint32_t CapAnalog5V = 0x40;
-constexpr std::uint32_t CapAnalog10V = 0x80;
 constexpr double Analog5V = 5.0;
 constexpr double Analog10V = 10.0;
-// Parameter 36 keeps pulses per litre times 100 in value bytes 5 to 8.
-constexpr std::size_t PulsesPerLitreOffset = 5;
-constexpr double PulsesPerLitreScale = 100.0;
 
 }  // namespace
 
@@ -44,21 +41,21 @@ bool TLinkState::PasswordEmpty() const {
 }
 
 void TLinkState::ApplyDecoded(const paramDUT& params, const TPasswordSource& passwords) {
-  if (params.Has(21)) AnalogRangeCode = params.Capabilities & CapAnalogOutputMask;
-  if (params.Has(8) && FirmwareLevel < StatusStabilityLevel) UpdateStability(params.PrimaryData);
+  if (params.Has(ParamId::Capabilities)) AnalogRangeCode = params.Capabilities & CapAnalogOutputMask;
+  if (params.Has(ParamId::PrimaryData) && !ReportsStability(FirmwareLevel)) UpdateStability(params.PrimaryData);
   // A text that does not scan is no known firmware: level 0 gates everything off rather than keeping an old
   // sensor's level.
-  if (params.Has(11)) FirmwareLevel = FirmwareLevelFromText(params.FirmwareText, 0);
-  if (params.Has(12) && PasswordEmpty()) {
+  if (params.Has(ParamId::FirmwareText)) FirmwareLevel = FirmwareLevelFromText(params.FirmwareText, 0);
+  if (params.Has(ParamId::SerialNumber) && PasswordEmpty()) {
     VerifyPassword = true;
     SetCurrentPassword(LoadSensorPassword(params.SerialNumber, passwords));
   }
-  if (params.Has(13)) {
+  if (params.Has(ParamId::Status)) {
     AutoTareActive = (params.Status & StatusAutoTareRunning) != 0;
     AutoTareTableReady = (params.Status & StatusAutoTareTableReady) != 0;
   }
-  if (params.Has(36))
-    PulsesPerLitre = GetU32(params.AutoTareSettings.data() + PulsesPerLitreOffset) / PulsesPerLitreScale;
+  if (params.Has(ParamId::AutoTareSettings))
+    PulsesPerLitre = ParseAutoTareSettings(params.AutoTareSettings).PulsesPerLitre;
 }
 
 void TLinkState::ClearOnLinkLost() {

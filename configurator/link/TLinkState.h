@@ -21,8 +21,6 @@
 constexpr std::size_t PrimaryHistorySlots = 5;
 // Larger spreads than this (in primary-data units) read as "not stable".
 constexpr std::uint32_t StableSpreadMax = 3;
-// From this firmware level on, the sensor reports stability itself (status bits 4 and 5).
-constexpr int StatusStabilityLevel = 154;
 
 class TLinkState {
  public:

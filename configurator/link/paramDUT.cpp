@@ -2,6 +2,7 @@
 
 #include "ByteOrder.h"
 #include "Cp1251.h"
+#include "SensorParamIds.h"
 
 #include <algorithm>
 #include <string_view>
@@ -22,99 +23,99 @@ constexpr bool InRange(std::uint32_t value, std::uint32_t low, std::uint32_t hig
 // Returns false when the range check drops the value.
 bool StoreParam(std::uint8_t id, const std::uint8_t* value, paramDUT& params, TLevelPoints* points) {
   switch (id) {
-    case 0: params.Address = value[0]; break;
-    case 1:
+    case ParamId::Address: params.Address = value[0]; break;
+    case ParamId::Protocol:
       if (!InRange(value[0], 0, 1)) return false;
       params.Protocol = value[0];
       break;
-    case 2:
+    case ParamId::BaudRate:
       if (!InRange(GetU32(value), 1, 115200)) return false;
       params.BaudRate = GetU32(value);
       break;
-    case 3:
+    case ParamId::FullTank:
       params.FullTank = GetU32(value);
       if (points) points->FullPoint = params.FullTank;
       break;
-    case 4:
+    case ParamId::EmptyTank:
       params.EmptyTank = GetU32(value);
       if (points) points->EmptyPoint = params.EmptyTank;
       break;
-    case 5:
+    case ParamId::AverageTime:
       if (!InRange(GetU16(value), 1, 199)) return false;
       params.AverageTime = GetU16(value);
       break;
-    case 7: params.Temperature = static_cast<std::int8_t>(value[0]); break;
-    case 8: params.PrimaryData = GetU32(value); break;
-    case 9: params.Level = GetU16(value); break;
-    case 10: params.HardwareType = GetU32(value); break;
-    case 11: params.FirmwareText = GetText(value, FirmwareTextBytes); break;
-    case 12: params.SerialNumber = GetU32(value); break;
-    case 13:
+    case ParamId::Temperature: params.Temperature = static_cast<std::int8_t>(value[0]); break;
+    case ParamId::PrimaryData: params.PrimaryData = GetU32(value); break;
+    case ParamId::Level: params.Level = GetU16(value); break;
+    case ParamId::HardwareType: params.HardwareType = GetU32(value); break;
+    case ParamId::FirmwareText: params.FirmwareText = GetText(value, FirmwareTextBytes); break;
+    case ParamId::SerialNumber: params.SerialNumber = GetU32(value); break;
+    case ParamId::Status:
       params.Status = GetU32(value);
       params.BootMode = (params.Status & StatusBootLoader) != 0;
       break;
-    case 14:
+    case ParamId::AverageType:
       if (!InRange(value[0], 0, 1)) return false;
       params.AverageType = value[0];
       break;
-    case 15:
+    case ParamId::Param15:
       for (std::size_t i = 0; i < params.Param15.size(); ++i) params.Param15[i] = GetU16(value + 2 * i);
       break;
-    case 16:
+    case ParamId::FreqFull:
       if (!InRange(GetU16(value), 100, 3000)) return false;
       params.FreqFull = GetU16(value);
       break;
-    case 17:
+    case ParamId::FreqEmpty:
       if (!InRange(GetU16(value), 100, 3000)) return false;
       params.FreqEmpty = GetU16(value);
       break;
-    case 18: params.Password = GetText(value, PasswordTextBytes); break;
-    case 20: params.Param20 = GetU32(value); break;
-    case 21: params.Capabilities = GetU32(value); break;
-    case 22: params.LevelRaw = GetU32(value); break;
-    case 23: params.Bluetooth = value[0]; break;
-    case 24: params.ThermoComp = value[0]; break;
-    case 25:
+    case ParamId::Password: params.Password = GetText(value, PasswordTextBytes); break;
+    case ParamId::Param20: params.Param20 = GetU32(value); break;
+    case ParamId::Capabilities: params.Capabilities = GetU32(value); break;
+    case ParamId::LevelRaw: params.LevelRaw = GetU32(value); break;
+    case ParamId::Bluetooth: params.Bluetooth = value[0]; break;
+    case ParamId::ThermoComp: params.ThermoComp = value[0]; break;
+    case ParamId::InclValues:
       for (std::size_t i = 0; i < params.InclValues.size(); ++i) params.InclValues[i] = GetS16(value + 2 * i);
       break;
-    case 26: params.OutputFormat = value[0]; break;
-    case 29: params.PulseCount = GetU32(value); break;
-    case 30: params.Roll = GetS16(value); break;
-    case 31: params.Pitch = GetS16(value); break;
-    case 32: params.OutputValue = GetU16(value); break;
-    case 34: params.FreqMode = value[0]; break;
-    case 35:
+    case ParamId::OutputFormat: params.OutputFormat = value[0]; break;
+    case ParamId::PulseCount: params.PulseCount = GetU32(value); break;
+    case ParamId::Roll: params.Roll = GetS16(value); break;
+    case ParamId::Pitch: params.Pitch = GetS16(value); break;
+    case ParamId::OutputValue: params.OutputValue = GetU16(value); break;
+    case ParamId::FreqMode: params.FreqMode = value[0]; break;
+    case ParamId::OutputRange:
       if (!InRange(value[0], 0, 1)) return false;
       params.OutputRange = value[0];
       break;
-    case 36: std::copy_n(value, AutoTareSettingsBytes, params.AutoTareSettings.begin()); break;
-    case 37:
+    case ParamId::AutoTareSettings: std::copy_n(value, AutoTareSettingsBytes, params.AutoTareSettings.begin()); break;
+    case ParamId::AutoTareState:
       params.AutoTarePoints = value[1];
       params.PumpOn = value[2] == 1;
       break;
-    case 38: params.FlowValue = GetU32(value); break;
-    case 39:
+    case ParamId::FlowValue: params.FlowValue = GetU32(value); break;
+    case ParamId::AnalogFull:
       if (!InRange(GetU16(value), 0, 10000)) return false;
       params.AnalogFull = GetU16(value);
       break;
-    case 40:
+    case ParamId::AnalogEmpty:
       if (!InRange(GetU16(value), 0, 10000)) return false;
       params.AnalogEmpty = GetU16(value);
       break;
-    case 41:
+    case ParamId::AutoIssue:
       params.AutoIssueMode = static_cast<std::uint8_t>(GetU32(value) >> 24);
       params.AutoIssueInterval = GetU32(value) & 0x00FFFFFFu;
       break;
-    case 42: params.DryTank = GetU32(value); break;
-    case 43: params.WetTank = GetU32(value); break;
-    case 44: params.BtIdent = GetText(value, BtIdentBytes); break;
-    case 45: params.DryWetValue = GetU32(value); break;
-    case 46:
+    case ParamId::DryTank: params.DryTank = GetU32(value); break;
+    case ParamId::WetTank: params.WetTank = GetU32(value); break;
+    case ParamId::BtIdent: params.BtIdent = GetText(value, BtIdentBytes); break;
+    case ParamId::DryWetValue: params.DryWetValue = GetU32(value); break;
+    case ParamId::LevelRange:
       params.LevelFull = GetU16(value);
       params.LevelEmpty = GetU16(value + 2);
       break;
-    case 47: params.Pin = GetText(value, PinBytes); break;
-    case 48:
+    case ParamId::Pin: params.Pin = GetText(value, PinBytes); break;
+    case ParamId::MonitorFlags:
       params.PinEnabled = (value[0] & 0x01) != 0;
       params.OldFormat = (value[0] & 0x02) != 0;
       break;

@@ -3,6 +3,10 @@
 // of a fixed width per id). Replies to 251 and 245, write echoes and remote replies all use these records.
 // Qt-free: the simulator, the fuzzers and the remote configuration link this too.
 
+#include "AutoTareSettingsRecord.h"
+#include "SensorFeatures.h"
+#include "SensorParamIds.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -32,18 +36,12 @@ constexpr std::size_t FirmwareTextBytes = 16;
 constexpr std::size_t PasswordTextBytes = 8;
 constexpr std::size_t BtIdentBytes = 7;
 constexpr std::size_t PinBytes = 4;
-constexpr std::size_t AutoTareSettingsBytes = 33;
 
-// Status (parameter 13) and Capabilities (parameter 21) bits the program looks at.
+// Status (parameter 13) bits the program looks at.
 constexpr std::uint32_t StatusBootLoader = 1u << 0;
 constexpr std::uint32_t StatusAutoTareRunning = 1u << 1;
 constexpr std::uint32_t StatusAutoTareTableReady = 1u << 2;
 constexpr std::uint32_t StatusAutoTarePaused = 1u << 3;
-constexpr std::uint32_t CapBluetooth = 1u << 0;
-constexpr std::uint32_t CapAnalogOutputMask = 0xC0u;  // bits 6 and 7: 0 = RS-485 with frequency output
-constexpr std::uint32_t CapNoInclinometer = 1u << 8;
-constexpr std::uint32_t CapTemperature = 1u << 9;
-constexpr std::uint32_t CapDryWet = 1u << 10;
 
 // Zero-initialised, as a new link starts. Texts are UTF-8 (the sensor sends Windows-1251).
 struct paramDUT {

@@ -2,6 +2,7 @@
 
 #include "ByteOrder.h"
 #include "ParamIdLists.h"
+#include "SensorParamIds.h"
 #include "TContactDut.h"
 #include "TOperationTable.h"
 
@@ -10,21 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <memory>
 
 namespace {
-
-
-// Offsets in parameter 36.
-constexpr std::size_t TankOffset = 1;
-constexpr std::size_t PulsesOffset = 5;
-constexpr std::size_t IntervalsOffset = 9;
-constexpr std::size_t FixSecondsOffset = 13;
-constexpr std::size_t DeviationOffset = 17;
-constexpr std::size_t BarrelOffset = 21;
-constexpr std::uint8_t SettingsMarker = 1;  // byte 0 of every block the configurator writes
-constexpr double PulsesScale = 100.0;
 
 // Command byte of parameter 37 written.
 constexpr std::uint8_t TaringStop = 0;
@@ -35,7 +24,8 @@ constexpr std::uint8_t TaringPauseToggle = 2;
 constexpr double FlowIntervalsPerMinute = 5.0 * 60.0;
 
 // The live step's reading: pulse count, level, output, taring state, flow.
-constexpr std::array<std::uint8_t, 5> LiveTaringIds = {29, 9, 32, 37, 38};
+constexpr std::array<std::uint8_t, 5> LiveTaringIds = {ParamId::PulseCount, ParamId::Level, ParamId::OutputValue,
+                                                       ParamId::AutoTareState, ParamId::FlowValue};
 
 // Per-link state; the contact thread alone touches it.
 struct TAutoTareState {
@@ -111,7 +101,7 @@ void HandleStart(TContactDut& dut, TDutMessage& message, TAutoTareState& state) 
     dut.Events().AutoTareCommandDone(WM_DUT_AUTOTARE_START, false);
     return;
   }
-  dut.LinkState().PulsesPerLitre = GetU32(block->data() + PulsesOffset) / PulsesScale;
+  dut.LinkState().PulsesPerLitre = ParseAutoTareSettings(*block).PulsesPerLitre;
   dut.LinkState().PasswordAccepted = true;
   dut.Params().AutoTareSettings = *block;
   dut.Params().Present |= ParamBit(AutoTareSettingsIds[0]);
@@ -172,33 +162,6 @@ void AfterPoll(TContactDut& dut, TAutoTareState& state) {
 }
 
 }  // namespace
-
-TAutoTareSettingsBlock BuildAutoTareSettings(const TAutoTareSettings& settings) {
-  TAutoTareSettingsBlock block{};
-  block[0] = SettingsMarker;
-  PutU32(&block[TankOffset], settings.TankLitres);
-  // Truncated toward zero; nothing a 32-bit field cannot hold.
-  const double hundredths = std::trunc(settings.PulsesPerLitre * PulsesScale);
-  const double limited = std::clamp(std::isnan(hundredths) ? 0.0 : hundredths, 0.0,
-                                    static_cast<double>(std::numeric_limits<std::uint32_t>::max()));
-  PutU32(&block[PulsesOffset], static_cast<std::uint32_t>(limited));
-  PutU32(&block[IntervalsOffset], settings.Intervals);
-  PutU32(&block[FixSecondsOffset], settings.FixSeconds);
-  PutU32(&block[DeviationOffset], settings.Deviation);
-  PutU32(&block[BarrelOffset], settings.BarrelLitres);
-  return block;
-}
-
-TAutoTareSettings ParseAutoTareSettings(std::span<const std::uint8_t, AutoTareSettingsBytes> block) {
-  TAutoTareSettings settings;
-  settings.TankLitres = GetU32(&block[TankOffset]);
-  settings.PulsesPerLitre = GetU32(&block[PulsesOffset]) / PulsesScale;
-  settings.Intervals = GetU32(&block[IntervalsOffset]);
-  settings.FixSeconds = GetU32(&block[FixSecondsOffset]);
-  settings.Deviation = GetU32(&block[DeviationOffset]);
-  settings.BarrelLitres = GetU32(&block[BarrelOffset]);
-  return settings;
-}
 
 std::optional<TAutoTarePoint> DecodeAutoTarePoint(std::span<const std::uint8_t> reply, std::uint8_t requestedIndex) {
   if (reply.size() < AutoTarePointReplyBytes || reply[0] != requestedIndex) return std::nullopt;

@@ -4,10 +4,10 @@
 // running taring (flow rate, target volume, new points). The points reach the driver through TContactEvents;
 // the thread counts the point rows it has handed out, so its next point index always matches the driver's grid.
 
+#include "AutoTareSettingsRecord.h"
 #include "TareFile.h"
 #include "paramDUT.h"
 
-#include <array>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -19,22 +19,6 @@
 
 struct TOperationTable;
 class TContactDut;
-
-// Payload of WM_DUT_AUTOTARE_START: parameter 36 as the sensor takes it.
-using TAutoTareSettingsBlock = std::array<std::uint8_t, AutoTareSettingsBytes>;
-
-// What the page and the settings dialog give a taring.
-struct TAutoTareSettings {
-  std::uint32_t TankLitres = 0;     // 1 to 10000
-  double PulsesPerLitre = 200.0;    // flow meter; sent as hundredths, truncated toward zero
-  std::uint32_t Intervals = 0;      // N, 1 to 30: the sensor records N + 1 points, from empty to full
-  std::uint32_t FixSeconds = 30;    // Timeout: how long the level must hold before a point is taken
-  std::uint32_t Deviation = 2;      // Diviation: level units the level may move and still count as held
-  std::uint32_t BarrelLitres = 0;   // 0: not given
-};
-
-TAutoTareSettingsBlock BuildAutoTareSettings(const TAutoTareSettings& settings);
-TAutoTareSettings ParseAutoTareSettings(std::span<const std::uint8_t, AutoTareSettingsBytes> block);
 
 // One point of the sensor's automatic tare table (reply of command 239).
 struct TAutoTarePoint {
@@ -74,4 +58,5 @@ std::optional<std::filesystem::path> SaveAutoTarePoints(const std::filesystem::p
 // False when the sensor did not answer.
 bool ReadAutoTareSettings(TContactDut& dut);
 
+// WM_DUT_AUTOTARE_START carries a TAutoTareSettingsBlock.
 void RegisterAutoTareOperations(TOperationTable& table);

@@ -1,5 +1,6 @@
 #include "CalibrationOperations.h"
 
+#include "SensorParamIds.h"
 #include "TContactDut.h"
 #include "TOperationTable.h"
 
@@ -12,7 +13,7 @@ namespace {
 void WriteCalibration(TContactDut& dut, const TDutMessage& message) {
   const TCalibrationRecord* record = message.PayloadAs<TCalibrationRecord>();
   if (!record) return;
-  const std::array<std::uint8_t, 3> data = {InclinometerZeroId, static_cast<std::uint8_t>(record->RollZero),
+  const std::array<std::uint8_t, 3> data = {ParamId::InclinometerZero, static_cast<std::uint8_t>(record->RollZero),
                                             static_cast<std::uint8_t>(record->PitchZero)};
   const int length = dut.Transact(CMD_WRITE_PARAMS, data.data(), data.size(), CalibrationWriteTimeoutMs);
   if (length < 0) {
@@ -21,7 +22,7 @@ void WriteCalibration(TContactDut& dut, const TDutMessage& message) {
     return;
   }
   // The sensor echoes the record it applied; anything else (an empty reply included) means it did not.
-  if (length == 0 || dut.ReplyData(1)[0] != InclinometerZeroId) {
+  if (length == 0 || dut.ReplyData(1)[0] != ParamId::InclinometerZero) {
     dut.ReportStatus(TContactDut::tr("Ошибка записи калибровки 1"));
     dut.Events().CalibrationWriteEnded(false);
     return;

@@ -7,7 +7,6 @@
 struct TOperationTable;
 
 // Parameter 33 as written: the roll zero and the pitch zero, one signed byte each, in degrees.
-constexpr std::uint8_t InclinometerZeroId = 33;
 constexpr int CalibrationWriteTimeoutMs = 1000;
 
 // Payload of WM_DUT_WRITE_CALIBRATION.

@@ -3,6 +3,7 @@
 #include "ByteOrder.h"
 #include "Cp1251.h"
 #include "FrameCodec.h"
+#include "SensorParamIds.h"
 #include "TranslatableText.h"
 
 #include <cstdio>
@@ -27,12 +28,30 @@ std::string Decimal(long long value) { return std::to_string(value); }
 // Ids 18, 33 and 47 are shorter than their parameter records: the log keeps no password, PIN or angles.
 std::size_t ChangeEntryLength(std::uint8_t id) {
   switch (id) {
-    case 18: case 47: return 1;
-    case 0: case 1: case 14: case 23: case 24: case 26: case 34: case 35: case 48: return 2;
-    case 5: case 16: case 17: return 3;
-    case 2: case 3: case 4: case 6: case 41: case 42: case 43: case 46: return 5;
-    case 33: return 7;
-    case 44: return 8;
+    case ParamId::Password:
+    case ParamId::Pin: return 1;
+    case ParamId::Address:
+    case ParamId::Protocol:
+    case ParamId::AverageType:
+    case ParamId::Bluetooth:
+    case ParamId::ThermoComp:
+    case ParamId::OutputFormat:
+    case ParamId::FreqMode:
+    case ParamId::OutputRange:
+    case ParamId::MonitorFlags: return 2;
+    case ParamId::AverageTime:
+    case ParamId::FreqFull:
+    case ParamId::FreqEmpty: return 3;
+    case ParamId::BaudRate:
+    case ParamId::FullTank:
+    case ParamId::EmptyTank:
+    case ParamId::Flags:
+    case ParamId::AutoIssue:
+    case ParamId::DryTank:
+    case ParamId::WetTank:
+    case ParamId::LevelRange: return 5;
+    case ParamId::InclinometerZero: return 7;
+    case ParamId::BtIdent: return 8;
     default: return 0;
   }
 }
@@ -45,32 +64,35 @@ std::string ChangeEntryText(std::uint8_t id, const std::uint8_t* value) {
   };
   const auto signed32 = [&] { return Decimal(static_cast<std::int32_t>(GetU32(value))); };
   switch (id) {
-    case 0: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение адреса на ") + Decimal(value[0]);
-    case 1:
+    case ParamId::Address: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение адреса на ") + Decimal(value[0]);
+    case ParamId::Protocol:
       return pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение протокола на LLS"),
                    PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение протокола на ModBUS")});
-    case 2: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение скорости на ") + signed32();
-    case 3: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение калибровки полный бак на ") + signed32();
-    case 4: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение калибровки пустой бак на ") + signed32();
-    case 5: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение время усреднения на ") + Decimal(GetU16(value));
-    case 6: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение флагов на ") + signed32();
-    case 14:
+    case ParamId::BaudRate: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение скорости на ") + signed32();
+    case ParamId::FullTank:
+      return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение калибровки полный бак на ") + signed32();
+    case ParamId::EmptyTank:
+      return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение калибровки пустой бак на ") + signed32();
+    case ParamId::AverageTime:
+      return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение время усреднения на ") + Decimal(GetU16(value));
+    case ParamId::Flags: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение флагов на ") + signed32();
+    case ParamId::AverageType:
       return pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение типа усреднения на скользящее среднее"),
                    PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение типа усреднения на экспоненциальное")});
-    case 16:
+    case ParamId::FreqFull:
       return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение выходной частоты полного бака на ") +
              Decimal(GetU16(value));
-    case 17:
+    case ParamId::FreqEmpty:
       return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение выходной частоты пустого бака на ") +
              Decimal(GetU16(value));
-    case 18: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение пароля");
-    case 23:
+    case ParamId::Password: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение пароля");
+    case ParamId::Bluetooth:
       return pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "Отключение bluetooth"),
                    PEMU_TRANSLATE_NOOP("EventLogRecord", "Включение bluetooth")});
-    case 24:
+    case ParamId::ThermoComp:
       return pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "Отключение термокомпенсации"),
                    PEMU_TRANSLATE_NOOP("EventLogRecord", "Включение термокомпенсации")});
-    case 26: {
+    case ParamId::OutputFormat: {
       const std::string format =
           value[0] < 3
               ? pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "попугаи"), PEMU_TRANSLATE_NOOP("EventLogRecord", "литры"),
@@ -78,16 +100,17 @@ std::string ChangeEntryText(std::uint8_t id, const std::uint8_t* value) {
               : PEMU_TRANSLATE_NOOP("EventLogRecord", "неизвестный");
       return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение выходного формата на ") + format;
     }
-    case 33: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение калибровки иклинометра");
-    case 34:
+    case ParamId::InclinometerZero:
+      return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение калибровки иклинометра");
+    case ParamId::FreqMode:
       return pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение режима частотного выхода на частоту"),
                    PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение режима частотного выхода на ШИМ"),
                    PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение режима частотного выхода на периодический счётчик"),
                    PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение режима частотного выхода на автотарировка")});
-    case 35:
+    case ParamId::OutputRange:
       return pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение формата выдачи на 0-4095"),
                    PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение формата выдачи на 0-1023")});
-    case 41: {
+    case ParamId::AutoIssue: {
       const std::uint32_t interval = value[1] | (value[2] << 8) | (value[3] << 16);
       switch (value[0]) {
         case 0: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Режим автовыдачи выключен");
@@ -100,16 +123,19 @@ std::string ChangeEntryText(std::uint8_t id, const std::uint8_t* value) {
         default: return "";
       }
     }
-    case 42: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение калибровки сухой бак на ") + signed32();
-    case 43: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение калибровки мокрый бак на ") + signed32();
-    case 44:
+    case ParamId::DryTank:
+      return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение калибровки сухой бак на ") + signed32();
+    case ParamId::WetTank:
+      return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение калибровки мокрый бак на ") + signed32();
+    case ParamId::BtIdent:
       return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение BT идентификатора на ") +
              FieldText(value, BtIdentBytesInLog);
-    case 46:
+    case ParamId::LevelRange:
       return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение диапазона на ") + Decimal(GetU16(value)) + " - " +
              Decimal(GetU16(value + 2));
-    case 47: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение PIN bluetooth");
-    case 48: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение настроек PEMU Monitor");
+    case ParamId::Pin: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение PIN bluetooth");
+    case ParamId::MonitorFlags:
+      return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение настроек PEMU Monitor");
     default: return "";
   }
 }

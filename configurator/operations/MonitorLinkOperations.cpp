@@ -1,5 +1,6 @@
 #include "MonitorLinkOperations.h"
 
+#include "SensorParamIds.h"
 #include "TOperationTable.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ TMonitorLinkError BuildMonitorLinkWrite(std::uint8_t currentAddress, bool pinEna
   built.Address = currentAddress;
   built.OldFormat = oldFormat ? 1 : 0;
   built.PinEnabled = pinEnabled ? 1 : 0;
-  built.Mask = ParamBit(48);
+  built.Mask = ParamBit(ParamId::MonitorFlags);
   if (pinEnabled) {
     // Counted in characters, as the user typed them; a Cyrillic letter is two UTF-8 bytes.
     const auto characters = std::count_if(pinUtf8.begin(), pinUtf8.end(),
@@ -27,7 +28,7 @@ TMonitorLinkError BuildMonitorLinkWrite(std::uint8_t currentAddress, bool pinEna
     // Letters and digits are one byte each, so the text is exactly PinBytes long here; a fixed count also keeps
     // g++ 12 at -O3 from taking the copy for an overflow of the PIN.
     std::copy_n(pinUtf8.begin(), PinBytes, built.Pin.begin());
-    built.Mask |= ParamBit(47);
+    built.Mask |= ParamBit(ParamId::Pin);
   }
   record = built;
   return MonitorLinkOk;

@@ -3,6 +3,7 @@
 #include "AutoTareOperations.h"
 #include "ParamIdLists.h"
 #include "PasswordStore.h"
+#include "SensorParamIds.h"
 #include "SettingsWrite.h"
 #include "TContactDut.h"
 #include "TOperationTable.h"
@@ -64,7 +65,7 @@ void WriteSettings(TContactDut& dut, const TDutMessage& message) {
   TLinkState& state = dut.LinkState();
   const TPasswordSource& passwords = dut.Options().Passwords;
   const std::uint32_t serialNumber = dut.Params().SerialNumber;
-  const bool passwordChanges = (record->Mask & ParamBit(18)) != 0;
+  const bool passwordChanges = (record->Mask & ParamBit(ParamId::Password)) != 0;
   if (passwordChanges) {
     // An earlier change still unconfirmed is settled first: its pending file may hold the sensor's password.
     if (state.VerifyPassword.exchange(false)) dut.VerifyPassword();

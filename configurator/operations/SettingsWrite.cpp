@@ -2,6 +2,7 @@
 
 #include "ByteOrder.h"
 #include "Cp1251.h"
+#include "SensorParamIds.h"
 
 #include <algorithm>
 #include <string>
@@ -19,33 +20,33 @@ std::uint8_t MonitorFlags(const ParamDUTWrite& record) {
 // Writes the value of `id` at `value`, in the table's width for that id.
 void PutValue(std::uint8_t id, const ParamDUTWrite& record, std::uint8_t* value) {
   switch (id) {
-    case 0: value[0] = record.Address; break;
-    case 1: value[0] = record.Protocol; break;
-    case 2: PutU32(value, record.BaudRate); break;
-    case 3: PutU32(value, record.FullTank); break;
-    case 4: PutU32(value, record.EmptyTank); break;
-    case 5: PutU16(value, record.AverageTime); break;
-    case 14: value[0] = record.AverageType; break;
-    case 16: PutU16(value, record.FreqFull); break;
-    case 17: PutU16(value, record.FreqEmpty); break;
-    case 18: std::copy(record.NewPassword.begin(), record.NewPassword.end(), value); break;
-    case 23: value[0] = record.Bluetooth; break;
-    case 24: value[0] = record.ThermoComp; break;
-    case 26: value[0] = record.OutputFormat; break;
-    case 34: value[0] = record.FreqMode; break;
-    case 35: value[0] = record.OutputRange; break;
-    case 39: PutU16(value, record.AnalogFull); break;
-    case 40: PutU16(value, record.AnalogEmpty); break;
-    case 41: PutU32(value, AutoIssueValue(record)); break;
-    case 42: PutU32(value, record.DryTank); break;
-    case 43: PutU32(value, record.WetTank); break;
-    case 44: std::copy_n(record.BtIdent.begin(), BtIdentBytes, value); break;
-    case 46:
+    case ParamId::Address: value[0] = record.Address; break;
+    case ParamId::Protocol: value[0] = record.Protocol; break;
+    case ParamId::BaudRate: PutU32(value, record.BaudRate); break;
+    case ParamId::FullTank: PutU32(value, record.FullTank); break;
+    case ParamId::EmptyTank: PutU32(value, record.EmptyTank); break;
+    case ParamId::AverageTime: PutU16(value, record.AverageTime); break;
+    case ParamId::AverageType: value[0] = record.AverageType; break;
+    case ParamId::FreqFull: PutU16(value, record.FreqFull); break;
+    case ParamId::FreqEmpty: PutU16(value, record.FreqEmpty); break;
+    case ParamId::Password: std::copy(record.NewPassword.begin(), record.NewPassword.end(), value); break;
+    case ParamId::Bluetooth: value[0] = record.Bluetooth; break;
+    case ParamId::ThermoComp: value[0] = record.ThermoComp; break;
+    case ParamId::OutputFormat: value[0] = record.OutputFormat; break;
+    case ParamId::FreqMode: value[0] = record.FreqMode; break;
+    case ParamId::OutputRange: value[0] = record.OutputRange; break;
+    case ParamId::AnalogFull: PutU16(value, record.AnalogFull); break;
+    case ParamId::AnalogEmpty: PutU16(value, record.AnalogEmpty); break;
+    case ParamId::AutoIssue: PutU32(value, AutoIssueValue(record)); break;
+    case ParamId::DryTank: PutU32(value, record.DryTank); break;
+    case ParamId::WetTank: PutU32(value, record.WetTank); break;
+    case ParamId::BtIdent: std::copy_n(record.BtIdent.begin(), BtIdentBytes, value); break;
+    case ParamId::LevelRange:
       PutU16(value, record.LevelFull);
       PutU16(value + 2, record.LevelEmpty);
       break;
-    case 47: std::copy(record.Pin.begin(), record.Pin.end(), value); break;
-    case 48: value[0] = MonitorFlags(record); break;
+    case ParamId::Pin: std::copy(record.Pin.begin(), record.Pin.end(), value); break;
+    case ParamId::MonitorFlags: value[0] = MonitorFlags(record); break;
     default: break;
   }
 }
@@ -77,7 +78,7 @@ std::size_t BuildWriteList(const ParamDUTWrite& record, std::span<std::uint8_t> 
 
 bool CheckWriteEcho(const std::uint8_t* reply, std::size_t length, ParamDUTWrite& record, TWriteEchoThread* thread) {
   // The password file must only ever receive a password this write asked for.
-  const bool passwordRequested = (record.Mask & ParamBit(18)) != 0;
+  const bool passwordRequested = (record.Mask & ParamBit(ParamId::Password)) != 0;
   std::size_t pos = 0;
   while (reply && pos < length) {
     const std::uint8_t id = reply[pos];
@@ -86,40 +87,40 @@ bool CheckWriteEcho(const std::uint8_t* reply, std::size_t length, ParamDUTWrite
     const std::uint8_t* value = reply + pos + 1;
     bool confirmed = false;
     switch (id) {
-      case 0: confirmed = value[0] == record.Address; break;
-      case 1: confirmed = value[0] == record.Protocol; break;
-      case 14: confirmed = value[0] == record.AverageType; break;
-      case 23: confirmed = value[0] == record.Bluetooth; break;
-      case 24: confirmed = value[0] == record.ThermoComp; break;
-      case 26: confirmed = value[0] == record.OutputFormat; break;
-      case 34: confirmed = value[0] == record.FreqMode; break;
-      case 35: confirmed = value[0] == record.OutputRange; break;
-      case 5: confirmed = GetU16(value) == record.AverageTime; break;
-      case 16: confirmed = GetU16(value) == record.FreqFull; break;
-      case 17: confirmed = GetU16(value) == record.FreqEmpty; break;
-      case 2: confirmed = GetU32(value) == record.BaudRate; break;
-      case 42: confirmed = GetU32(value) == record.DryTank; break;
-      case 43: confirmed = GetU32(value) == record.WetTank; break;
-      case 3:
+      case ParamId::Address: confirmed = value[0] == record.Address; break;
+      case ParamId::Protocol: confirmed = value[0] == record.Protocol; break;
+      case ParamId::AverageType: confirmed = value[0] == record.AverageType; break;
+      case ParamId::Bluetooth: confirmed = value[0] == record.Bluetooth; break;
+      case ParamId::ThermoComp: confirmed = value[0] == record.ThermoComp; break;
+      case ParamId::OutputFormat: confirmed = value[0] == record.OutputFormat; break;
+      case ParamId::FreqMode: confirmed = value[0] == record.FreqMode; break;
+      case ParamId::OutputRange: confirmed = value[0] == record.OutputRange; break;
+      case ParamId::AverageTime: confirmed = GetU16(value) == record.AverageTime; break;
+      case ParamId::FreqFull: confirmed = GetU16(value) == record.FreqFull; break;
+      case ParamId::FreqEmpty: confirmed = GetU16(value) == record.FreqEmpty; break;
+      case ParamId::BaudRate: confirmed = GetU32(value) == record.BaudRate; break;
+      case ParamId::DryTank: confirmed = GetU32(value) == record.DryTank; break;
+      case ParamId::WetTank: confirmed = GetU32(value) == record.WetTank; break;
+      case ParamId::FullTank:
         confirmed = GetU32(value) == record.FullTank;
         if (thread) thread->SetFullPoint(GetU32(value));
         break;
-      case 4:
+      case ParamId::EmptyTank:
         confirmed = GetU32(value) == record.EmptyTank;
         if (thread) thread->SetEmptyPoint(GetU32(value));
         break;
-      case 18:
+      case ParamId::Password:
         confirmed = std::equal(record.NewPassword.begin(), record.NewPassword.end(), value);
         if (confirmed && passwordRequested && thread) thread->AcceptNewPassword(record.NewPassword);
         break;
-      case 44: confirmed = std::equal(value, value + BtIdentBytes, record.BtIdent.begin()); break;
-      case 47: confirmed = std::equal(record.Pin.begin(), record.Pin.end(), value); break;
+      case ParamId::BtIdent: confirmed = std::equal(value, value + BtIdentBytes, record.BtIdent.begin()); break;
+      case ParamId::Pin: confirmed = std::equal(record.Pin.begin(), record.Pin.end(), value); break;
       // Presence alone confirms these; their values are not compared.
-      case 39:
-      case 40:
-      case 41:
-      case 46:
-      case 48: confirmed = true; break;
+      case ParamId::AnalogFull:
+      case ParamId::AnalogEmpty:
+      case ParamId::AutoIssue:
+      case ParamId::LevelRange:
+      case ParamId::MonitorFlags: confirmed = true; break;
       default: return record.Mask == 0;  // a write never echoes this id; the records behind it are unknown
     }
     if (confirmed) record.Mask &= ~ParamBit(id);

@@ -4,6 +4,7 @@
 // Qt-free: the simulator, the fuzzers and the remote configuration link this too.
 
 #include "FrameCodec.h"
+#include "SensorParamIds.h"
 #include "paramDUT.h"
 
 #include <array>
@@ -47,8 +48,12 @@ struct ParamDUTWrite {
 };
 
 // The order in which the write list carries its records; the new password always goes first.
-constexpr std::array<std::uint8_t, 24> WriteOrder = {18, 0,  24, 23, 1,  35, 34, 2,  42, 43, 3,  4,
-                                                     5,  14, 26, 16, 17, 40, 39, 41, 44, 46, 47, 48};
+constexpr std::array<std::uint8_t, 24> WriteOrder = {
+    ParamId::Password,    ParamId::Address,     ParamId::ThermoComp,   ParamId::Bluetooth,  ParamId::Protocol,
+    ParamId::OutputRange, ParamId::FreqMode,    ParamId::BaudRate,     ParamId::DryTank,    ParamId::WetTank,
+    ParamId::FullTank,    ParamId::EmptyTank,   ParamId::AverageTime,  ParamId::AverageType, ParamId::OutputFormat,
+    ParamId::FreqFull,    ParamId::FreqEmpty,   ParamId::AnalogEmpty,  ParamId::AnalogFull, ParamId::AutoIssue,
+    ParamId::BtIdent,     ParamId::LevelRange,  ParamId::Pin,          ParamId::MonitorFlags};
 
 // The longest write list, every bit set.
 constexpr std::size_t MaxWriteListBytes = [] {

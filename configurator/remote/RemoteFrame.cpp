@@ -4,6 +4,7 @@
 #include "Cp1251.h"
 #include "FrameCodec.h"
 #include "RemoteReply.h"
+#include "SensorParamIds.h"
 #include "SettingsValidators.h"
 #include "TranslatableText.h"
 #include "paramDUT.h"
@@ -12,8 +13,11 @@
 #include <charconv>
 #include <optional>
 
-const std::array<std::uint8_t, 18> RemoteReadSettingsIds = {12, 13, 21, 11, 1,  3,  4, 5, 6,
-                                                            14, 16, 17, 26, 34, 35, 8, 9, 23};
+const std::array<std::uint8_t, 18> RemoteReadSettingsIds = {
+    ParamId::SerialNumber, ParamId::Status,    ParamId::Capabilities, ParamId::FirmwareText, ParamId::Protocol,
+    ParamId::FullTank,     ParamId::EmptyTank, ParamId::AverageTime,  ParamId::Flags,        ParamId::AverageType,
+    ParamId::FreqFull,     ParamId::FreqEmpty, ParamId::OutputFormat, ParamId::FreqMode,     ParamId::OutputRange,
+    ParamId::PrimaryData,  ParamId::Level,     ParamId::Bluetooth};
 
 namespace {
 
@@ -89,7 +93,7 @@ TRemoteCommand ComposeCalibration(const TRemoteInput& input, std::uint8_t id, co
   std::int32_t value = 0;
   if (const char* refused = RefusalOfText(RemoteCalibrationRule, input.Text, value)) return Refused(refused);
   TRemoteCommand command = Write(ParamBit(id), WordReplyBytes, description + std::to_string(value));
-  if (id == 3)
+  if (id == ParamId::FullTank)
     command.Settings.FullTank = static_cast<std::uint32_t>(value);
   else
     command.Settings.EmptyTank = static_cast<std::uint32_t>(value);
@@ -101,7 +105,7 @@ TRemoteCommand ComposeFrequency(const TRemoteInput& input, std::uint8_t id, cons
   std::int32_t value = 0;
   if (const char* refused = RefusalOfText(RemoteFrequencyRule, input.Text, value)) return Refused(refused);
   TRemoteCommand command = Write(ParamBit(id), WordReplyBytes, description + std::to_string(value));
-  if (id == 16)
+  if (id == ParamId::FreqFull)
     command.Settings.FreqFull = static_cast<std::uint16_t>(value);
   else
     command.Settings.FreqEmpty = static_cast<std::uint16_t>(value);
@@ -113,36 +117,36 @@ TRemoteCommand ComposeFrequency(const TRemoteInput& input, std::uint8_t id, cons
 // never carries.
 bool TakeValue(std::uint8_t id, const std::uint8_t* value, ParamDUTWrite& record) {
   switch (id) {
-    case 0: record.Address = value[0]; break;
-    case 1: record.Protocol = value[0]; break;
-    case 2: record.BaudRate = GetU32(value); break;
-    case 3: record.FullTank = GetU32(value); break;
-    case 4: record.EmptyTank = GetU32(value); break;
-    case 5: record.AverageTime = GetU16(value); break;
-    case 14: record.AverageType = value[0]; break;
-    case 16: record.FreqFull = GetU16(value); break;
-    case 17: record.FreqEmpty = GetU16(value); break;
-    case 18: std::copy_n(value, PasswordBytes, record.NewPassword.begin()); break;
-    case 23: record.Bluetooth = value[0]; break;
-    case 24: record.ThermoComp = value[0]; break;
-    case 26: record.OutputFormat = value[0]; break;
-    case 34: record.FreqMode = value[0]; break;
-    case 35: record.OutputRange = value[0]; break;
-    case 39: record.AnalogFull = GetU16(value); break;
-    case 40: record.AnalogEmpty = GetU16(value); break;
-    case 41:
+    case ParamId::Address: record.Address = value[0]; break;
+    case ParamId::Protocol: record.Protocol = value[0]; break;
+    case ParamId::BaudRate: record.BaudRate = GetU32(value); break;
+    case ParamId::FullTank: record.FullTank = GetU32(value); break;
+    case ParamId::EmptyTank: record.EmptyTank = GetU32(value); break;
+    case ParamId::AverageTime: record.AverageTime = GetU16(value); break;
+    case ParamId::AverageType: record.AverageType = value[0]; break;
+    case ParamId::FreqFull: record.FreqFull = GetU16(value); break;
+    case ParamId::FreqEmpty: record.FreqEmpty = GetU16(value); break;
+    case ParamId::Password: std::copy_n(value, PasswordBytes, record.NewPassword.begin()); break;
+    case ParamId::Bluetooth: record.Bluetooth = value[0]; break;
+    case ParamId::ThermoComp: record.ThermoComp = value[0]; break;
+    case ParamId::OutputFormat: record.OutputFormat = value[0]; break;
+    case ParamId::FreqMode: record.FreqMode = value[0]; break;
+    case ParamId::OutputRange: record.OutputRange = value[0]; break;
+    case ParamId::AnalogFull: record.AnalogFull = GetU16(value); break;
+    case ParamId::AnalogEmpty: record.AnalogEmpty = GetU16(value); break;
+    case ParamId::AutoIssue:
       record.AutoIssueMode = value[3];
       record.AutoIssueInterval = GetU32(value) & 0x00FFFFFFu;
       break;
-    case 42: record.DryTank = GetU32(value); break;
-    case 43: record.WetTank = GetU32(value); break;
-    case 44: std::copy_n(value, BtIdentBytes, record.BtIdent.begin()); break;
-    case 46:
+    case ParamId::DryTank: record.DryTank = GetU32(value); break;
+    case ParamId::WetTank: record.WetTank = GetU32(value); break;
+    case ParamId::BtIdent: std::copy_n(value, BtIdentBytes, record.BtIdent.begin()); break;
+    case ParamId::LevelRange:
       record.LevelFull = GetU16(value);
       record.LevelEmpty = GetU16(value + 2);
       break;
-    case 47: std::copy_n(value, PinBytes, record.Pin.begin()); break;
-    case 48:
+    case ParamId::Pin: std::copy_n(value, PinBytes, record.Pin.begin()); break;
+    case ParamId::MonitorFlags:
       record.PinEnabled = value[0] & 0x01;
       record.OldFormat = (value[0] >> 1) & 0x01;
       break;
@@ -253,7 +257,7 @@ TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& 
     case RemoteProtocol: {
       if (input.Index != 0 && input.Index != 1) return Refused(RemoteNoProtocolText);
       TRemoteCommand command =
-          Write(ParamBit(1), ByteReplyBytes,
+          Write(ParamBit(ParamId::Protocol), ByteReplyBytes,
                 input.Index == 0 ? PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение протокола на LLS")
                                  : PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение протокола на ModBUS"));
       command.Settings.Protocol = static_cast<std::uint8_t>(input.Index);
@@ -263,19 +267,20 @@ TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& 
     case RemoteBaudRate: {
       if (const char* refused = RefusalOfText(RemoteSpeedRule, input.Text, value)) return Refused(refused);
       TRemoteCommand command =
-          Write(ParamBit(2), WordReplyBytes,
+          Write(ParamBit(ParamId::BaudRate), WordReplyBytes,
                 PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение скорости на ") + std::to_string(value));
       command.Settings.BaudRate = static_cast<std::uint32_t>(value);
       AppendRecords(command.Data, command.Settings, command.Settings.Mask);
       return command;
     }
     case RemoteEmptyTank:
-      return ComposeCalibration(input, 4,
+      return ComposeCalibration(input, ParamId::EmptyTank,
                                 PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение калибровки \"Пустой Бак\" на "));
     case RemoteOutputFormat: {
       // An output format nobody chose would go to the sensor as 255.
       if (input.Index < 0) return {};
-      TRemoteCommand command = Write(ParamBit(26), ByteReplyBytes, TextByIndex(OutputFormatTexts, input.Index));
+      TRemoteCommand command =
+          Write(ParamBit(ParamId::OutputFormat), ByteReplyBytes, TextByIndex(OutputFormatTexts, input.Index));
       command.Settings.OutputFormat = static_cast<std::uint8_t>(input.Index);
       AppendRecords(command.Data, command.Settings, command.Settings.Mask);
       return command;
@@ -283,7 +288,7 @@ TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& 
     case RemoteBtPassword: {
       if (input.Text == defaultPassword) return Refused(RemotePasswordRefusedText);
       if (const char* refused = RemotePasswordLengthRefusal(ToCp1251(input.Text).size())) return Refused(refused);
-      TRemoteCommand command = Write(ParamBit(18), PasswordReplyBytes,
+      TRemoteCommand command = Write(ParamBit(ParamId::Password), PasswordReplyBytes,
                                      PEMU_TRANSLATE_NOOP("RemoteFrame", "Пароль изменён на ") + input.Text);
       FillTextField(command.Settings.NewPassword, input.Text);
       AppendRecords(command.Data, command.Settings, command.Settings.Mask);
@@ -291,7 +296,7 @@ TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& 
     }
     case RemoteBluetooth: {
       const bool ticked = input.Index != 0;
-      TRemoteCommand command = Write(ParamBit(23), ByteReplyBytes,
+      TRemoteCommand command = Write(ParamBit(ParamId::Bluetooth), ByteReplyBytes,
                                      ticked ? PEMU_TRANSLATE_NOOP("RemoteFrame", "Включение bluetooth")
                                             : PEMU_TRANSLATE_NOOP("RemoteFrame", "Отключение bluetooth"));
       command.Settings.Bluetooth = ticked ? 1 : 0;
@@ -300,35 +305,38 @@ TRemoteCommand ComposeRemoteCommand(TRemoteSetting setting, const TRemoteInput& 
     }
     case RemoteFreqMode: {
       if (input.Index < 0) return {};
-      TRemoteCommand command = Write(ParamBit(34), ByteReplyBytes, TextByIndex(FreqModeTexts, input.Index));
+      TRemoteCommand command =
+          Write(ParamBit(ParamId::FreqMode), ByteReplyBytes, TextByIndex(FreqModeTexts, input.Index));
       command.Settings.FreqMode = static_cast<std::uint8_t>(input.Index);
       AppendRecords(command.Data, command.Settings, command.Settings.Mask);
       return command;
     }
     case RemoteFullTank:
-      return ComposeCalibration(input, 3,
+      return ComposeCalibration(input, ParamId::FullTank,
                                 PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение калибровки \"Полный Бак\" на "));
     case RemoteAveraging: {
       if (const char* refused = RefusalOfText(RemoteAveragingRule, input.Text, value)) return Refused(refused);
       TRemoteCommand command =
-          Write(ParamBit(14) | ParamBit(5), WordReplyBytes,
+          Write(ParamBit(ParamId::AverageType) | ParamBit(ParamId::AverageTime), WordReplyBytes,
                 PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение типа усреднения на скользящее среднее с интервалом ") +
                     std::to_string(value) + PEMU_TRANSLATE_NOOP("RemoteFrame", " с."));
       command.Settings.AverageType = 0;
       command.Settings.AverageTime = static_cast<std::uint16_t>(value);
       // Type first, then interval: this command keeps its own record order, not the write list's.
-      AppendRecords(command.Data, command.Settings, ParamBit(14));
-      AppendRecords(command.Data, command.Settings, ParamBit(5));
+      AppendRecords(command.Data, command.Settings, ParamBit(ParamId::AverageType));
+      AppendRecords(command.Data, command.Settings, ParamBit(ParamId::AverageTime));
       return command;
     }
     case RemoteFreqFull:
-      return ComposeFrequency(input, 16, PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение частоты \"Полный Бак\" на "));
+      return ComposeFrequency(input, ParamId::FreqFull,
+                              PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение частоты \"Полный Бак\" на "));
     case RemoteFreqEmpty:
-      return ComposeFrequency(input, 17, PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение частоты \"Пустой Бак\" на "));
+      return ComposeFrequency(input, ParamId::FreqEmpty,
+                              PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение частоты \"Пустой Бак\" на "));
     case RemoteAddress: {
       if (const char* refused = RefusalOfText(RemoteAddressRule, input.Text, value)) return Refused(refused);
       TRemoteCommand command =
-          Write(ParamBit(0), ByteReplyBytes,
+          Write(ParamBit(ParamId::Address), ByteReplyBytes,
                 PEMU_TRANSLATE_NOOP("RemoteFrame", "Изменение адреса на ") + std::to_string(value));
       command.Settings.Address = static_cast<std::uint8_t>(value);
       AppendRecords(command.Data, command.Settings, command.Settings.Mask);

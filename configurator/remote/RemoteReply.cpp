@@ -3,6 +3,7 @@
 #include "ByteOrder.h"
 #include "FrameCodec.h"
 #include "RemoteFrame.h"
+#include "SensorParamIds.h"
 #include "TranslatableText.h"
 
 #include <optional>
@@ -106,7 +107,7 @@ std::string DescribeWriteEcho(std::string_view replyLine) {
     if (recordLength == 0 || recordLength > end - pos) break;
     const std::uint8_t* value = frame->Bytes.data() + pos + 1;
     text += (pos == DataOffset ? " " : ", ") + std::to_string(id) + "=";
-    if (id == 18)
+    if (id == ParamId::Password)
       text += "********";  // a sensor password is never shown
     else if (recordLength == 2)
       text += std::to_string(value[0]);

@@ -6,6 +6,7 @@
 #include "PlainNumber.h"
 #include "RestartThroughUpdater.h"
 #include "SensorOperations.h"
+#include "SensorParamIds.h"
 #include "TAboutForm.h"
 #include "TAdapterLibrary.h"
 #include "TAutoTarePage.h"
@@ -741,7 +742,7 @@ bool TFormMain::AskPassword() {
 
 void TFormMain::ApplyParams(paramDUT& params, TContactDut& dut) {
   display_->ApplyParams(params, dut);
-  if (params.Has(9)) trendWindow_->AddSample(QDateTime::currentMSecsSinceEpoch(), params.Level);
+  if (params.Has(ParamId::Level)) trendWindow_->AddSample(QDateTime::currentMSecsSinceEpoch(), params.Level);
 }
 
 void TFormMain::ShowDisconnected() { display_->ShowDisconnected(); }

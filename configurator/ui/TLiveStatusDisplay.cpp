@@ -4,6 +4,8 @@
 #include "ControlLook.h"
 #include "LiveStatusFormat.h"
 #include "ParamIdLists.h"
+#include "SensorFeatures.h"
+#include "SensorParamIds.h"
 #include "TAutoTarePage.h"
 #include "TContactDut.h"
 #include "TFormMain.h"
@@ -25,11 +27,6 @@
 #include <algorithm>
 
 namespace {
-
-// From these firmware levels on, the sensor has the feature.
-constexpr int AutoTareLevel = 136;
-constexpr int BtIdentLevel = 152;
-constexpr int MonitorSecurityLevel = 155;
 
 constexpr std::uint32_t StatusStableBits = (1u << 4) | (1u << 5);
 constexpr unsigned ErrorCodeShift = 16;
@@ -61,17 +58,18 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
   const TLinkState& state = dut.LinkState();
   const bool taring = state.AutoTareActive;
 
-  if (params.Has(0)) rida.edNetAddr->setText(QString::number(params.Address));
-  if (params.Has(1)) rida.cbProtocolVersion->setCurrentIndex(params.Protocol < 2 ? params.Protocol : -1);
-  if (params.Has(35)) {
+  if (params.Has(ParamId::Address)) rida.edNetAddr->setText(QString::number(params.Address));
+  if (params.Has(ParamId::Protocol))
+    rida.cbProtocolVersion->setCurrentIndex(params.Protocol < 2 ? params.Protocol : -1);
+  if (params.Has(ParamId::OutputRange)) {
     rida.edFullLevel->setText(params.OutputRange == OutputRange1023 ? QStringLiteral("1023") : QStringLiteral("4095"));
     rida.edEmptyLevel->setText(QStringLiteral("0"));
   }
-  if (params.Has(46)) {
+  if (params.Has(ParamId::LevelRange)) {
     rida.edFullLevel->setText(QString::number(params.LevelFull));
     rida.edEmptyLevel->setText(QString::number(params.LevelEmpty));
   }
-  if (params.Has(2)) {
+  if (params.Has(ParamId::BaudRate)) {
     // A speed outside the list selects nothing and shows its number, so a write cannot send a wrong one.
     const int item = BaudRateItem(params.BaudRate);
     rida.cbBaudRateRS->setCurrentIndex(item);
@@ -79,57 +77,57 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
   }
   ApplyCalibration(params);
   ApplySensorState(params);
-  if (params.Has(29) && taring && state.PulsesPerLitre != 0)
+  if (params.Has(ParamId::PulseCount) && taring && state.PulsesPerLitre != 0)
     SetCell(autoTare.sgAutoTareTable, 1, 1, QString::number((params.PulseCount >> 1) / state.PulsesPerLitre, 'f', 2));
-  if (params.Has(18)) rida.edPassBT->setText(QString::fromStdString(params.Password));
-  if (params.Has(8)) {
+  if (params.Has(ParamId::Password)) rida.edPassBT->setText(QString::fromStdString(params.Password));
+  if (params.Has(ParamId::PrimaryData)) {
     // The history rule holds while the thread's own level is below the status bits' one: 0 until the sensor has
     // named its firmware, whatever the window assumes for its controls meanwhile.
-    if (dut.FirmwareLevel() < StatusStabilityLevel) ShowStability(state.HistoryStable, false);
+    if (!ReportsStability(dut.FirmwareLevel())) ShowStability(state.HistoryStable, false);
     rida.lbRawFreq->setText(QString::number(params.PrimaryData));
   }
-  if (params.Has(9)) {
+  if (params.Has(ParamId::Level)) {
     rida.sbLevelParrets->setText(QString::number(params.Level));
     if (taring) SetCell(autoTare.sgAutoTareTable, 2, 1, QString::number(params.Level));
   }
-  if (params.Has(11)) ShowFirmware(params.FirmwareText, dut.FirmwareLevel());
-  if (params.Has(12)) {
-    if (form_.firmwareLevel_ >= AutoTareLevel) {
+  if (params.Has(ParamId::FirmwareText)) ShowFirmware(params.FirmwareText, dut.FirmwareLevel());
+  if (params.Has(ParamId::SerialNumber)) {
+    if (HasAutoTare(form_.firmwareLevel_)) {
       autoTare.btTare->setEnabled(true);
       autoTare.btTarePause->setEnabled(true);
     }
     ShowSerialNumber(params.SerialNumber);
   }
-  if (params.Has(13)) ApplyStatus(params, dut);
-  if (params.Has(37)) autoTare.ShowPump(params.PumpOn);
+  if (params.Has(ParamId::Status)) ApplyStatus(params, dut);
+  if (params.Has(ParamId::AutoTareState)) autoTare.ShowPump(params.PumpOn);
   ApplyOutputSettings(params);
-  if (params.Has(32)) ApplyOutputValue(params, dut);
-  if (params.Has(30)) service.lbRoll->setText(tr("Крен = %1").arg(params.Roll));
-  if (params.Has(31)) {
+  if (params.Has(ParamId::OutputValue)) ApplyOutputValue(params, dut);
+  if (params.Has(ParamId::Roll)) service.lbRoll->setText(tr("Крен = %1").arg(params.Roll));
+  if (params.Has(ParamId::Pitch)) {
     service.lbTangage->setText(tr("Тангаж = %1").arg(params.Pitch));
     service.imAngle->SetAngles(params.Roll, params.Pitch);
   }
-  if (params.Has(22)) {
+  if (params.Has(ParamId::LevelRaw)) {
     const TLevelPoints& points = dut.LevelPoints();
     const int percent = LevelPercent(params.LevelRaw, points.FullPoint, points.EmptyPoint);
     rida.pbTankLevel->setValue(percent);
     rida.lbLevelLLS->setText(QStringLiteral("%1 %").arg(percent));
     form_.Label20->setText(QString::number(percent));
   }
-  if (params.Has(36)) {
+  if (params.Has(ParamId::AutoTareSettings)) {
     const TAutoTareSettings settings = ParseAutoTareSettings(params.AutoTareSettings);
     autoTare.edVolumeTank->setText(QString::number(settings.TankLitres));
     autoTare.edColPoint->setText(QString::number(settings.Intervals));
     autoTare.edVolumeBarrel->setText(QString::number(settings.BarrelLitres));
   }
-  if (params.Has(31) || params.Has(30) || params.Has(25)) {
+  if (params.Has(ParamId::Pitch) || params.Has(ParamId::Roll) || params.Has(ParamId::InclValues)) {
     TInclinometerReadings readings = form_.InclinometerReadings();
-    if (params.Has(31)) readings.Pitch = params.Pitch;
-    if (params.Has(30)) readings.Roll = params.Roll;
-    if (params.Has(25)) readings.Values = params.InclValues;
+    if (params.Has(ParamId::Pitch)) readings.Pitch = params.Pitch;
+    if (params.Has(ParamId::Roll)) readings.Roll = params.Roll;
+    if (params.Has(ParamId::InclValues)) readings.Values = params.InclValues;
     form_.SetInclinometerReadings(readings);
   }
-  if (params.Has(41)) {
+  if (params.Has(ParamId::AutoIssue)) {
     if (params.AutoIssueMode >= AutoIssueModes) {
       rida.cbAutoIssue->setCurrentIndex(0);
     } else {
@@ -140,9 +138,9 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
         rida.edIntervalAutoIssue->setText(QString::number(params.AutoIssueInterval));
     }
   }
-  if (params.Has(44)) rida.edIDSmart->setText(QString::fromStdString(params.BtIdent));
-  if (params.Has(47)) service.edPinAdvertaising->setText(QString::fromStdString(params.Pin));
-  if (params.Has(48)) {
+  if (params.Has(ParamId::BtIdent)) rida.edIDSmart->setText(QString::fromStdString(params.BtIdent));
+  if (params.Has(ParamId::Pin)) service.edPinAdvertaising->setText(QString::fromStdString(params.Pin));
+  if (params.Has(ParamId::MonitorFlags)) {
     service.cbOldFormatEnable->setChecked(params.OldFormat);
     service.cbPinAdvertaising->setChecked(params.PinEnabled);
     service.cbPinAdvertaisingClick();
@@ -152,43 +150,46 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
 void TLiveStatusDisplay::ApplyReadSettings(const paramDUT& params) {
   TRidaPage& rida = *form_.TabRida;
   // A protocol the list does not hold leaves the choice as it was.
-  if (params.Has(1) && params.Protocol < 2) rida.cbProtocolVersion->setCurrentIndex(params.Protocol);
+  if (params.Has(ParamId::Protocol) && params.Protocol < 2) rida.cbProtocolVersion->setCurrentIndex(params.Protocol);
   ApplyCalibration(params);
   ApplySensorState(params);
-  if (params.Has(8)) rida.lbRawFreq->setText(QString::number(params.PrimaryData));
-  if (params.Has(9)) {
+  if (params.Has(ParamId::PrimaryData)) rida.lbRawFreq->setText(QString::number(params.PrimaryData));
+  if (params.Has(ParamId::Level)) {
     rida.pbTankLevel->setValue(std::min(params.Level * 100 / MaxLevelUnits, 100));
     rida.sbLevelParrets->setText(QString::number(params.Level));
   }
-  if (params.Has(11)) ShowFirmware(params.FirmwareText, FirmwareLevelFromText(params.FirmwareText, form_.firmwareLevel_));
-  if (params.Has(12)) ShowSerialNumber(params.SerialNumber);
-  if (params.Has(13)) ShowStatusWord(params.Status);
+  if (params.Has(ParamId::FirmwareText))
+    ShowFirmware(params.FirmwareText, FirmwareLevelFromText(params.FirmwareText, form_.firmwareLevel_));
+  if (params.Has(ParamId::SerialNumber)) ShowSerialNumber(params.SerialNumber);
+  if (params.Has(ParamId::Status)) ShowStatusWord(params.Status);
   ApplyOutputSettings(params);
-  if (params.Has(32)) ShowOutputValue(params.OutputValue, (params.Capabilities & CapAnalogOutputMask) == 0);
+  if (params.Has(ParamId::OutputValue)) ShowOutputValue(params.OutputValue, !HasAnalogOutput(params.Capabilities));
 }
 
 void TLiveStatusDisplay::ApplyCalibration(const paramDUT& params) {
   TRidaPage& rida = *form_.TabRida;
-  if (params.Has(3)) rida.edFullTank->setText(QString::number(params.FullTank));
-  if (params.Has(4)) rida.edEmptyTank->setText(QString::number(params.EmptyTank));
-  if (params.Has(5)) rida.edTimeAveraging->setText(QString::number(params.AverageTime));
+  if (params.Has(ParamId::FullTank)) rida.edFullTank->setText(QString::number(params.FullTank));
+  if (params.Has(ParamId::EmptyTank)) rida.edEmptyTank->setText(QString::number(params.EmptyTank));
+  if (params.Has(ParamId::AverageTime)) rida.edTimeAveraging->setText(QString::number(params.AverageTime));
 }
 
 void TLiveStatusDisplay::ApplySensorState(const paramDUT& params) {
   TRidaPage& rida = *form_.TabRida;
-  if (params.Has(21)) ApplyCapabilities(params);
-  if (params.Has(23) && (params.Capabilities & CapBluetooth) != 0) rida.cbActivateBT->setChecked(params.Bluetooth != 0);
-  if (params.Has(7)) rida.lbTemp->setText(QStringLiteral("%1 ºC").arg(params.Temperature));
+  if (params.Has(ParamId::Capabilities)) ApplyCapabilities(params);
+  if (params.Has(ParamId::Bluetooth) && HasBluetooth(params.Capabilities))
+    rida.cbActivateBT->setChecked(params.Bluetooth != 0);
+  if (params.Has(ParamId::Temperature)) rida.lbTemp->setText(QStringLiteral("%1 ºC").arg(params.Temperature));
 }
 
 void TLiveStatusDisplay::ApplyOutputSettings(const paramDUT& params) {
   TRidaPage& rida = *form_.TabRida;
-  if (params.Has(26) && params.OutputFormat < 3) rida.cbFormatOut->setCurrentIndex(params.OutputFormat);
-  if (params.Has(39)) rida.edFullTankAnalog->setText(VoltText(params.AnalogFull));
-  if (params.Has(40)) rida.edEmptyTankAnalog->setText(VoltText(params.AnalogEmpty));
-  if (params.Has(16)) rida.edFreqOutFull->setText(QString::number(params.FreqFull));
-  if (params.Has(17)) rida.edFreqOutEmpty->setText(QString::number(params.FreqEmpty));
-  if (params.Has(34) && params.FreqMode <= 3) {
+  if (params.Has(ParamId::OutputFormat) && params.OutputFormat < 3)
+    rida.cbFormatOut->setCurrentIndex(params.OutputFormat);
+  if (params.Has(ParamId::AnalogFull)) rida.edFullTankAnalog->setText(VoltText(params.AnalogFull));
+  if (params.Has(ParamId::AnalogEmpty)) rida.edEmptyTankAnalog->setText(VoltText(params.AnalogEmpty));
+  if (params.Has(ParamId::FreqFull)) rida.edFreqOutFull->setText(QString::number(params.FreqFull));
+  if (params.Has(ParamId::FreqEmpty)) rida.edFreqOutEmpty->setText(QString::number(params.FreqEmpty));
+  if (params.Has(ParamId::FreqMode) && params.FreqMode <= 3) {
     rida.cbTypeSignal->setCurrentIndex(params.FreqMode);
     rida.cbTypeSignalSelect();
   }
@@ -209,23 +210,23 @@ void TLiveStatusDisplay::ShowSerialNumber(std::uint32_t serialNumber) {
 void TLiveStatusDisplay::ApplyCapabilities(const paramDUT& params) {
   TRidaPage& rida = *form_.TabRida;
   capabilities_ = params.Capabilities;
-  const bool bluetooth = (params.Capabilities & CapBluetooth) != 0;
+  const bool bluetooth = HasBluetooth(params.Capabilities);
   for (QWidget* control : {static_cast<QWidget*>(rida.cbActivateBT), static_cast<QWidget*>(rida.lbActivateBT),
                            static_cast<QWidget*>(rida.Label22), static_cast<QWidget*>(rida.edIDSmart)})
     control->setEnabled(bluetooth);
-  const bool frequencyOutput = (params.Capabilities & CapAnalogOutputMask) == 0;
+  const bool frequencyOutput = !HasAnalogOutput(params.Capabilities);
   rida.lbBaudRateInterface->setText(frequencyOutput ? tr("Скорость RS485") : tr("Скорость RS232"));
   rida.gbFreq->setVisible(frequencyOutput);
   rida.gbAnalogOut->setVisible(!frequencyOutput);
   rida.Label11->setText(frequencyOutput ? tr("Частота") : tr("Напряжение"));
-  form_.TabFW->btCalibr->setEnabled((params.Capabilities & CapNoInclinometer) == 0);
+  form_.TabFW->btCalibr->setEnabled(HasInclinometer(params.Capabilities));
   rida.lbLenSensor->setText(ProbeLengthText((params.Capabilities >> ProbeLengthShift) & ProbeLengthMask));
 }
 
 void TLiveStatusDisplay::ApplyStatus(const paramDUT& params, const TContactDut& dut) {
   TAutoTarePage& autoTare = *form_.TabAutoTare;
   const std::uint32_t status = params.Status;
-  if (dut.FirmwareLevel() >= StatusStabilityLevel) ShowStability((status & StatusStableBits) != 0, true);
+  if (ReportsStability(dut.FirmwareLevel())) ShowStability((status & StatusStableBits) != 0, true);
   if (dut.LinkState().AutoTareActive) {
     autoTare.btTare->setText(tr("Остановить"));
     autoTare.btTarePause->setText((status & StatusAutoTarePaused) != 0 ? tr("Продолжить") : tr("Пауза"));
@@ -281,18 +282,18 @@ void TLiveStatusDisplay::ShowOutputValue(std::uint16_t value, bool frequencyOutp
 void TLiveStatusDisplay::ApplyBluetoothGating() {
   TRidaPage& rida = *form_.TabRida;
   TServicePage& service = *form_.TabFW;
-  const bool bluetooth = (capabilities_ & CapBluetooth) != 0;
+  const bool bluetooth = HasBluetooth(capabilities_);
   const int level = form_.firmwareLevel_;
   rida.cbActivateBT->setEnabled(bluetooth);
   rida.lbActivateBT->setEnabled(bluetooth);
-  rida.Label22->setEnabled(bluetooth && level >= BtIdentLevel);
-  rida.edIDSmart->setEnabled(bluetooth && level >= BtIdentLevel);
+  rida.Label22->setEnabled(HasBtIdent(level, capabilities_));
+  rida.edIDSmart->setEnabled(HasBtIdent(level, capabilities_));
   for (QWidget* control : {static_cast<QWidget*>(service.gbSecurityMonitor),
                            static_cast<QWidget*>(service.cbPinAdvertaising), static_cast<QWidget*>(service.Label32),
                            static_cast<QWidget*>(service.edPinAdvertaising),
                            static_cast<QWidget*>(service.cbOldFormatEnable),
                            static_cast<QWidget*>(service.btSetPinAdvertaising)})
-    control->setEnabled(bluetooth && level >= MonitorSecurityLevel);
+    control->setEnabled(bluetooth && HasMonitorLink(level));
 }
 
 void TLiveStatusDisplay::ShowDisconnected() {

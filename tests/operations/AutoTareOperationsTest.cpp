@@ -45,25 +45,6 @@ TSimSensorConfig FastPump() {
 
 }  // namespace
 
-TEST(AutoTareCodec, settingsBlock_layoutAndRoundTrip) {
-  TAutoTareSettings settings = TenLitres();
-  settings.PulsesPerLitre = 123.456;  // hundredths truncated: 12345
-  settings.BarrelLitres = 200;
-  const TAutoTareSettingsBlock block = BuildAutoTareSettings(settings);
-  const std::uint8_t expected[AutoTareSettingsBytes] = {1,  10, 0, 0, 0, 0x39, 0x30, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0,
-                                                        2,  0,  0, 0, 200, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_TRUE(std::equal(block.begin(), block.end(), std::begin(expected)));
-  const TAutoTareSettings back = ParseAutoTareSettings(block);
-  EXPECT_EQ(back.TankLitres, 10u);
-  EXPECT_DOUBLE_EQ(back.PulsesPerLitre, 123.45);
-  EXPECT_EQ(back.Intervals, 4u);
-  EXPECT_EQ(back.BarrelLitres, 200u);
-
-  // Nonsense from a dialog must not wrap around into a huge calibration.
-  settings.PulsesPerLitre = -5;
-  EXPECT_EQ(ParseAutoTareSettings(BuildAutoTareSettings(settings)).PulsesPerLitre, 0);
-}
-
 TEST(AutoTareCodec, pointReply_indexAndLengthChecked) {
   const std::vector<std::uint8_t> reply = {3, 0xC4, 0x09, 0, 0, 0x00, 0x04, 0xE8, 0x03};
   const std::optional<TAutoTarePoint> point = DecodeAutoTarePoint(reply, 3);

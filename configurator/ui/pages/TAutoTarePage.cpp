@@ -7,6 +7,7 @@
 #include "PageControls.h"
 #include "PlainNumber.h"
 #include "PumpPicture.h"
+#include "SensorFeatures.h"
 #include "SettingsValidators.h"
 #include "TContactDut.h"
 #include "TDutMessage.h"
@@ -27,7 +28,6 @@
 #include <memory>
 
 namespace {
-constexpr int AutoTareTag = 136;
 constexpr int VolumeChars = 6;
 constexpr int PointCountChars = 3;
 // Caption row, current-values row, caption row of the points, and the empty row that always ends the points.
@@ -76,7 +76,7 @@ TAutoTarePage::TAutoTarePage(QWidget* parent) : QWidget(parent) {
                            static_cast<QWidget*>(lbStatePump), static_cast<QWidget*>(sgAutoTareTable),
                            static_cast<QWidget*>(btTare), static_cast<QWidget*>(btTarePause),
                            static_cast<QWidget*>(btSaveTare)})
-    SetControlTag(control, AutoTareTag);
+    SetControlTag(control, FeatureLevel::AutoTare);
   LayOutPage();
   for (QLineEdit* edit : {edVolumeTank, edColPoint, edVolumeBarrel})
     edit->setValidator(new TInputFilter(TInputFilter::Digits, 0, edit));
@@ -240,7 +240,7 @@ void TAutoTarePage::btTarePauseClick() {
 void TAutoTarePage::SetCommandButtonsEnabled(bool enabled) {
   // Disabled while a command is on its way, so a second click cannot post a second start; enabled again only as
   // far as the connected sensor allows.
-  const bool usable = enabled && host_ && host_->CurrentDut() && host_->FirmwareLevel() >= AutoTareTag;
+  const bool usable = enabled && host_ && host_->CurrentDut() && HasAutoTare(host_->FirmwareLevel());
   btTare->setEnabled(usable);
   btTarePause->setEnabled(usable);
 }

@@ -5,6 +5,7 @@
 #include "PageControls.h"
 #include "PasswordCodec.h"
 #include "PlainNumber.h"
+#include "SensorFeatures.h"
 #include "SensorLimits.h"
 #include "TContactDut.h"
 #include "TInputFilter.h"
@@ -28,10 +29,6 @@
 #include <memory>
 
 namespace {
-constexpr int OutputSignalTag = 128;
-constexpr int OutputRangeTag = 136;
-constexpr int AutoIssueTag = 150;
-constexpr int BtIdentTag = 152;
 
 constexpr int AddressChars = 3;
 constexpr int SecondsChars = 3;
@@ -181,7 +178,7 @@ void TRidaPage::BuildSettings() {
   btGenPass = MakeButton(this, "btGenPass", tr("Ген."));
   Label22 = MakeLabel(this, "Label22", tr("Идентификатор"));
   edIDSmart = MakeEdit(this, "edIDSmart", BtIdentChars);
-  SetControlTag(edIDSmart, BtIdentTag);
+  SetControlTag(edIDSmart, FeatureLevel::BtIdent);
   edNetAddr = MakeEdit(this, "edNetAddr", AddressChars);
   lbBaudRateInterface = MakeLabel(this, "lbBaudRateInterface", tr("Скорость RS485"));
   cbBaudRateRS = MakeList(this, "cbBaudRateRS", LineSpeedItems());
@@ -194,7 +191,7 @@ void TRidaPage::BuildSettings() {
   FitEditWidth(edEmptyLevel, LevelChars);
   for (QWidget* control : {static_cast<QWidget*>(Label15), static_cast<QWidget*>(Label29),
                            static_cast<QWidget*>(edFullLevel), static_cast<QWidget*>(edEmptyLevel)})
-    SetControlTag(control, OutputRangeTag);
+    SetControlTag(control, FeatureLevel::OutputRange);
   cbProtocolVersion = MakeList(this, "cbProtocolVersion", {tr("LLS"), tr("ModBus")});
   cbFormatOut = MakeList(this, "cbFormatOut", {tr("Условные единицы"), tr("Объём в литрах"), tr("Объём в %")});
   Label16 = MakeLabel(this, "Label16", tr("Автовыдача данных"));
@@ -203,7 +200,7 @@ void TRidaPage::BuildSettings() {
   edIntervalAutoIssue = MakeEdit(this, "edIntervalAutoIssue", SecondsChars);
   for (QWidget* control : {static_cast<QWidget*>(Label16), static_cast<QWidget*>(Label36),
                            static_cast<QWidget*>(cbAutoIssue), static_cast<QWidget*>(edIntervalAutoIssue)})
-    SetControlTag(control, AutoIssueTag);
+    SetControlTag(control, FeatureLevel::AutoIssue);
   lbActivateBT = MakeLabel(this, "lbActivateBT", tr("Активация Bluetooth"));
   cbActivateBT = NameControl(new QCheckBox(this), "cbActivateBT");
   // The box has no text of its own; its caption is the label beside it.
@@ -215,8 +212,8 @@ void TRidaPage::BuildOutputGroups() {
   Label24 = MakeLabel(gbFreq, "Label24", tr("Тип сигнала"));
   cbTypeSignal =
       MakeList(gbFreq, "cbTypeSignal", {tr("Частота"), tr("ШИМ"), tr("Пер. счётчик"), tr("Автотарировка")});
-  SetControlTag(Label24, OutputSignalTag);
-  SetControlTag(cbTypeSignal, OutputSignalTag);
+  SetControlTag(Label24, FeatureLevel::OutputSignalType);
+  SetControlTag(cbTypeSignal, FeatureLevel::OutputSignalType);
   Label18 = MakeLabel(gbFreq, "Label18", tr("Частота при полном баке (Гц)"));
   Label18->setWordWrap(true);
   edFreqOutFull = MakeEdit(gbFreq, "edFreqOutFull", FrequencyChars);

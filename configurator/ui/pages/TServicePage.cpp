@@ -6,6 +6,7 @@
 #include "MonitorLinkOperations.h"
 #include "PageControls.h"
 #include "PasswordCodec.h"
+#include "SensorFeatures.h"
 #include "SensorLimits.h"
 #include "TContactDut.h"
 #include "TDutMessage.h"
@@ -34,7 +35,6 @@
 #include <memory>
 
 namespace {
-constexpr int MonitorLinkTag = 155;
 constexpr int FileListDropDownPx = 500;
 // Enough of a path to recognise the file; the full path shows in the drop-down and the tool tip.
 constexpr int FileBoxVisibleChars = 28;
@@ -236,7 +236,7 @@ void TServicePage::BuildMonitorLinkPanel() {
   for (QWidget* control : {static_cast<QWidget*>(cbPinAdvertaising), static_cast<QWidget*>(Label32),
                            static_cast<QWidget*>(edPinAdvertaising), static_cast<QWidget*>(cbOldFormatEnable),
                            static_cast<QWidget*>(btSetPinAdvertaising)})
-    SetControlTag(control, MonitorLinkTag);
+    SetControlTag(control, FeatureLevel::MonitorLink);
 
   auto* security = MakeCompactGrid(gbSecurityMonitor);
   security->addWidget(cbPinAdvertaising, 0, 0, 1, 2);

@@ -2,6 +2,8 @@
 
 #include "PasswordCodec.h"
 #include "PlainNumber.h"
+#include "SensorFeatures.h"
+#include "SensorParamIds.h"
 #include "SettingsValidators.h"
 #include "TInputFilter.h"
 
@@ -19,9 +21,6 @@ constexpr int FormatItems = 3;
 constexpr int SignalTypeItems = 4;
 constexpr int AutoIssueItems = 3;
 constexpr int FrequencySignalIndex = 0;
-
-// From this firmware on the level range is two free numbers; before, one of two fixed pairs.
-constexpr int FreeLevelRangeFirmware = 155;
 
 // Digits with at most one decimal separator, "," or ".", and at least one digit.
 std::optional<double> Volts(const QString& text) {
@@ -51,9 +50,10 @@ class TChecks {
 
   TSettingsVerdict Run() {
     if (!CheckAddress() || !CheckBaudRate() ||
-        !CheckTank(texts_.FullTank, TSettingsField::FullTank, record_.FullTank, 3) || !CheckOutputGroup() ||
-        !CheckTank(texts_.EmptyTank, TSettingsField::EmptyTank, record_.EmptyTank, 4) || !CheckAveraging() ||
-        !CheckPassword())
+        !CheckTank(texts_.FullTank, TSettingsField::FullTank, record_.FullTank, ParamId::FullTank) ||
+        !CheckOutputGroup() ||
+        !CheckTank(texts_.EmptyTank, TSettingsField::EmptyTank, record_.EmptyTank, ParamId::EmptyTank) ||
+        !CheckAveraging() || !CheckPassword())
       return verdict_;
     StoreBluetooth();
     if (!CheckAutoIssue() || !CheckIdent() || !CheckLevels()) return verdict_;
@@ -90,7 +90,7 @@ class TChecks {
     record_.Address = static_cast<std::uint8_t>(*address);
     record_.Protocol = static_cast<std::uint8_t>(texts_.ProtocolIndex);
     record_.OutputFormat = static_cast<std::uint8_t>(texts_.FormatIndex);
-    record_.Mask |= ParamBit(0) | ParamBit(1) | ParamBit(26);
+    record_.Mask |= ParamBit(ParamId::Address) | ParamBit(ParamId::Protocol) | ParamBit(ParamId::OutputFormat);
     return true;
   }
 
@@ -98,11 +98,11 @@ class TChecks {
     const auto speed = Ranged(texts_.BaudRate, PageSpeedRule, TSettingsField::BaudRate);
     if (!speed) return false;
     record_.BaudRate = static_cast<std::uint32_t>(*speed);
-    record_.Mask |= ParamBit(2);
+    record_.Mask |= ParamBit(ParamId::BaudRate);
     return true;
   }
 
-  bool CheckTank(const QString& text, TSettingsField field, std::uint32_t& target, int id) {
+  bool CheckTank(const QString& text, TSettingsField field, std::uint32_t& target, std::uint8_t id) {
     const auto value = Ranged(text, PageTankRule, field);
     if (!value) return false;
     target = static_cast<std::uint32_t>(*value);
@@ -117,28 +117,30 @@ class TChecks {
       if (!IsListIndex(texts_.TypeSignalIndex, SignalTypeItems))
         return Refuse(PageInvalidValueText, TSettingsField::TypeSignal);
       record_.FreqMode = static_cast<std::uint8_t>(texts_.TypeSignalIndex);
-      record_.Mask |= ParamBit(34);
+      record_.Mask |= ParamBit(ParamId::FreqMode);
       if (texts_.TypeSignalIndex != FrequencySignalIndex) return true;
     }
     const auto full = Ranged(texts_.FreqOutFull, PageFrequencyRule, TSettingsField::FreqOutFull);
     if (!full) return false;
     record_.FreqFull = static_cast<std::uint16_t>(*full);
-    record_.Mask |= ParamBit(16);
+    record_.Mask |= ParamBit(ParamId::FreqFull);
     const auto empty = Ranged(texts_.FreqOutEmpty, PageFrequencyRule, TSettingsField::FreqOutEmpty);
     if (!empty) return false;
     record_.FreqEmpty = static_cast<std::uint16_t>(*empty);
-    record_.Mask |= ParamBit(17);
+    record_.Mask |= ParamBit(ParamId::FreqEmpty);
     return true;
   }
 
   bool CheckAnalog() {
     // Without a link there is no range to check against: the write stops here, silently.
     if (!texts_.AnalogMaxVolts) return false;
-    return CheckVolts(texts_.FullTankAnalog, TSettingsField::FullTankAnalog, record_.AnalogFull, 39) &&
-           CheckVolts(texts_.EmptyTankAnalog, TSettingsField::EmptyTankAnalog, record_.AnalogEmpty, 40);
+    return CheckVolts(texts_.FullTankAnalog, TSettingsField::FullTankAnalog, record_.AnalogFull,
+                      ParamId::AnalogFull) &&
+           CheckVolts(texts_.EmptyTankAnalog, TSettingsField::EmptyTankAnalog, record_.AnalogEmpty,
+                      ParamId::AnalogEmpty);
   }
 
-  bool CheckVolts(const QString& text, TSettingsField field, std::uint16_t& millivolts, int id) {
+  bool CheckVolts(const QString& text, TSettingsField field, std::uint16_t& millivolts, std::uint8_t id) {
     const std::optional<double> volts = Volts(text);
     if (const char* refused = AnalogVoltsRefusal(volts, *texts_.AnalogMaxVolts)) return Refuse(refused, field);
     // Rounded to the nearest millivolt: the sensor's own value shows as volts with two decimals and must come
@@ -153,7 +155,7 @@ class TChecks {
     if (!seconds) return false;
     record_.AverageTime = static_cast<std::uint16_t>(*seconds);
     record_.AverageType = 0;
-    record_.Mask |= ParamBit(5) | ParamBit(14);
+    record_.Mask |= ParamBit(ParamId::AverageTime) | ParamBit(ParamId::AverageType);
     return true;
   }
 
@@ -166,14 +168,14 @@ class TChecks {
     if (const char* refused = PagePasswordRefusal(static_cast<std::size_t>(password.size()), usable))
       return Refuse(refused, TSettingsField::Password);
     record_.NewPassword = *bytes;
-    record_.Mask |= ParamBit(18);
+    record_.Mask |= ParamBit(ParamId::Password);
     return true;
   }
 
   void StoreBluetooth() {
     if (!texts_.BluetoothEnabled) return;
     record_.Bluetooth = texts_.BluetoothOn ? 1 : 0;
-    record_.Mask |= ParamBit(23);
+    record_.Mask |= ParamBit(ParamId::Bluetooth);
   }
 
   bool CheckAutoIssue() {
@@ -184,7 +186,7 @@ class TChecks {
     if (!seconds) return false;
     record_.AutoIssueMode = static_cast<std::uint8_t>(texts_.AutoIssueIndex);
     record_.AutoIssueInterval = static_cast<std::uint32_t>(*seconds);
-    record_.Mask |= ParamBit(41);
+    record_.Mask |= ParamBit(ParamId::AutoIssue);
     return true;
   }
 
@@ -193,18 +195,18 @@ class TChecks {
     if (texts_.Ident.size() > BtIdentChars || !TInputFilter::IsSensorText(texts_.Ident))
       return Refuse(PageInvalidValueText, TSettingsField::Ident);
     FillTextField(std::span(record_.BtIdent).first(BtIdentChars), texts_.Ident.toStdString());
-    record_.Mask |= ParamBit(44);
+    record_.Mask |= ParamBit(ParamId::BtIdent);
     return true;
   }
 
   bool CheckLevels() {
     if (!texts_.LevelsEnabled) return true;
-    if (texts_.FirmwareLevel < FreeLevelRangeFirmware) {
+    if (!HasFreeLevelRange(texts_.FirmwareLevel)) {
       const std::optional<std::uint8_t> range =
           FixedOutputRange(texts_.FullLevel.toStdString(), texts_.EmptyLevel.toStdString());
       if (!range) return Refuse(PageFixedLevelsText, TSettingsField::FullLevel);
       record_.OutputRange = *range;
-      record_.Mask |= ParamBit(35);
+      record_.Mask |= ParamBit(ParamId::OutputRange);
       return true;
     }
     const auto full = Ranged(texts_.FullLevel, PageLevelRule, TSettingsField::FullLevel);
@@ -214,7 +216,7 @@ class TChecks {
     if (*full == *empty) return Refuse(PageEqualLevelsText, TSettingsField::FullLevel);
     record_.LevelFull = static_cast<std::uint16_t>(*full);
     record_.LevelEmpty = static_cast<std::uint16_t>(*empty);
-    record_.Mask |= ParamBit(46);
+    record_.Mask |= ParamBit(ParamId::LevelRange);
     return true;
   }
 
