@@ -210,10 +210,8 @@ RLUSB_EXPORT std::int32_t RLUSB_CALL ZR_Read(std::int32_t handle, void* buffer, 
   return ReadAnswer(handle, buffer, capacity, read);
 }
 
-#if !defined(RLUSB_WITHOUT_PURGE)
 RLUSB_EXPORT std::int32_t RLUSB_CALL ZR_Purge(std::int32_t handle) {
   const int fd = SocketOf(handle);
   std::string reply;
   return fd >= 0 && Request(fd, SimBlePurge, {}, reply) ? Done : Failed;
 }
-#endif

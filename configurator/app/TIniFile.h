@@ -2,16 +2,18 @@
 // A Windows-style initialisation file ("PEMURida.ini", profiles): sections and keys compared without regard to
 // case, plain text values. Keys and sections this program does not know stay in the file, in their order.
 
+#include "TSettingsStore.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 
-class TIniFile {
+class TIniFile : public TSettingsStore {
  public:
   TIniFile();
-  ~TIniFile();
+  ~TIniFile() override;
   TIniFile(TIniFile&&) noexcept;
   TIniFile& operator=(TIniFile&&) noexcept;
   TIniFile(const TIniFile&) = delete;
@@ -21,11 +23,11 @@ class TIniFile {
   // (false, with the reason in `error`) and leaves this empty. UTF-8, or Windows-1251 for older files.
   bool Load(const QString& path, QString* error = nullptr);
 
-  QString Value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+  QString Value(const QString& section, const QString& key, const QString& defaultValue = {}) const override;
   // A line break inside a value would start a new key in the file, so it is stored as a blank.
-  void SetValue(const QString& section, const QString& key, const QString& value);
+  void SetValue(const QString& section, const QString& key, const QString& value) override;
   // Keys of the section in file order (new keys after the loaded ones).
-  QStringList Keys(const QString& section) const;
+  QStringList Keys(const QString& section) const override;
 
   // Writes UTF-8 without a byte-order mark through a temporary file that replaces the old one only when
   // complete, so a failure or a crash mid-way leaves the old file. The file is readable by its owner only.

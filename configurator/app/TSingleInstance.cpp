@@ -11,7 +11,7 @@ const QString MutexName = QStringLiteral("PEMURidaBaseMutex");
 }  // namespace
 
 TSingleInstance::TSingleInstance(const QString& lockFolder)
-    : path_(QDir(lockFolder).filePath(MutexName + QStringLiteral(".lock"))), lock_(path_) {
+    : lock_(QDir(lockFolder).filePath(MutexName + QStringLiteral(".lock"))) {
   // A live owner's lock never ages out; only a dead owner's is stale.
   lock_.setStaleLockTime(0);
 }

@@ -18,9 +18,7 @@ class TSingleInstance {
   // The user's runtime folder (where XDG_RUNTIME_DIR is unset, Qt makes a private one and refuses one that
   // another user owns); without one, the user's own cache folder. Never the temp folder every user shares.
   static QString DefaultLockFolder();
-  QString LockFilePath() const { return path_; }
 
  private:
-  QString path_;
   QLockFile lock_;
 };

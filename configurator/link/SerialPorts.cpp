@@ -7,7 +7,7 @@
 std::vector<TPortEntry> ListSerialPorts(const QStringList& extraPorts) {
   QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
   std::stable_sort(ports.begin(), ports.end(), [](const QSerialPortInfo& left, const QSerialPortInfo& right) {
-    return QString::compare(left.portName(), right.portName(), Qt::CaseInsensitive) < 0;
+    return PortNameLess(left.portName(), right.portName());
   });
   std::vector<TPortEntry> entries;
   for (const QSerialPortInfo& port : ports) entries.push_back({port.portName(), port.systemLocation(), LinkSerial});
@@ -18,11 +18,8 @@ std::vector<TPortEntry> ListSerialPorts(const QStringList& extraPorts) {
   return entries;
 }
 
-QStringList SortPortNames(QStringList names) {
-  std::stable_sort(names.begin(), names.end(), [](const QString& left, const QString& right) {
-    return QString::compare(left, right, Qt::CaseInsensitive) < 0;
-  });
-  return names;
+bool PortNameLess(const QString& left, const QString& right) {
+  return QString::compare(left, right, Qt::CaseInsensitive) < 0;
 }
 
 QStringList SplitExtraPorts(const QString& setting) {

@@ -18,8 +18,8 @@ struct TPortEntry {
 // configured extra paths ([COMUNICATION] "ExtraPorts", already split) in their own order.
 std::vector<TPortEntry> ListSerialPorts(const QStringList& extraPorts);
 
-// Text order without regard to case; equal names keep their order.
-QStringList SortPortNames(QStringList names);
+// The list's order of port names: as text without regard to case.
+bool PortNameLess(const QString& left, const QString& right);
 
 // The "ExtraPorts" setting: paths separated by ";", blanks around them and empty entries dropped.
 QStringList SplitExtraPorts(const QString& setting);

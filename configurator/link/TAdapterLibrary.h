@@ -35,17 +35,14 @@ class TAdapterLibrary {
   // Appends at most one entry "BLE-%d.%d" (link kind BLE, path = name). While an adapter is open, the adapter
   // in use is never probed: its entry is listed again as long as the library still reports it.
   void ListBleAdapters(std::vector<TPortEntry>& ports);
-  // Serial number of the adapter the last listing found; 0 when the listing failed.
-  std::uint32_t AdapterSerial() const { return adapterSerial_; }
   // The entry name the last listing gave the adapter it found; empty when none answered.
   QString AdapterEntry() const { return adapterEntry_; }
 
   bool OpenAdapter(std::uint32_t serial, std::int32_t deviceType, std::int32_t& handle);
   void CloseAdapter(std::int32_t& handle);
-  // Opens AdapterSerial into AdapterHandle.
+  // Opens the adapter the last listing found; false when it found none.
   bool OpenAdapter() { return OpenAdapter(adapterSerial_, BleAdapterDeviceType, adapterHandle_); }
   void CloseAdapter() { CloseAdapter(adapterHandle_); }
-  bool AdapterOpen() const { return adapterHandle_ != 0; }
 
   // Contact thread. Bytes as they are, no terminator; 0 (and no call) without a module or an open adapter.
   int AdapterWrite(const std::uint8_t* bytes, std::size_t count);

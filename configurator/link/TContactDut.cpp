@@ -79,8 +79,6 @@ bool TContactDut::Wait(int timeoutMs) {
   return thread_->wait(deadline);
 }
 
-bool TContactDut::IsRunning() const { return thread_ && thread_->isRunning(); }
-
 void TContactDut::Post(TDutMessage message) { queue_.Post(std::move(message)); }
 
 bool TContactDut::SetCurrentPassword(const char* text, std::size_t length) {

@@ -90,7 +90,6 @@ class TContactDut {
   void RequestTerminate();
   // True when the body has ended (or never started) within `timeoutMs`; -1 waits without limit.
   bool Wait(int timeoutMs);
-  bool IsRunning() const;
 
   // Any thread. Posting to a thread that has ended loses the message (its payload is freed).
   // (Not named PostMessage: windows.h makes that a macro.)
@@ -104,7 +103,6 @@ class TContactDut {
   // Read by the driver from any thread.
   int LinkKind() const { return linkKind_; }
   std::uint8_t CurrentAddress() const { return currentAddress_; }
-  int LineSpeed() const { return lineSpeed_; }
   bool TwoStopBits() const { return twoStopBits_; }
   bool Connected() const { return state_.Connected; }
   bool PasswordAccepted() const { return state_.PasswordAccepted; }

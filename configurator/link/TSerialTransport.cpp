@@ -34,8 +34,6 @@ void TSerialTransport::Close() {
   if (port_.isOpen()) port_.close();
 }
 
-bool TSerialTransport::IsOpen() const { return port_.isOpen(); }
-
 QString TSerialTransport::ErrorText() const { return port_.errorString(); }
 
 int TSerialTransport::LinkKind() const { return LinkSerial; }

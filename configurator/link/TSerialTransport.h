@@ -21,7 +21,6 @@ class TSerialTransport final : public TLinkTransport {
   // Read and write, exclusive. False with ErrorText() set when the port cannot be opened.
   bool Open();
   void Close();
-  bool IsOpen() const;
   QString ErrorText() const;
 
   int LinkKind() const override;

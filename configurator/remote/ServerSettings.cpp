@@ -1,6 +1,6 @@
 #include "ServerSettings.h"
 
-#include "TIniFile.h"
+#include "TSettingsStore.h"
 
 #include <QStringList>
 
@@ -29,7 +29,7 @@ QString SafeDescription(const QString& description) {
 
 }  // namespace
 
-std::optional<TServerEntry> ReadServerEntry(const TIniFile& settings) {
+std::optional<TServerEntry> ReadServerEntry(const TSettingsStore& settings) {
   for (const QString& key : settings.Keys(ServersSection)) {
     if (key.compare(CaFileKey, Qt::CaseInsensitive) == 0) continue;
     TServerEntry entry;
@@ -49,13 +49,14 @@ std::optional<TServerEntry> ReadServerEntry(const TIniFile& settings) {
   return std::nullopt;
 }
 
-void WriteServerEntry(TIniFile& settings, const QString& serverAddress, const QString& login, bool passwordSaved) {
+void WriteServerEntry(TSettingsStore& settings, const QString& serverAddress, const QString& login,
+                      bool passwordSaved) {
   if (serverAddress.isEmpty()) return;
   settings.SetValue(ServersSection, serverAddress,
                     login + (passwordSaved ? QStringLiteral(":true") : QStringLiteral(":false")));
 }
 
-QString ReadCaFile(const TIniFile& settings) { return settings.Value(ServersSection, CaFileKey); }
+QString ReadCaFile(const TSettingsStore& settings) { return settings.Value(ServersSection, CaFileKey); }
 
 std::vector<TObjectSendCommand> ParsePendingList(const QString& ids, const QString& serverAddress) {
   std::vector<TObjectSendCommand> rows;
@@ -89,12 +90,12 @@ QString FormatPendingList(const std::vector<const TObjectSendCommand*>& rows, co
   return text;
 }
 
-std::vector<TObjectSendCommand> ReadPendingList(const TIniFile& settings, const QString& serverAddress) {
+std::vector<TObjectSendCommand> ReadPendingList(const TSettingsStore& settings, const QString& serverAddress) {
   if (serverAddress.isEmpty()) return {};
   return ParsePendingList(settings.Value(serverAddress, IdsKey), serverAddress);
 }
 
-void WritePendingList(TIniFile& settings, const QString& serverAddress,
+void WritePendingList(TSettingsStore& settings, const QString& serverAddress,
                       const std::vector<const TObjectSendCommand*>& rows) {
   if (serverAddress.isEmpty()) return;
   settings.SetValue(serverAddress, IdsKey, FormatPendingList(rows, serverAddress));

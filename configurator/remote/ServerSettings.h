@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-class TIniFile;
+class TSettingsStore;
 
 struct TServerEntry {
   QString ServerAddress;
@@ -21,11 +21,12 @@ struct TServerEntry {
 };
 
 // The first [SERVERS] key that is a server address ("CaFile" never is), when there is one.
-std::optional<TServerEntry> ReadServerEntry(const TIniFile& settings);
+std::optional<TServerEntry> ReadServerEntry(const TSettingsStore& settings);
 // Writes "<login>:true" (tokens kept between runs) or "<login>:false"; an empty address writes nothing.
-void WriteServerEntry(TIniFile& settings, const QString& serverAddress, const QString& login, bool passwordSaved);
+void WriteServerEntry(TSettingsStore& settings, const QString& serverAddress, const QString& login,
+                      bool passwordSaved);
 // [SERVERS] "CaFile": a PEM file of CAs trusted besides the system's for a self-hosted server; empty when unset.
-QString ReadCaFile(const TIniFile& settings);
+QString ReadCaFile(const TSettingsStore& settings);
 
 // "IDs" items "<device number>:<query id>:<description>;" as Pending rows of `serverAddress` whose written values
 // are unknown. Items that do not start with two integers are skipped.
@@ -34,7 +35,7 @@ std::vector<TObjectSendCommand> ParsePendingList(const QString& ids, const QStri
 // a description cannot break the list.
 QString FormatPendingList(const std::vector<const TObjectSendCommand*>& rows, const QString& serverAddress);
 
-std::vector<TObjectSendCommand> ReadPendingList(const TIniFile& settings, const QString& serverAddress);
+std::vector<TObjectSendCommand> ReadPendingList(const TSettingsStore& settings, const QString& serverAddress);
 // Writes "IDs" (also when empty) to the section `serverAddress`; an empty address writes nothing.
-void WritePendingList(TIniFile& settings, const QString& serverAddress,
+void WritePendingList(TSettingsStore& settings, const QString& serverAddress,
                       const std::vector<const TObjectSendCommand*>& rows);

@@ -2,8 +2,8 @@
 
 #include "ServerReplies.h"
 #include "ServerSettings.h"
-#include "TIniFile.h"
 #include "TServerConnect.h"
+#include "TSettingsStore.h"
 #include "TTokenStore.h"
 #include "TranslateMarkedText.h"
 
@@ -41,7 +41,7 @@ void TRemoteSession::SetTimeoutMs(int ms) { connectSettings_.TimeoutMs = ms; }
 
 void TRemoteSession::SetTotalLimitMs(int ms) { connectSettings_.TotalLimitMs = ms; }
 
-void TRemoteSession::Load(const TIniFile& settings) {
+void TRemoteSession::Load(const TSettingsStore& settings) {
   entity_ = TServerEntity{};
   const QString caFile = ReadCaFile(settings);
   if (!caFile.isEmpty()) connectSettings_.CaFile = caFile;
@@ -64,7 +64,7 @@ void TRemoteSession::Load(const TIniFile& settings) {
   entity_.RefreshToken = stored->RefreshToken;
 }
 
-void TRemoteSession::Save(TIniFile& settings, bool needSavePass) const {
+void TRemoteSession::Save(TSettingsStore& settings, bool needSavePass) const {
   if (entity_.ServerAddress.isEmpty()) return;
   WriteServerEntry(settings, entity_.ServerAddress, entity_.Login, !needSavePass);
   const bool haveTokens = !entity_.AccessToken.isEmpty() || !entity_.RefreshToken.isEmpty();

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-class TIniFile;
+class TSettingsStore;
 class TTokenStore;
 
 // Where the window shows an outcome's message.
@@ -58,10 +58,10 @@ class TRemoteSession : public QObject {
 
   // [SERVERS]: the first entry that is a server address ("CaFile" never is), its login and whether tokens are
   // kept; the tokens themselves come from the credential store.
-  void Load(const TIniFile& settings);
+  void Load(const TSettingsStore& settings);
   // Writes the entry ("Login:true" or "Login:false") and keeps or forgets the tokens in the credential store.
   // An empty server address writes nothing.
-  void Save(TIniFile& settings, bool needSavePass) const;
+  void Save(TSettingsStore& settings, bool needSavePass) const;
   const TServerEntity& Entity() const { return entity_; }
 
   // Sends every Composed row of `rows` (DeviceNumber already set) to the server in `credentials`, asking for a

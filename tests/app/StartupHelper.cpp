@@ -1,7 +1,7 @@
 // Plays the configurator for the start-up tests in its own process:
 //   lock FOLDER   takes the single-instance lock, prints "locked", then waits until killed;
 //   crash FOLDER  installs the crash handler with FOLDER as the program folder and dies of SIGSEGV;
-//   where -       prints the path of the single-instance lock file taken without a folder.
+//   where -       prints the folder of the single-instance lock taken without a folder given.
 
 #include "CrashHandler.h"
 #include "TSingleInstance.h"
@@ -25,7 +25,7 @@ int main(int argc, char* argv[]) {
     for (;;) pause();
   }
   if (std::strcmp(argv[1], "where") == 0) {
-    std::puts(TSingleInstance().LockFilePath().toLocal8Bit().constData());
+    std::puts(TSingleInstance::DefaultLockFolder().toLocal8Bit().constData());
     return 0;
   }
   if (std::strcmp(argv[1], "crash") == 0) {

@@ -53,7 +53,7 @@ TEST(SingleInstance, SecondCopyIsRefusedUntilTheHolderDies_thenTakesTheLockOver)
 
   holder.kill();  // SIGKILL: the lock file stays behind
   ASSERT_TRUE(holder.waitForFinished(ProcessBoundMs));
-  ASSERT_TRUE(QFile::exists(second.LockFilePath()));
+  ASSERT_TRUE(QFile::exists(QDir(folder.path()).filePath("PEMURidaBaseMutex.lock")));
   EXPECT_TRUE(second.TryAcquire()) << "a dead owner's lock must not block the next start";
 }
 
@@ -82,7 +82,7 @@ TEST(SingleInstance, DefaultLockIsNeverInTheSharedTempFolder) {
   environment.remove("XDG_RUNTIME_DIR");
   environment.insert("TMPDIR", temp);
   environment.insert("XDG_CACHE_HOME", cache);
-  const auto lockPath = [&environment]() {
+  const auto lockFolder = [&environment]() {
     QProcess helper;
     helper.setProcessEnvironment(environment);
     helper.start(STARTUP_HELPER, {"where", "-"});
@@ -90,17 +90,15 @@ TEST(SingleInstance, DefaultLockIsNeverInTheSharedTempFolder) {
                                                   : QString();
   };
 
-  const QFileInfo runtimeLock(lockPath());
-  const QString runtimeFolder = runtimeLock.absolutePath();
+  const QString runtimeFolder = QFileInfo(lockFolder()).absoluteFilePath();
   EXPECT_EQ(QFileInfo(runtimeFolder).absolutePath(), QFileInfo(temp).absoluteFilePath())
-      << "a runtime folder of its own in the temp folder, not the temp folder itself: "
-      << runtimeLock.filePath().toStdString();
+      << "a runtime folder of its own in the temp folder, not the temp folder itself: " << runtimeFolder.toStdString();
   EXPECT_EQ(QFile::permissions(runtimeFolder).toInt() & 0x0077, 0) << "no access for group and others";
 
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
   // Someone else made the runtime folder first: Qt refuses it.
   ASSERT_EQ(chown(QFile::encodeName(runtimeFolder).constData(), 65534, 65534), 0);
-  EXPECT_EQ(QFileInfo(lockPath()).absolutePath(), QFileInfo(cache).absoluteFilePath());
+  EXPECT_EQ(QFileInfo(lockFolder()).absoluteFilePath(), QFileInfo(cache).absoluteFilePath());
 }
 
 TEST(IntegrityCheck, ProgramAgainstItsDigestFile) {

@@ -153,6 +153,14 @@ class BleLink : public ::testing::Test {
     return lines;
   }
 
+  // Whether a write through the library reaches `adapter`: it does through the adapter the library has open.
+  bool WriteReaches(const TSimBleAdapter& adapter) {
+    const std::size_t before = adapter.Commands().size();
+    const std::string command = "READ_BLE_VERSION";
+    library_.AdapterWrite(reinterpret_cast<const std::uint8_t*>(command.data()), command.size());
+    return adapter.Commands().size() > before;
+  }
+
   static std::size_t CountOf(const std::vector<std::string>& lines, const std::string& line) {
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
   }
@@ -214,10 +222,12 @@ TEST_F(BleLink, TwoAdapters_onlyTheSecondAnswers_listsTheSecond) {
   EXPECT_EQ(ports[0].Name, "BLE-2.1");
   EXPECT_EQ(ports[0].Path, "BLE-2.1");
   EXPECT_EQ(ports[0].LinkKind, LinkBle);
-  EXPECT_EQ(library_.AdapterSerial(), 30002u);
   EXPECT_EQ(silent.Commands(), std::vector<std::string>{"READ_BLE_VERSION"});
   EXPECT_EQ(answering.Commands(), std::vector<std::string>{"READ_BLE_VERSION"});
-  EXPECT_FALSE(library_.AdapterOpen());
+  EXPECT_FALSE(WriteReaches(answering)) << "the listing leaves no adapter open";
+  ASSERT_TRUE(library_.OpenAdapter());
+  EXPECT_TRUE(WriteReaches(answering));
+  EXPECT_FALSE(WriteReaches(silent));
 }
 
 TEST_F(BleLink, NoAdapterAnswers_listsNothing) {
@@ -226,7 +236,7 @@ TEST_F(BleLink, NoAdapterAnswers_listsNothing) {
   std::vector<TPortEntry> ports;
   library_.ListBleAdapters(ports);
   EXPECT_TRUE(ports.empty());
-  EXPECT_EQ(library_.AdapterSerial(), 0u);
+  EXPECT_FALSE(library_.OpenAdapter());
   std::uint8_t buffer[16];
   EXPECT_EQ(library_.AdapterRead(buffer, sizeof buffer), 0u);  // nothing open
 }
@@ -244,8 +254,10 @@ TEST_F(BleLink, ListingWhileTheLinkRuns_neverProbesTheAdapterInUse) {
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0].Name, "BLE-3.4");
   EXPECT_EQ(adapter.Commands().size(), commandsBefore);
-  EXPECT_TRUE(library_.AdapterOpen());
-  EXPECT_EQ(library_.AdapterSerial(), 30005u);
+  EXPECT_TRUE(WriteReaches(adapter)) << "still open";
+  library_.CloseAdapter();
+  EXPECT_TRUE(library_.OpenAdapter()) << "the listing still names the adapter in use";
+  EXPECT_TRUE(WriteReaches(adapter));
 }
 
 TEST_F(BleLink, Scan_findsBothNameFormsAndTheTForm) {
@@ -289,7 +301,6 @@ TEST_F(BleLink, Connect_succeeds_checksTheSensorThenReadsItsSettings) {
   ASSERT_TRUE(events_.WaitFor("status Подключились", EventBoundMs));
   EXPECT_TRUE(dut_->Connected());
   EXPECT_EQ(dut_->CurrentAddress(), 7);
-  EXPECT_EQ(dut_->LineSpeed(), 0);
   EXPECT_EQ(events_.LastApplied().SerialNumber, 123u);
   EXPECT_EQ(adapter.ConnectedName(), "PEMU-00000123");
   const std::vector<std::string> statuses = StatusLines();

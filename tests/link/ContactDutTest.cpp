@@ -202,9 +202,9 @@ TEST(ContactConnect, BleLink_speedIgnoredAndAddressOnlyStored) {
   rig.dut->Post(WM_DUT_SET_ADDRESS, 7);
   rig.dut->Post(WM_DUT_SEARCH, std::make_unique<std::int32_t>(0));
   ASSERT_TRUE(rig.events.WaitFor(SearchEnded, BoundMs));
+  // No port settings, and the stored address starts no check.
   EXPECT_TRUE(rig.line.Requests().empty());
   EXPECT_TRUE(rig.line.LineSettings().empty());
-  EXPECT_EQ(rig.dut->LineSpeed(), 0);
   EXPECT_EQ(rig.dut->CurrentAddress(), 7);
   EXPECT_FALSE(rig.dut->Connected());
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,9 +76,12 @@ TEST(SearchCodec, ParseSkipsBadBytesAndKeepsEveryValidAnswer) {
 }
 
 TEST(SerialPorts, NamesSortAsTextWithoutRegardToCase) {
-  EXPECT_EQ(SortPortNames({"COM2", "COM10", "COM1"}), QStringList({"COM1", "COM10", "COM2"}));
-  EXPECT_EQ(SortPortNames({"ttyUSB1", "COM3", "com2", "ttyACM0"}),
-            QStringList({"com2", "COM3", "ttyACM0", "ttyUSB1"}));
+  const auto sorted = [](QStringList names) {
+    std::stable_sort(names.begin(), names.end(), PortNameLess);
+    return names;
+  };
+  EXPECT_EQ(sorted({"COM2", "COM10", "COM1"}), QStringList({"COM1", "COM10", "COM2"}));
+  EXPECT_EQ(sorted({"ttyUSB1", "COM3", "com2", "ttyACM0"}), QStringList({"com2", "COM3", "ttyACM0", "ttyUSB1"}));
 }
 
 TEST(SerialPorts, ExtraPortsSettingSplitsOnSemicolons) {

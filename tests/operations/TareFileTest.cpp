@@ -5,6 +5,10 @@
 #include "FileContents.h"
 #include "TTempFolder.h"
 
+#ifndef _WIN32
+#include "TFileSizeLimit.h"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -204,6 +208,19 @@ TEST_F(TareFileOnDisk, FailedSaveReportsAnErrorAndLeavesNoFile) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<fs::path>{"blocker", "occupied.txt"}));
 }
+
+#ifndef _WIN32
+TEST_F(TareFileOnDisk, SaveFailingMidwayLeavesTheOldTable) {
+  const fs::path file = Folder / "table.txt";
+  std::ofstream(file, std::ios::binary) << "old table";
+  {
+    const TFileSizeLimit disk(4096);
+    EXPECT_EQ(SaveTareFile(file, std::string(64 * 1024, 'x')), TareFileWriteError);
+  }
+  EXPECT_EQ(ReadWholeFile(file), "old table");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1);
+}
+#endif
 
 TEST_F(TareFileOnDisk, UnreadablePathsReportAReadError) {
   EXPECT_EQ(LoadTareFile(Folder / "missing.txt").Result, TareFileReadError);

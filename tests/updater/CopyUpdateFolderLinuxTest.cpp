@@ -1,46 +1,18 @@
 // Copy cases that need Linux to be set up: a copy broken off midway, permission bits and symbolic links.
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "TFileSizeLimit.h"
 #include "TUpdater.h"
 #include "UpdaterTestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Limits the size of every file this process writes, for the lifetime of the object. Root is bound by it too,
-// so it breaks a copy off midway where permissions would not stop anything.
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    oldHandler = ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-    rlimit limited = saved;
-    limited.rlim_cur = bytes;
-    applied = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-  }
-  ~TFileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, oldHandler);
-  }
-  TFileSizeLimit(const TFileSizeLimit&) = delete;
-  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-  bool Applied() const { return applied; }
-
- private:
-  rlimit saved{};
-  sighandler_t oldHandler = SIG_DFL;
-  bool applied = false;
-};
 
 std::vector<std::string> Entries(const fs::path& folder) {
   std::vector<std::string> names;

@@ -2,8 +2,6 @@
 #include "AtomicFile.h"
 #include "FileContents.h"
 
-#include "TareFile.h"
-
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -85,20 +83,16 @@ mode_t Mode(const fs::path& path) {
   return ::lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
 }
 
-TEST_F(AtomicFileTest, WriteFailingMidwayLeavesTheOldTareAndSecretFiles) {
-  const fs::path tare = Folder / "table.txt";
+TEST_F(AtomicFileTest, WriteFailingMidwayLeavesTheOldFile) {
   const fs::path secret = Folder / "secret";
-  WriteFile(tare, "old table");
   WriteFile(secret, "old secret");
   const std::string large(64 * 1024, 'x');
   {
     const TFileSizeLimit disk(4096);
-    EXPECT_EQ(SaveTareFile(tare, large), TareFileWriteError);
     EXPECT_TRUE(WriteFileAtomic(secret, large, TFileAccess::OwnerOnly));
   }
-  EXPECT_EQ(ReadWholeFile(tare), "old table");
   EXPECT_EQ(ReadWholeFile(secret), "old secret");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"secret", "table.txt"}));
+  EXPECT_EQ(Names(), std::vector<std::string>{"secret"});
 }
 
 TEST_F(AtomicFileTest, OwnerOnlyFileIsNeverWiderThan0600_otherFilesFollowTheUmask) {

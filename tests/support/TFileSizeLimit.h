@@ -13,7 +13,7 @@ class TFileSizeLimit {
     previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limited = previous_;
     limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
+    applied_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
   }
   ~TFileSizeLimit() {
     ::setrlimit(RLIMIT_FSIZE, &previous_);
@@ -22,7 +22,10 @@ class TFileSizeLimit {
   TFileSizeLimit(const TFileSizeLimit&) = delete;
   TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
 
+  bool Applied() const { return applied_; }
+
  private:
   rlimit previous_{};
   void (*previousHandler_)(int) = nullptr;
+  bool applied_ = false;
 };
