@@ -1,19 +1,18 @@
 #pragma once
 // The configurator's main window: the link strip (port, speed, address, search, the sensor's identity), the five
-// working pages, the status bar. It owns the life of the contact thread: it opens the port, starts the thread,
-// posts it messages, and reopens the link when a port change has ended the old one. The window's own state (the
-// open port, the firmware level, the confirmed password) lives on the GUI thread; what the thread reports arrives
-// through TWindowContactEvents.
+// working pages, the status bar. The link itself (the port list, the contact thread's life, the search and the
+// address choice) is its TLinkController's; the window shows what that reports and gives it the user's choices.
+// The window's own state (the firmware level, the confirmed password) lives on the GUI thread; what the thread
+// reports arrives through TWindowContactEvents.
 
 #include "AppSettings.h"
 #include "ProgramVersion.h"
 #include "SerialPorts.h"
 #include "TCommandForm.h"
 #include "TContactDut.h"
-#include "TDeviceList.h"
+#include "TLinkController.h"
 #include "TPageHost.h"
 
-#include <QFutureWatcher>
 #include <QMainWindow>
 
 #include <array>
@@ -30,17 +29,14 @@ class QMenu;
 class QPushButton;
 class QTabWidget;
 class TAboutForm;
-class TAdapterLibrary;
 class TAutoTarePage;
 class TBalloonHint;
-class TBleTransport;
 class TDevTimer;
 class TDeviceChangeWatcher;
 class TLiveStatusDisplay;
 class TLogPage;
 class TPasswordForm;
 class TRidaPage;
-class TSerialTransport;
 class TServicePage;
 class TStatusForm;
 class TTokenStore;
@@ -64,7 +60,7 @@ struct TFormMainOptions {
   std::shared_ptr<TTokenStore> TokenStore;
 };
 
-class TFormMain final : public QMainWindow, public TPageHost, public TCommandFormHost {
+class TFormMain final : public QMainWindow, public TPageHost, public TCommandFormHost, private TLinkControlHost {
   Q_OBJECT
  public:
   explicit TFormMain(TFormMainOptions options, QWidget* parent = nullptr);
@@ -103,7 +99,7 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   int FirmwareLevel() const override { return firmwareLevel_; }
 
   // The running contact thread, or null when no link is open.
-  TContactDut* CurrentDut() const override { return dut_.get(); }
+  TContactDut* CurrentDut() const override { return link_->Dut(); }
   // The sensor password gate: true when the thread has a confirmed password, or the user typed one (8 bytes,
   // handed to the same thread). False when cancelled or the link changed while the prompt was open.
   bool AskPassword() override;
@@ -113,15 +109,12 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   QString AddressText() const override;
   QString SettingsPath() const override;
   QString DefaultSensorPassword() const override { return defaultSensorPassword_; }
-  bool LocalSensorConnected() const override { return dut_ != nullptr; }
+  bool LocalSensorConnected() const override { return link_->Dut() != nullptr; }
   void ApplyRemoteSettings(const paramDUT& params) override;
   void SetFirmwareUpdateRunning(bool running) override;
-  // The serial address typed into cbAddrDut, or nothing after a balloon at it.
-  std::optional<std::uint8_t> TypedAddress();
 
   // The port list: serial ports, the configured extra paths, then the BLE adapter once its probe is done.
   void RebuildPortList();
-  void OpenSelectedPort();
   void FillAddressList();
 
   // Settings file next to the program.
@@ -137,8 +130,6 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   void UpdateActionForm(const QString& text);
   void HideActionForm();
   void ShowAddress(std::uint8_t address);
-  // The thread `ended` has run its last callback: release the link, and reopen only for a port change.
-  void OnLinkEnded(TContactDut* ended);
 
   // Under the inclinometer lock: the calibration reads what the live display hands over.
   TInclinometerReadings InclinometerReadings() const override;
@@ -177,16 +168,15 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   void FormShow();
   void TakeCommandLine(const QStringList& arguments);
   void ShowInitialLook();
-  void StartLink(int linkKind, const QString& path);
   void StopLink();
-  void ReleaseLink();
-  void StartBleProbe();
-  void BleProbeFinished();
-  void AddPortEntry(const TPortEntry& entry);
-  void SelectAfterRebuild(const QString& remembered);
-  // What the address list shows for a found device: its address on a serial link, its number on BLE.
-  QString AddressItemText(const DevListStruct& device) const;
+  // The link controller's reports: the port list mirrored, the strip following the link's life.
+  void ShowPortList();
+  void ShowOpenFailed(int linkKind);
+  void ShowLinkStarted();
+  void ShowLinkReleased();
   void SetLinkControlsForEntry(int linkKind);
+  int ChosenSpeedBaud() const override;
+  std::unique_ptr<TLinkEvents> MakeLinkEvents() override;
   void SetLinkControlsEnabled(bool enabled);
 
   void cbListComPortsSelect(int index);
@@ -210,7 +200,6 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   QString programFolder_;
   int languageId_;
   QString lastPort_;
-  QStringList extraPorts_;
   QString defaultSensorPassword_;
   int firmwareLevel_ = 200;
   bool firstShowDone_ = false;
@@ -218,26 +207,8 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   bool closing_ = false;
   bool firmwareUpdateRunning_ = false;  // set by the firmware panel while an update runs
 
-  TDeviceList foundDevices_;
-  std::unique_ptr<TAdapterLibrary> adapters_;
   std::unique_ptr<TLiveStatusDisplay> display_;
-  std::unique_ptr<TSerialTransport> serial_;
-  std::unique_ptr<TBleTransport> ble_;
-  std::unique_ptr<TWindowContactEvents> linkEvents_;
-  std::unique_ptr<TContactDut> dut_;  // CurrentDut
-  int linkKind_ = LinkSerial;
-  int linkGeneration_ = 0;            // counts opened links, so a modal prompt can tell its link is gone
-  bool reopenAfterLinkEnd_ = false;   // a port change ended the link: open the selection when it is gone
-
-  // BLE adapter probe, off the GUI thread; at most one at a time.
-  QFutureWatcher<std::vector<TPortEntry>>* bleProbe_ = nullptr;
-  std::vector<TPortEntry> bleEntries_;  // what the last probe found
-  // From the probe's start until its answer is taken: a finished probe's answer waits in the event queue, and
-  // until then the list still shows what the probe before it found.
-  bool bleProbeAnswerPending_ = false;
-  bool rebuildAfterProbe_ = false;
-  QString bleChoiceAfterProbe_;  // the BLE entry chosen while the probe ran
-  QString portToFindAfterProbe_;  // LastPort when the serial part did not list it
+  std::unique_ptr<TLinkController> link_;
 
   mutable std::mutex inclinometerLock_;
   TInclinometerReadings inclinometer_;

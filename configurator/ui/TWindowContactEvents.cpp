@@ -42,7 +42,7 @@ void TWindowContactEvents::EnableLinkControls() {
 }
 
 void TWindowContactEvents::ApplyParams(paramDUT& params) {
-  OnWindow([&] { form_.ApplyParams(params, *dut_); });
+  OnWindow([&] { form_.ApplyParams(params, *Dut()); });
 }
 
 void TWindowContactEvents::ShowDisconnected() {
@@ -149,10 +149,4 @@ void TWindowContactEvents::ShowAutoTareFlowRate(double litresPerMinute) {
 
 void TWindowContactEvents::AutoTareCommandDone(int messageId, bool succeeded) {
   OnWindow([&] { form_.TabAutoTare->AutoTareCommandDone(messageId, succeeded); });
-}
-
-void TWindowContactEvents::LinkEnded() {
-  // The thread's last call: it must not wait for the window, which may be waiting for it.
-  TContactDut* ended = dut_;
-  QMetaObject::invokeMethod(&form_, [form = &form_, ended] { form->OnLinkEnded(ended); }, Qt::QueuedConnection);
 }
