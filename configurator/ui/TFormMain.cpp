@@ -553,6 +553,26 @@ bool TFormMain::PostTypedAddress() {
   return true;
 }
 
+TLinkFacts TFormMain::LinkFacts() const {
+  TLinkFacts facts;
+  const TContactDut* dut = link_->Dut();
+  if (!dut) return facts;
+  facts.Open = true;
+  facts.Connected = dut->Connected();
+  facts.AutoTareActive = dut->AutoTareActive();
+  facts.Address = dut->CurrentAddress();
+  facts.AnalogRange = dut->AnalogRange();
+  facts.DefaultPassword = QString::fromStdString(dut->Options().Passwords.DefaultPassword);
+  return facts;
+}
+
+bool TFormMain::Post(TDutMessage message) {
+  TContactDut* dut = link_->Dut();
+  if (!dut) return false;
+  dut->Post(std::move(message));
+  return true;
+}
+
 void TFormMain::btReadSettingsClick() {
   if (!PostTypedAddress()) return;
   link_->Dut()->Post(WM_DUT_READ_SETTINGS);

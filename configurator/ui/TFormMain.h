@@ -98,12 +98,13 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   void ShowTareIndicator(bool on);
   int FirmwareLevel() const override { return firmwareLevel_; }
 
-  // The running contact thread, or null when no link is open.
-  TContactDut* CurrentDut() const override { return link_->Dut(); }
+  // The running contact thread, or null when no link is open (the benchmark drives the thread through it).
+  TContactDut* CurrentDut() const { return link_->Dut(); }
+  TLinkFacts LinkFacts() const override;
   // The sensor password gate: true when the thread has a confirmed password, or the user typed one (8 bytes,
   // handed to the same thread). False when cancelled or the link changed while the prompt was open.
   bool AskPassword() override;
-  bool PostTypedAddress() override;
+  bool Post(TDutMessage message) override;
   QString SerialNumberText() const override;
   QString FirmwareText() const override;
   QString AddressText() const override;
@@ -161,6 +162,7 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   // The live display writes the firmware level and the readings it hands over.
   friend class TLiveStatusDisplay;
 
+  bool PostTypedAddress() override;
   void BuildStrip(QWidget* central);
   void BuildMenus();
   void BuildStatusBar();
