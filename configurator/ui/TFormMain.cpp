@@ -775,14 +775,10 @@ void TFormMain::LoadAppSettings() {
     const TWindowPlacement placement = PlaceOnDesktop(*settings.MainForm, desktop);
     move(placement.Left.value_or(x()), placement.Top.value_or(y()));
   }
-  // A file named on the command line is already in the box and wins over the one kept from the last run.
-  const QString named = TabFW->edFileFW->currentText();
-  TabFW->ShowStartFiles(settings.FileHistory, named.isEmpty() ? settings.LastFile : named);
+  TabFW->LoadSettings(settings);
   if (settings.BaudIndex) cbBaudRate->setCurrentIndex(*settings.BaudIndex);
   lastPort_ = settings.LastPort;
-  if (settings.VolumeTank) TabAutoTare->edVolumeTank->setText(*settings.VolumeTank);
-  if (settings.Points) TabAutoTare->edColPoint->setText(*settings.Points);
-  if (settings.VolumeBarrel) TabAutoTare->edVolumeBarrel->setText(*settings.VolumeBarrel);
+  TabAutoTare->LoadSettings(settings);
   link_->SetExtraPorts(settings.ExtraPorts);
   defaultSensorPassword_ = settings.DefaultSensorPassword;
   link_->SetDefaultPassword(defaultSensorPassword_);
@@ -791,13 +787,10 @@ void TFormMain::LoadAppSettings() {
 void TFormMain::SaveAppSettings() {
   TAppSettingsOnClose settings;
   settings.MainForm = {x(), y(), width(), height()};
-  settings.LastFile = TabFW->edFileFW->currentText();
-  for (int i = 0; i < TabFW->edFileFW->count(); ++i) settings.FileHistory << TabFW->edFileFW->itemText(i);
+  TabFW->SaveSettings(settings);
   if (cbListComPorts->count() > 0) settings.Port = cbListComPorts->currentText();
   settings.BaudIndex = cbBaudRate->currentIndex();
-  settings.VolumeTank = TabAutoTare->edVolumeTank->text();
-  settings.Points = TabAutoTare->edColPoint->text();
-  settings.VolumeBarrel = TabAutoTare->edVolumeBarrel->text();
+  TabAutoTare->SaveSettings(settings);
   QString error;
   if (!UpdateIniFile(ProgramSettingsPath(programFolder_),
                      [&](TIniFile& file) {

@@ -247,6 +247,18 @@ void TAutoTarePage::SetCommandButtonsEnabled(bool enabled) {
   btTarePause->setEnabled(usable);
 }
 
+void TAutoTarePage::LoadSettings(const TAppSettings& settings) {
+  if (settings.VolumeTank) edVolumeTank->setText(*settings.VolumeTank);
+  if (settings.Points) edColPoint->setText(*settings.Points);
+  if (settings.VolumeBarrel) edVolumeBarrel->setText(*settings.VolumeBarrel);
+}
+
+void TAutoTarePage::SaveSettings(TAppSettingsOnClose& settings) const {
+  settings.VolumeTank = edVolumeTank->text();
+  settings.Points = edColPoint->text();
+  settings.VolumeBarrel = edVolumeBarrel->text();
+}
+
 std::vector<TTareFileRow> TAutoTarePage::PointRows() const {
   std::vector<TTareFileRow> rows;
   // The last row is the empty one that always follows the points.

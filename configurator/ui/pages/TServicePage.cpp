@@ -265,6 +265,16 @@ void TServicePage::ShowStartFiles(const QStringList& history, const QString& fil
   LoadNamedImage(blocks, panelVersion_);
 }
 
+void TServicePage::LoadSettings(const TAppSettings& settings) {
+  const QString named = edFileFW->currentText();
+  ShowStartFiles(settings.FileHistory, named.isEmpty() ? settings.LastFile : named);
+}
+
+void TServicePage::SaveSettings(TAppSettingsOnClose& settings) const {
+  settings.LastFile = edFileFW->currentText();
+  for (int i = 0; i < edFileFW->count(); ++i) settings.FileHistory << edFileFW->itemText(i);
+}
+
 // --- firmware ---------------------------------------------------------------------------------------------------
 
 void TServicePage::btFWOpenClick() {

@@ -2,6 +2,7 @@
 // The service page: four panels (firmware update, password reset, inclinometer calibration, monitor link),
 // one shown at a time, chosen by the button row ButtonGroup1.
 
+#include "AppSettings.h"
 #include "TFirmwareBlock.h"
 #include "TFirmwareVersion.h"
 #include "TPageHost.h"
@@ -53,6 +54,10 @@ class TServicePage : public QWidget {
   // At start: the recent files as the list, `file` as the box's text (the list never replaces it), and the
   // file's version and date on the labels when it is an image.
   void ShowStartFiles(const QStringList& history, const QString& file);
+  // The page's part of the settings file: the firmware file and its history. A file already in the box (named on
+  // the command line) wins over the one kept from the last run.
+  void LoadSettings(const TAppSettings& settings);
+  void SaveSettings(TAppSettingsOnClose& settings) const;
 
   void ShowInitialLook();
   // Back to the calibration's first step: the start caption, its hint and the target without a marker.
