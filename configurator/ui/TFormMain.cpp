@@ -68,13 +68,15 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
       options_(std::move(options)),
       programFolder_(options_.ProgramFolder),
       languageId_(options_.LanguageId),
-      display_(std::make_unique<TLiveStatusDisplay>(*this)),
       link_(std::make_unique<TLinkController>(static_cast<TLinkControlHost&>(*this), options_.Timings)) {
   setObjectName(QStringLiteral("FormMain"));
   auto* central = new QWidget(this);
   central->setObjectName(QStringLiteral("FormMainClient"));
   setCentralWidget(central);
   BuildStrip(central);
+  display_ = std::make_unique<TLiveStatusDisplay>(
+      static_cast<TLiveDisplayHost&>(*this),
+      TLiveDisplayControls{pSerNum, pFWVersion, lbErrorCode, Label20, cbAddrDut, TabRida, TabAutoTare, TabFW});
   BuildMenus();
   BuildStatusBar();
 
@@ -421,6 +423,11 @@ void TFormMain::DisableAllButtons(QWidget* container) {
   }
 }
 
+void TFormMain::ApplyFirmwareLevel(int level) {
+  firmwareLevel_ = level;
+  RefreshFeatureGating();
+}
+
 void TFormMain::RefreshFeatureGating() {
   EnableByTag(centralWidget());
   for (int i = 0; i < PageControl->count(); ++i) EnableByTag(PageControl->widget(i));
@@ -462,7 +469,9 @@ int TFormMain::ChosenSpeedBaud() const {
   return cbBaudRate->currentIndex() > 0 ? cbBaudRate->currentText().toInt() : 0;
 }
 
-std::unique_ptr<TLinkEvents> TFormMain::MakeLinkEvents() { return std::make_unique<TWindowContactEvents>(*this); }
+std::unique_ptr<TLinkEvents> TFormMain::MakeLinkEvents() {
+  return std::make_unique<TWindowContactEvents>(*this, TWindowPages{TabRida, TabTare, TabLog, TabFW, TabAutoTare});
+}
 
 void TFormMain::ShowLinkStarted() {
   SetLinkControlsEnabled(false);

@@ -11,6 +11,7 @@
 #include "TCommandForm.h"
 #include "TContactDut.h"
 #include "TLinkController.h"
+#include "TLiveStatusDisplay.h"
 #include "TPageHost.h"
 
 #include <QMainWindow>
@@ -60,41 +61,20 @@ struct TFormMainOptions {
   std::shared_ptr<TTokenStore> TokenStore;
 };
 
-class TFormMain final : public QMainWindow, public TPageHost, public TCommandFormHost, private TLinkControlHost {
+class TFormMain final : public QMainWindow,
+                        public TPageHost,
+                        public TCommandFormHost,
+                        private TLinkControlHost,
+                        private TLiveDisplayHost {
   Q_OBJECT
  public:
   explicit TFormMain(TFormMainOptions options, QWidget* parent = nullptr);
   ~TFormMain() override;
 
-  // The controls of the link strip and the pages; public because the live display and the pages write into them.
-  QComboBox* cbListComPorts = nullptr;
-  QComboBox* cbBaudRate = nullptr;
-  QComboBox* cbAddrDut = nullptr;
-  QLabel* Label1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLabel* Label3 = nullptr;
-  QLabel* pSerNum = nullptr;
-  QLabel* pFWVersion = nullptr;
-  QPushButton* btFindDut = nullptr;
-  QLabel* lbErrorCode = nullptr;
-  QLabel* Label19 = nullptr;
-  QLabel* Label20 = nullptr;
-  QTabWidget* PageControl = nullptr;
-  TRidaPage* TabRida = nullptr;
-  TTarePage* TabTare = nullptr;
-  TLogPage* TabLog = nullptr;
-  TServicePage* TabFW = nullptr;
-  TAutoTarePage* TabAutoTare = nullptr;
-  std::array<QLabel*, 3> StatusPanels{};
-
   // The status text of the last operation (status panel 2).
   void SetStatusText(const QString& text) override;
   // A validation message in a balloon at `control`, whose page is brought to the front first.
   void ShowErrorHint(const QString& text, QWidget* control) override;
-  // Feature gating: buttons enabled, tagged controls by the firmware level; group boxes walked, panels not.
-  void EnableByTag(QWidget* container);
-  void RefreshFeatureGating();
-  void DisableAllButtons(QWidget* container);
   void ShowTareIndicator(bool on);
   int FirmwareLevel() const override { return firmwareLevel_; }
 
@@ -114,13 +94,9 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   void ApplyRemoteSettings(const paramDUT& params) override;
   void SetFirmwareUpdateRunning(bool running) override;
 
-  // The port list: serial ports, the configured extra paths, then the BLE adapter once its probe is done.
+  // The port list: serial ports, the configured extra paths, then the BLE adapter once its probe is done (what a
+  // device change asks for).
   void RebuildPortList();
-  void FillAddressList();
-
-  // Settings file next to the program.
-  void LoadAppSettings();
-  void SaveAppSettings();
 
   // Callbacks of the contact thread, on the GUI thread (TWindowContactEvents).
   void EnableLinkControls();
@@ -134,19 +110,12 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
 
   // Under the inclinometer lock: the calibration reads what the live display hands over.
   TInclinometerReadings InclinometerReadings() const override;
-  void SetInclinometerReadings(const TInclinometerReadings& readings);
 
   // The program's own windows, each made on its first use: the first frame needs none of them.
   TAboutForm& AboutForm();
   TPasswordForm& PasswordForm();
-  TStatusForm& StatusForm();
   TTrendWindow& TrendWindow() const { return *trendWindow_; }
   TCommandForm& CommandForm();
-
-  // Remote configuration: the menu of the configuration page's command controls and the control it opened on.
-  QMenu* pmRemoteConfig = nullptr;
-  QAction* createCommand = nullptr;
-  QWidget* ContextControl = nullptr;
 
  signals:
   // A link was opened or released (tests and the benchmark wait for these instead of polling).
@@ -159,10 +128,19 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The live display writes the firmware level and the readings it hands over.
-  friend class TLiveStatusDisplay;
-
   bool PostTypedAddress() override;
+  void ApplyFirmwareLevel(int level) override;
+  void SetInclinometerReadings(const TInclinometerReadings& readings) override;
+  TStatusForm& StatusForm();
+  // Feature gating: buttons enabled, tagged controls by the firmware level; group boxes walked, panels not.
+  void EnableByTag(QWidget* container);
+  void RefreshFeatureGating();
+  void DisableAllButtons(QWidget* container);
+  void FillAddressList();
+  // Settings file next to the program.
+  void LoadAppSettings();
+  void SaveAppSettings();
+
   void BuildStrip(QWidget* central);
   void BuildMenus();
   void BuildStatusBar();
@@ -197,6 +175,31 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   void N5Click(int languageIndex);
   void N6Click();
   void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
+
+  // The link strip, the pages and the status panels.
+  QComboBox* cbListComPorts = nullptr;
+  QComboBox* cbBaudRate = nullptr;
+  QComboBox* cbAddrDut = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* pSerNum = nullptr;
+  QLabel* pFWVersion = nullptr;
+  QPushButton* btFindDut = nullptr;
+  QLabel* lbErrorCode = nullptr;
+  QLabel* Label19 = nullptr;
+  QLabel* Label20 = nullptr;
+  QTabWidget* PageControl = nullptr;
+  TRidaPage* TabRida = nullptr;
+  TTarePage* TabTare = nullptr;
+  TLogPage* TabLog = nullptr;
+  TServicePage* TabFW = nullptr;
+  TAutoTarePage* TabAutoTare = nullptr;
+  std::array<QLabel*, 3> StatusPanels{};
+  // Remote configuration: the menu of the configuration page's command controls and the control it opened on.
+  QMenu* pmRemoteConfig = nullptr;
+  QAction* createCommand = nullptr;
+  QWidget* ContextControl = nullptr;
 
   TFormMainOptions options_;
   QString programFolder_;

@@ -9,12 +9,26 @@
 
 #include <atomic>
 
+class TAutoTarePage;
 class TFormMain;
+class TLogPage;
+class TRidaPage;
+class TServicePage;
+class TTarePage;
+
+// The pages the thread's callbacks go to.
+struct TWindowPages {
+  TRidaPage* Rida = nullptr;
+  TTarePage* Tare = nullptr;
+  TLogPage* Log = nullptr;
+  TServicePage* Service = nullptr;
+  TAutoTarePage* AutoTare = nullptr;
+};
 
 class TWindowContactEvents final : public QObject, public TLinkEvents {
   Q_OBJECT
  public:
-  explicit TWindowContactEvents(TFormMain& form);
+  TWindowContactEvents(TFormMain& form, TWindowPages pages);
 
   void BeginClosing() override;
   void ReleaseWaitingCalls() override;
@@ -55,5 +69,6 @@ class TWindowContactEvents final : public QObject, public TLinkEvents {
   void OnWindow(Work&& work);
 
   TFormMain& form_;
+  TWindowPages pages_;
   std::atomic<bool> closing_{false};
 };
