@@ -111,10 +111,7 @@ class TFormMain final : public QMainWindow,
   // Under the inclinometer lock: the calibration reads what the live display hands over.
   TInclinometerReadings InclinometerReadings() const override;
 
-  // The program's own windows, each made on its first use: the first frame needs none of them.
-  TAboutForm& AboutForm();
-  TPasswordForm& PasswordForm();
-  TTrendWindow& TrendWindow() const { return *trendWindow_; }
+  // The remote command window, made on its first use: the first frame needs none of the small windows.
   TCommandForm& CommandForm();
 
  signals:
@@ -131,6 +128,9 @@ class TFormMain final : public QMainWindow,
   bool PostTypedAddress() override;
   void ApplyFirmwareLevel(int level) override;
   void SetInclinometerReadings(const TInclinometerReadings& readings) override;
+  // The program's other windows, each made on its first use.
+  TAboutForm& AboutForm();
+  TPasswordForm& PasswordForm();
   TStatusForm& StatusForm();
   // Feature gating: buttons enabled, tagged controls by the firmware level; group boxes walked, panels not.
   void EnableByTag(QWidget* container);

@@ -49,9 +49,9 @@ class AutoTarePageTest : public TFormFixture {
     page_->edVolumeBarrel->setText(barrel);
     if (!form_->CurrentDut()->PasswordAccepted()) {
       QTimer::singleShot(0, [this] {
-        TPasswordForm& prompt = form_->PasswordForm();
-        if (!prompt.isVisible()) return;
-        auto* edit = prompt.findChild<QLineEdit*>(QStringLiteral("edCurrentPass"));
+        auto* prompt = form_->findChild<TPasswordForm*>();
+        if (!prompt || !prompt->isVisible()) return;
+        auto* edit = prompt->findChild<QLineEdit*>(QStringLiteral("edCurrentPass"));
         TypeText(edit, QStringLiteral("rudobexa"));
         QTest::keyClick(edit, Qt::Key_Return);
       });

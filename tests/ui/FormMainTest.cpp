@@ -158,7 +158,9 @@ TEST_F(FormMainTest, StartUp_makesNoneOfTheSmallWindows_closingKeepsTheServerEnt
   EXPECT_EQ(form_->findChild<TAboutForm*>(), nullptr);
   EXPECT_EQ(form_->findChild<TPasswordForm*>(), nullptr);
   EXPECT_EQ(form_->findChild<TStatusForm*>(), nullptr);
-  EXPECT_EQ(form_->TrendWindow().findChild<QWidget*>(QStringLiteral("chartTrend")), nullptr);
+  auto* trend = form_->findChild<TTrendWindow*>();
+  ASSERT_NE(trend, nullptr) << "the trend window keeps the level's samples from the first poll on";
+  EXPECT_EQ(trend->findChild<QWidget*>(QStringLiteral("chartTrend")), nullptr);
 
   form_->close();
   const QString written = ReadIni();
@@ -323,12 +325,14 @@ TEST_F(FormMainTest, CtrlAltReleased_showsTheAboutBoxOnce) {
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   QTest::keyRelease(&form, Qt::Key_Control, Qt::AltModifier);
-  EXPECT_TRUE(form.AboutForm().isVisible());
+  auto* about = form.findChild<TAboutForm*>();
+  ASSERT_NE(about, nullptr);
+  EXPECT_TRUE(about->isVisible());
   QTest::keyRelease(&form, Qt::Key_Alt, Qt::ControlModifier);
   EXPECT_EQ(VisibleTopLevels<TAboutForm>().size(), 1);
-  form.AboutForm().hide();
+  about->hide();
   QTest::keyRelease(&form, Qt::Key_Alt, Qt::NoModifier);
-  EXPECT_FALSE(form.AboutForm().isVisible()) << "Alt alone is no gesture";
+  EXPECT_FALSE(about->isVisible()) << "Alt alone is no gesture";
 }
 
 TEST_F(FormMainTest, SettingsFile_closeWritesItsKeysAndKeepsOthers_exitWritesNothing) {
@@ -370,7 +374,9 @@ TEST_F(FormMainTest, PasswordPrompt_goesOnOnlyForTheLinkItWasOpenedFor) {
   auto answerPrompt = [&](const QString& password, const std::function<void()>& meanwhile) {
     QTimer::singleShot(0, [&, password, meanwhile] {
       meanwhile();
-      auto* edit = form.PasswordForm().findChild<QLineEdit*>(QStringLiteral("edCurrentPass"));
+      auto* prompt = form.findChild<TPasswordForm*>();
+      ASSERT_NE(prompt, nullptr);
+      auto* edit = prompt->findChild<QLineEdit*>(QStringLiteral("edCurrentPass"));
       ASSERT_NE(edit, nullptr);
       TypeText(edit, password);
       QTest::keyClick(edit, Qt::Key_Return);

@@ -363,8 +363,10 @@ TEST_F(ServicePageTest, PasswordPromptCancelled_neitherZeroingNorMonitorWriteIsS
   int prompts = 0;
   auto cancelPrompt = [&] {
     QTimer::singleShot(0, [&] {
-      if (form_->PasswordForm().isVisible()) ++prompts;
-      form_->PasswordForm().reject();
+      auto* prompt = form_->findChild<TPasswordForm*>();
+      if (!prompt) return;
+      if (prompt->isVisible()) ++prompts;
+      prompt->reject();
     });
   };
 
