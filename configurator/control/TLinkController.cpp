@@ -9,6 +9,8 @@
 #include <QDeadlineTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int MinSensorAddress = 1;

@@ -7,7 +7,6 @@
 
 #include "AppSettings.h"
 #include "ProgramVersion.h"
-#include "SerialPorts.h"
 #include "TCommandForm.h"
 #include "TContactDut.h"
 #include "TLinkController.h"
@@ -20,7 +19,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 class QAction;
@@ -34,7 +32,6 @@ class TAutoTarePage;
 class TBalloonHint;
 class TDevTimer;
 class TDeviceChangeWatcher;
-class TLiveStatusDisplay;
 class TLogPage;
 class TPasswordForm;
 class TRidaPage;
@@ -43,7 +40,6 @@ class TStatusForm;
 class TTokenStore;
 class TTarePage;
 class TTrendWindow;
-class TWindowContactEvents;
 
 // What the entry hands the window: where it runs from, how it was started, which language it shows.
 struct TFormMainOptions {
