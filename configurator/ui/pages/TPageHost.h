@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 class QWidget;
 
@@ -21,7 +22,7 @@ enum TPostNeeds : unsigned {
   PostNeedsPassword = 1u << 1,
 };
 
-// The open link as pages read it, by value; all false and empty while no link is open.
+// The open link as pages read it, by value; the defaults while no link is open.
 struct TLinkFacts {
   bool Open = false;
   bool Connected = false;        // a sensor answers at the address in use
