@@ -168,8 +168,16 @@ std::unique_ptr<TFormMain> ShowWindow(const QString& programFolder) {
   return form;
 }
 
-bool LinkReady(const TFormMain& form) { return form.CurrentDut() != nullptr && form.btFindDut->isEnabled(); }
-QString StatusText(const TFormMain& form) { return form.StatusPanels[2]->text(); }
+// A control of the window by its objectName.
+template <class T>
+T* Named(const QObject& form, const char* name) {
+  return form.findChild<T*>(QString::fromLatin1(name));
+}
+
+bool LinkReady(const TFormMain& form) {
+  return form.CurrentDut() != nullptr && Named<QPushButton>(form, "btFindDut")->isEnabled();
+}
+QString StatusText(const TFormMain& form) { return Named<QLabel>(form, "StatusBar1.Panels[2]")->text(); }
 
 // --- 1. cold start ----------------------------------------------------------------------------------------------
 
@@ -259,12 +267,12 @@ std::optional<double> LongestStall(TGuiStallProbe& probe, const std::function<vo
 
 // The time `form.close()` takes when the user closes the window 300 ms into a search at "Авто".
 std::optional<double> CloseDuringSearchMs(TFormMain& form, TVerdict& verdict) {
-  if (!WaitUntil([&] { return form.btFindDut->isEnabled(); }, LinkBoundMs)) {
+  if (!WaitUntil([&] { return Named<QPushButton>(form, "btFindDut")->isEnabled(); }, LinkBoundMs)) {
     verdict.Problem(QStringLiteral("no search could be started"));
     return std::nullopt;
   }
-  form.cbBaudRate->setCurrentIndex(0);
-  form.btFindDut->click();
+  Named<QComboBox>(form, "cbBaudRate")->setCurrentIndex(0);
+  Named<QPushButton>(form, "btFindDut")->click();
   RunEventsFor(SearchBeforeCloseMs);
   QElapsedTimer clock;
   clock.start();
@@ -304,7 +312,8 @@ void MeasureWindowPhases(TVerdict& verdict) {
   const QString tareRead = ContactText("Тарировка считана");
   const QString updated = ContactText("Датчик обновлён");
   const auto shows = [&](const TSimSensorConfig& sensor) {
-    return form->pSerNum->text() == QString::number(sensor.SerialNumber) && StatusText(*form) == settingsRead;
+    return Named<QLabel>(*form, "pSerNum")->text() == QString::number(sensor.SerialNumber) &&
+           StatusText(*form) == settingsRead;
   };
   // Each step is what the user does and the sign that it has ended; each follows from the one before.
   struct TStep {
@@ -317,24 +326,24 @@ void MeasureWindowPhases(TVerdict& verdict) {
       // The search ends by connecting to the first sensor found and reading its settings, as the user sees it.
       {"  search at \"Авто\", two sensors",
        [&] {
-         form->cbBaudRate->setCurrentIndex(0);
-         form->btFindDut->click();
+         Named<QComboBox>(*form, "cbBaudRate")->setCurrentIndex(0);
+         Named<QPushButton>(*form, "btFindDut")->click();
        },
-       [&] { return form->cbAddrDut->count() == 2 && shows(FirstSensor); }, SearchBoundMs},
+       [&] { return Named<QComboBox>(*form, "cbAddrDut")->count() == 2 && shows(FirstSensor); }, SearchBoundMs},
       {"  connection (address chosen in the list)",
        [&] {
-         const int index = form->cbAddrDut->findText(QString::number(SecondSensor.Address));
-         form->cbAddrDut->setCurrentIndex(index);
-         emit form->cbAddrDut->activated(index);
+         const int index = Named<QComboBox>(*form, "cbAddrDut")->findText(QString::number(SecondSensor.Address));
+         Named<QComboBox>(*form, "cbAddrDut")->setCurrentIndex(index);
+         emit Named<QComboBox>(*form, "cbAddrDut")->activated(index);
        },
        [&] { return shows(SecondSensor); }, LinkBoundMs},
-      {"  settings read", [&] { form->TabRida->btReadSettings->click(); },
+      {"  settings read", [&] { Named<TRidaPage>(*form, "TabRida")->btReadSettings->click(); },
        [&] { return StatusText(*form) == settingsRead; }, OperationBoundMs},
       {"  tare read, 100 points", [&] { form->CurrentDut()->Post(WM_DUT_READ_TARE); },
        [&] { return StatusText(*form) == tareRead; }, OperationBoundMs},
       {"  firmware update, 16 KiB at 115200 baud",
        [&] {
-         form->TabFW->edFileFW->setEditText(image);
+         Named<TServicePage>(*form, "TabFW")->edFileFW->setEditText(image);
          form->CurrentDut()->Post(WM_DUT_UPDATE_FIRMWARE);
        },
        [&] { return StatusText(*form) == updated; }, OperationBoundMs},
@@ -390,11 +399,12 @@ std::optional<double> PollingCpuPercent(const QString& port, TVerdict& verdict) 
     return std::nullopt;
   }
   // The user types the address and reads the settings; the polls follow.
-  form->cbAddrDut->setEditText(QString::number(PolledAddress));
-  form->TabRida->btReadSettings->click();
+  Named<QComboBox>(*form, "cbAddrDut")->setEditText(QString::number(PolledAddress));
+  Named<TRidaPage>(*form, "TabRida")->btReadSettings->click();
   const QString settingsRead = ContactText("Настройки считаны");
   const auto connected = [&] {
-    return form->pSerNum->text() == QString::number(PolledSerialNumber) && StatusText(*form) == settingsRead;
+    return Named<QLabel>(*form, "pSerNum")->text() == QString::number(PolledSerialNumber) &&
+           StatusText(*form) == settingsRead;
   };
   if (!WaitUntil(connected, LinkBoundMs)) {
     verdict.Problem(QStringLiteral("the polled sensor was not connected, status \"%1\"").arg(StatusText(*form)));
@@ -408,7 +418,7 @@ std::optional<double> PollingCpuPercent(const QString& port, TVerdict& verdict) 
   const double wallMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   std::fprintf(stderr, "CPU: %.1f ms in %.1f s\n", cpuMs, wallMs / 1000.0);
   // A lost sensor would have stopped the polls, and with them most of the cost.
-  if (form->lbErrorCode->text() == QStringLiteral("Датчик отключен")) {
+  if (Named<QLabel>(*form, "lbErrorCode")->text() == QStringLiteral("Датчик отключен")) {
     verdict.Problem(QStringLiteral("the sensor was lost while polling"));
     return std::nullopt;
   }

@@ -2,16 +2,17 @@
 
 #include "ControlLook.h"
 #include "ControlNames.h"
+<<<<<<< HEAD
 #include "LineSpeedItems.h"
 #include "PlainNumber.h"
+=======
+>>>>>>> h-control
 #include "RestartThroughUpdater.h"
 #include "SensorOperations.h"
 #include "SensorParamIds.h"
 #include "TAboutForm.h"
-#include "TAdapterLibrary.h"
 #include "TAutoTarePage.h"
 #include "TBalloonHint.h"
-#include "TBleTransport.h"
 #include "TDevTimer.h"
 #include "TDeviceChangeWatcher.h"
 #include "TIniFile.h"
@@ -22,7 +23,6 @@
 #include "TPageControl.h"
 #include "TPasswordForm.h"
 #include "TRidaPage.h"
-#include "TSerialTransport.h"
 #include "TSensorProfile.h"
 #include "TServicePage.h"
 #include "TSettingsForm.h"
@@ -37,7 +37,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -57,13 +56,10 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
 
 namespace {
-
-// Item data of a port list entry: what is opened, and over which link.
-constexpr int PortPathRole = Qt::UserRole;
-constexpr int PortKindRole = Qt::UserRole + 1;
 
 // The client area the window is laid out for; it grows only when its pages need more.
 constexpr int LaidOutClientWidth = 510;
@@ -72,7 +68,10 @@ constexpr int StatusPanelWidth = 100;
 constexpr int ErrorHintMs = 3000;
 constexpr int SerialAddressMaxLength = 3;
 constexpr int BleNumberMaxLength = 8;
+<<<<<<< HEAD
 constexpr int LinkStopPollMs = 10;
+=======
+>>>>>>> h-control
 
 }  // namespace
 
@@ -81,13 +80,15 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
       options_(std::move(options)),
       programFolder_(options_.ProgramFolder),
       languageId_(options_.LanguageId),
-      adapters_(std::make_unique<TAdapterLibrary>()),
-      display_(std::make_unique<TLiveStatusDisplay>(*this)) {
+      link_(std::make_unique<TLinkController>(static_cast<TLinkControlHost&>(*this), options_.Timings)) {
   setObjectName(QStringLiteral("FormMain"));
   auto* central = new QWidget(this);
   central->setObjectName(QStringLiteral("FormMainClient"));
   setCentralWidget(central);
   BuildStrip(central);
+  display_ = std::make_unique<TLiveStatusDisplay>(
+      static_cast<TLiveDisplayHost&>(*this),
+      TLiveDisplayControls{pSerNum, pFWVersion, lbErrorCode, Label20, cbAddrDut, TabRida, TabAutoTare, TabFW});
   BuildMenus();
   BuildStatusBar();
 
@@ -101,8 +102,15 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
   deviceWatcher_ = new TDeviceChangeWatcher(this);
   connect(deviceWatcher_, &TDeviceChangeWatcher::DevicesChanged, DevTimer, &TDevTimer::Restart);
 
-  bleProbe_ = new QFutureWatcher<std::vector<TPortEntry>>(this);
-  connect(bleProbe_, &QFutureWatcherBase::finished, this, &TFormMain::BleProbeFinished);
+  connect(link_.get(), &TLinkController::PortListChanged, this, &TFormMain::ShowPortList);
+  connect(link_.get(), &TLinkController::LinkKindChosen, this, &TFormMain::SetLinkControlsForEntry);
+  connect(link_.get(), &TLinkController::OpenFailed, this, &TFormMain::ShowOpenFailed);
+  connect(link_.get(), &TLinkController::LinkStarted, this, &TFormMain::ShowLinkStarted);
+  connect(link_.get(), &TLinkController::LinkReleased, this, &TFormMain::ShowLinkReleased);
+  // A transport stuck past the bound keeps the thread: the window goes out of sight and waits on.
+  connect(link_.get(), &TLinkController::StopOverdue, this, [this] {
+    if (isVisible()) hide();
+  });
 
   TakeCommandLine(options_.Arguments);
   setWindowTitle(tr("Конфигуратор PEMU (ДУТ Вирона) %1.%2.%3")
@@ -341,18 +349,12 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::FormShow() {
-  adapters_->LoadAdapterLibrary();
+  link_->LoadAdapterLibrary();
   LoadAppSettings();
-  RebuildPortList();
+  link_->RebuildPortList();
   // Per-sensor files live under the working folder, not the program folder.
   for (const char* folder : {"Tare", "PASS", "Profile"}) QDir::current().mkpath(QString::fromLatin1(folder));
-  const int last = cbListComPorts->findText(lastPort_);
-  if (!lastPort_.isEmpty() && last >= 0) {
-    cbListComPorts->setCurrentIndex(last);
-    cbListComPortsSelect(last);
-  } else if (!lastPort_.isEmpty() && bleProbeAnswerPending_) {
-    portToFindAfterProbe_ = lastPort_;
-  }
+  link_->OpenLastPort(lastPort_);
   lbErrorCode->setText(tr("Датчик отключен"));
   SetTextColour(lbErrorCode, ErrorRed);
 }
@@ -433,6 +435,11 @@ void TFormMain::DisableAllButtons(QWidget* container) {
   }
 }
 
+void TFormMain::ApplyFirmwareLevel(int level) {
+  firmwareLevel_ = level;
+  RefreshFeatureGating();
+}
+
 void TFormMain::RefreshFeatureGating() {
   EnableByTag(centralWidget());
   for (int i = 0; i < PageControl->count(); ++i) EnableByTag(PageControl->widget(i));
@@ -442,83 +449,21 @@ void TFormMain::RefreshFeatureGating() {
 
 // --- port list and link -----------------------------------------------------------------------------------------
 
-void TFormMain::RebuildPortList() {
-  const QString remembered = cbListComPorts->currentText();
-  cbListComPorts->clear();
-  for (const TPortEntry& entry : ListSerialPorts(extraPorts_)) AddPortEntry(entry);
-  // The adapter found last time stays listed until its new probe answers, so an open BLE link keeps its entry.
-  for (const TPortEntry& entry : bleEntries_) AddPortEntry(entry);
-  SelectAfterRebuild(remembered);
-  if (adapters_->Loaded()) StartBleProbe();
-}
+void TFormMain::RebuildPortList() { link_->RebuildPortList(); }
 
-void TFormMain::AddPortEntry(const TPortEntry& entry) {
-  cbListComPorts->addItem(entry.Name);
-  cbListComPorts->setItemData(cbListComPorts->count() - 1, entry.Path, PortPathRole);
-  cbListComPorts->setItemData(cbListComPorts->count() - 1, entry.LinkKind, PortKindRole);
-}
-
-void TFormMain::SelectAfterRebuild(const QString& remembered) {
-  if (cbListComPorts->count() == 0) return;
-  const int index = dut_ ? cbListComPorts->findText(remembered) : -1;
-  cbListComPorts->setCurrentIndex(index >= 0 ? index : 0);
-}
-
-void TFormMain::StartBleProbe() {
-  if (bleProbeAnswerPending_) {
-    rebuildAfterProbe_ = true;
-    return;
+void TFormMain::ShowPortList() {
+  const std::vector<TPortEntry>& ports = link_->Ports();
+  bool same = cbListComPorts->count() == static_cast<int>(ports.size());
+  for (int i = 0; same && i < cbListComPorts->count(); ++i)
+    same = cbListComPorts->itemText(i) == ports[static_cast<std::size_t>(i)].Name;
+  if (!same) {
+    cbListComPorts->clear();
+    for (const TPortEntry& entry : ports) cbListComPorts->addItem(entry.Name);
   }
-  // Asking an adapter for its version takes the adapter's own time; never on the window's thread.
-  bleProbeAnswerPending_ = true;
-  TAdapterLibrary* library = adapters_.get();
-  bleProbe_->setFuture(QtConcurrent::run([library] {
-    std::vector<TPortEntry> entries;
-    library->ListBleAdapters(entries);
-    return entries;
-  }));
+  cbListComPorts->setCurrentIndex(link_->SelectedPort());
 }
 
-void TFormMain::BleProbeFinished() {
-  bleProbeAnswerPending_ = false;
-  if (closing_) return;
-  bleEntries_ = bleProbe_->result();
-  const QString current = cbListComPorts->currentText();
-  for (int i = cbListComPorts->count() - 1; i >= 0; --i)
-    if (cbListComPorts->itemData(i, PortKindRole).toInt() == LinkBle) cbListComPorts->removeItem(i);
-  for (const TPortEntry& entry : bleEntries_) AddPortEntry(entry);
-  const int kept = cbListComPorts->findText(current);
-  if (kept >= 0) cbListComPorts->setCurrentIndex(kept);
-  else if (cbListComPorts->count() > 0) cbListComPorts->setCurrentIndex(0);
-
-  if (!portToFindAfterProbe_.isEmpty()) {
-    const int last = cbListComPorts->findText(portToFindAfterProbe_);
-    portToFindAfterProbe_.clear();
-    if (last >= 0 && !dut_) {
-      cbListComPorts->setCurrentIndex(last);
-      OpenSelectedPort();
-    }
-  }
-  if (!bleChoiceAfterProbe_.isEmpty()) {
-    const int chosen = cbListComPorts->findText(bleChoiceAfterProbe_);
-    bleChoiceAfterProbe_.clear();
-    if (chosen >= 0) {
-      cbListComPorts->setCurrentIndex(chosen);
-      OpenSelectedPort();
-    } else if (!dut_) {
-      SetStatusText(tr("Ошибка открытия BLE-адаптера"));
-    }
-  }
-  if (rebuildAfterProbe_) {
-    rebuildAfterProbe_ = false;
-    RebuildPortList();
-  }
-}
-
-void TFormMain::cbListComPortsSelect(int index) {
-  (void)index;
-  if (cbListComPorts->count() > 0) OpenSelectedPort();
-}
+void TFormMain::cbListComPortsSelect(int index) { link_->ChoosePort(index); }
 
 void TFormMain::SetLinkControlsForEntry(int linkKind) {
   const bool serial = linkKind == LinkSerial;
@@ -528,92 +473,33 @@ void TFormMain::SetLinkControlsForEntry(int linkKind) {
   cbBaudRate->setEnabled(serial);
 }
 
-void TFormMain::OpenSelectedPort() {
-  const int index = cbListComPorts->currentIndex();
-  if (index < 0) return;
-  const QString path = cbListComPorts->itemData(index, PortPathRole).toString();
-  const int kind = cbListComPorts->itemData(index, PortKindRole).toInt();
-  SetLinkControlsForEntry(kind);
-  // A later choice replaces one that waits for the probe.
-  bleChoiceAfterProbe_.clear();
-
-  if (dut_) {
-    // A port change: the old thread ends first; its end opens the new selection.
-    if (dut_->PortName() != path) {
-      reopenAfterLinkEnd_ = true;
-      dut_->RequestTerminate();
-    }
-    return;
-  }
-  if (kind == LinkSerial) {
-    serial_ = std::make_unique<TSerialTransport>(path);
-    if (!serial_->Open()) {
-      serial_.reset();
-      SetStatusText(tr("Ошибка открытия COM-порта"));
-      return;
-    }
-  } else {
-    if (bleProbeAnswerPending_) {
-      // The entry may be gone once the probe answers; the choice is kept by name, never by position.
-      bleChoiceAfterProbe_ = cbListComPorts->itemText(index);
-      return;
-    }
-    if (!adapters_->OpenAdapter()) {
-      SetStatusText(tr("Ошибка открытия BLE-адаптера"));
-      return;
-    }
-    ble_ = std::make_unique<TBleTransport>(*adapters_);
-  }
-  StartLink(kind, path);
+void TFormMain::ShowOpenFailed(int linkKind) {
+  SetStatusText(linkKind == LinkSerial ? tr("Ошибка открытия COM-порта") : tr("Ошибка открытия BLE-адаптера"));
 }
 
-void TFormMain::StartLink(int linkKind, const QString& path) {
+int TFormMain::ChosenSpeedBaud() const {
+  return cbBaudRate->currentIndex() > 0 ? cbBaudRate->currentText().toInt() : 0;
+}
+
+std::unique_ptr<TLinkEvents> TFormMain::MakeLinkEvents() {
+  return std::make_unique<TWindowContactEvents>(*this, TWindowPages{TabRida, TabTare, TabLog, TabFW, TabAutoTare});
+}
+
+void TFormMain::ShowLinkStarted() {
   SetLinkControlsEnabled(false);
   btFindDut->setEnabled(false);
-  linkKind_ = linkKind;
-  ++linkGeneration_;
-  linkEvents_ = std::make_unique<TWindowContactEvents>(*this);
-  TContactOptions contactOptions;
-  contactOptions.Timings = options_.Timings;
-  contactOptions.Operations = SensorOperationTable();
-  contactOptions.Passwords.DefaultPassword = defaultSensorPassword_.toStdString();
-  const int speed = linkKind == LinkSerial && cbBaudRate->currentIndex() > 0 ? cbBaudRate->currentText().toInt() : 0;
-  TLinkTransport& transport = linkKind == LinkSerial ? static_cast<TLinkTransport&>(*serial_) : *ble_;
-  dut_ = std::make_unique<TContactDut>(transport, *linkEvents_, foundDevices_, speed, contactOptions);
-  linkEvents_->Attach(dut_.get());
-  dut_->SetPortName(path);
-  dut_->Start();
   emit LinkStarted();
 }
 
 void TFormMain::SetLinkControlsEnabled(bool enabled) {
   cbListComPorts->setEnabled(enabled);
   cbAddrDut->setEnabled(enabled);
-  const bool serial = cbListComPorts->currentIndex() < 0 ||
-                      cbListComPorts->currentData(PortKindRole).toInt() == LinkSerial;
+  const int selected = link_->SelectedPort();
+  const bool serial = selected < 0 || link_->Ports()[static_cast<std::size_t>(selected)].LinkKind == LinkSerial;
   cbBaudRate->setEnabled(enabled && serial);
 }
 
-void TFormMain::OnLinkEnded(TContactDut* ended) {
-  if (!dut_ || dut_.get() != ended) return;
-  ReleaseLink();
-  if (reopenAfterLinkEnd_ && !closing_) {
-    reopenAfterLinkEnd_ = false;
-    if (cbListComPorts->count() > 0) OpenSelectedPort();
-  }
-}
-
-void TFormMain::ReleaseLink() {
-  // The transport, the events object, the device list and the adapter library are the thread's until it has
-  // ended; nothing of them goes before.
-  dut_->Wait(-1);
-  dut_.reset();
-  linkEvents_.reset();
-  if (serial_) serial_->Close();
-  serial_.reset();
-  if (ble_) adapters_->CloseAdapter();
-  ble_.reset();
-
+void TFormMain::ShowLinkReleased() {
   display_->ShowLinkEnded();
   TabTare->TareWriteEnded();
   HideActionForm();
@@ -624,41 +510,24 @@ void TFormMain::ReleaseLink() {
 
 void TFormMain::StopLink() {
   closing_ = true;
-  reopenAfterLinkEnd_ = false;
-  bleProbe_->waitForFinished();
-  if (!dut_) return;
-  linkEvents_->BeginClosing();
-  dut_->RequestTerminate();
-  const QDeadlineTimer deadline(options_.LinkStopWaitMs);
-  while (!dut_->Wait(LinkStopPollMs)) {
-    linkEvents_->ReleaseWaitingCalls();
-    // A transport stuck past the bound keeps the thread: the window goes out of sight and waits on.
-    if (deadline.hasExpired() && isVisible()) hide();
-  }
-  ReleaseLink();
+  link_->StopLink(options_.LinkStopWaitMs);
 }
 
 // --- search and address -----------------------------------------------------------------------------------------
 
 void TFormMain::btFindDutClick() {
-  if (!dut_) return;
+  if (!link_->Dut()) return;
   cbAddrDut->setEnabled(false);
   DisableAllButtons(centralWidget());
   for (int i = 0; i < PageControl->count(); ++i) DisableAllButtons(PageControl->widget(i));
   cbBaudRate->setEnabled(false);
   cbListComPorts->setEnabled(false);
-  const int speed = cbBaudRate->currentIndex() > 0 ? cbBaudRate->currentText().toInt() : 0;
-  dut_->Post(WM_DUT_SEARCH, std::make_unique<std::int32_t>(speed));
-}
-
-QString TFormMain::AddressItemText(const DevListStruct& device) const {
-  return linkKind_ == LinkSerial ? QString::number(device.DevAddress) : QString::fromStdString(device.DevNumber);
+  link_->Search(ChosenSpeedBaud());
 }
 
 void TFormMain::FillAddressList() {
   cbAddrDut->clear();
-  // A copy taken under the list's lock: nothing of the window runs while the thread may be replacing it.
-  for (const DevListStruct& device : foundDevices_.Snapshot()) cbAddrDut->addItem(AddressItemText(device));
+  cbAddrDut->addItems(link_->FoundAddressItems());
 }
 
 void TFormMain::SearchDone() {
@@ -666,7 +535,7 @@ void TFormMain::SearchDone() {
   cbAddrDut->setEnabled(true);
   EnableByTag(centralWidget());
   for (int i = 0; i < PageControl->count(); ++i) EnableByTag(PageControl->widget(i));
-  cbBaudRate->setEnabled(linkKind_ == LinkSerial);
+  cbBaudRate->setEnabled(link_->LinkKind() == LinkSerial);
   cbListComPorts->setEnabled(true);
   if (cbAddrDut->count() > 0) {
     cbAddrDut->setCurrentIndex(0);
@@ -677,18 +546,19 @@ void TFormMain::SearchDone() {
 void TFormMain::EnableLinkControls() {
   cbListComPorts->setEnabled(true);
   cbAddrDut->setEnabled(true);
-  cbBaudRate->setEnabled(linkKind_ == LinkSerial);
+  cbBaudRate->setEnabled(link_->LinkKind() == LinkSerial);
   EnableByTag(centralWidget());
   for (int i = 0; i < PageControl->count(); ++i) EnableByTag(PageControl->widget(i));
   EnableByTag(TabFW->panelBTSettings);
 }
 
 void TFormMain::cbBaudRateSelect(int index) {
-  if (!dut_ || index <= 0) return;
-  dut_->Post(WM_DUT_SET_SPEED, static_cast<std::uint32_t>(cbBaudRate->itemText(index).toInt()));
+  if (index <= 0) return;
+  link_->SetLineSpeed(static_cast<std::uint32_t>(cbBaudRate->itemText(index).toInt()));
 }
 
 void TFormMain::cbAddrDutSelect(int index) {
+<<<<<<< HEAD
   if (!dut_ || index < 0) return;
   const std::optional<DevListStruct> device = foundDevices_.EntryAt(static_cast<std::size_t>(index));
   if (!device) return;
@@ -712,30 +582,59 @@ std::optional<std::uint8_t> TFormMain::TypedAddress() {
     return std::nullopt;
   }
   return static_cast<std::uint8_t>(*address);
+=======
+  if (index >= 0) link_->ChooseAddress(index, cbAddrDut->itemText(index));
+>>>>>>> h-control
 }
 
 bool TFormMain::PostTypedAddress() {
-  if (!dut_) return false;
-  if (linkKind_ != LinkSerial) return true;
-  const std::optional<std::uint8_t> address = TypedAddress();
-  if (!address) return false;
-  if (*address != dut_->CurrentAddress()) dut_->Post(WM_DUT_SET_ADDRESS, *address);
+  switch (link_->HandOverTypedAddress(cbAddrDut->currentText())) {
+    case AddressNoLink:
+      return false;
+    case AddressRefused:
+      ShowErrorHint(tr("Адрес должен быть в диапазоне от 1 до 254"), cbAddrDut);
+      return false;
+    case AddressReady:
+      break;
+  }
+  return true;
+}
+
+TLinkFacts TFormMain::LinkFacts() const {
+  TLinkFacts facts;
+  const TContactDut* dut = link_->Dut();
+  if (!dut) return facts;
+  facts.Open = true;
+  facts.Connected = dut->Connected();
+  facts.AutoTareActive = dut->AutoTareActive();
+  facts.Address = dut->CurrentAddress();
+  facts.AnalogRange = dut->AnalogRange();
+  facts.DefaultPassword = QString::fromStdString(dut->Options().Passwords.DefaultPassword);
+  return facts;
+}
+
+bool TFormMain::Post(TDutMessage message) {
+  TContactDut* dut = link_->Dut();
+  if (!dut) return false;
+  dut->Post(std::move(message));
   return true;
 }
 
 void TFormMain::btReadSettingsClick() {
   if (!PostTypedAddress()) return;
-  dut_->Post(WM_DUT_READ_SETTINGS);
+  link_->Dut()->Post(WM_DUT_READ_SETTINGS);
 }
 
 bool TFormMain::AskPassword() {
-  if (!dut_) return false;
-  if (dut_->PasswordAccepted()) return true;
-  const int generation = linkGeneration_;
+  TContactDut* dut = link_->Dut();
+  if (!dut) return false;
+  if (dut->PasswordAccepted()) return true;
+  const int generation = link_->LinkGeneration();
   const std::optional<QByteArray> password = PasswordForm().AskPassword(this);
   // The prompt ran its own event loop: the link may have changed or gone meanwhile.
-  if (!password || !dut_ || generation != linkGeneration_) return false;
-  return dut_->SetCurrentPassword(password->constData(), static_cast<std::size_t>(password->size()));
+  dut = link_->Dut();
+  if (!password || !dut || generation != link_->LinkGeneration()) return false;
+  return dut->SetCurrentPassword(password->constData(), static_cast<std::size_t>(password->size()));
 }
 
 // --- callbacks of the thread ------------------------------------------------------------------------------------
@@ -781,7 +680,7 @@ void TFormMain::SetFirmwareUpdateRunning(bool running) {
     cbBaudRate->setEnabled(false);
     return;
   }
-  if (!dut_) return;
+  if (!link_->Dut()) return;
   EnableLinkControls();
   RefreshFeatureGating();
 }
@@ -923,28 +822,22 @@ void TFormMain::LoadAppSettings() {
     const TWindowPlacement placement = PlaceOnDesktop(*settings.MainForm, desktop);
     move(placement.Left.value_or(x()), placement.Top.value_or(y()));
   }
-  // A file named on the command line is already in the box and wins over the one kept from the last run.
-  const QString named = TabFW->edFileFW->currentText();
-  TabFW->ShowStartFiles(settings.FileHistory, named.isEmpty() ? settings.LastFile : named);
+  TabFW->LoadSettings(settings);
   if (settings.BaudIndex) cbBaudRate->setCurrentIndex(*settings.BaudIndex);
   lastPort_ = settings.LastPort;
-  if (settings.VolumeTank) TabAutoTare->edVolumeTank->setText(*settings.VolumeTank);
-  if (settings.Points) TabAutoTare->edColPoint->setText(*settings.Points);
-  if (settings.VolumeBarrel) TabAutoTare->edVolumeBarrel->setText(*settings.VolumeBarrel);
-  extraPorts_ = settings.ExtraPorts;
+  TabAutoTare->LoadSettings(settings);
+  link_->SetExtraPorts(settings.ExtraPorts);
   defaultSensorPassword_ = settings.DefaultSensorPassword;
+  link_->SetDefaultPassword(defaultSensorPassword_);
 }
 
 void TFormMain::SaveAppSettings() {
   TAppSettingsOnClose settings;
   settings.MainForm = {x(), y(), width(), height()};
-  settings.LastFile = TabFW->edFileFW->currentText();
-  for (int i = 0; i < TabFW->edFileFW->count(); ++i) settings.FileHistory << TabFW->edFileFW->itemText(i);
+  TabFW->SaveSettings(settings);
   if (cbListComPorts->count() > 0) settings.Port = cbListComPorts->currentText();
   settings.BaudIndex = cbBaudRate->currentIndex();
-  settings.VolumeTank = TabAutoTare->edVolumeTank->text();
-  settings.Points = TabAutoTare->edColPoint->text();
-  settings.VolumeBarrel = TabAutoTare->edVolumeBarrel->text();
+  TabAutoTare->SaveSettings(settings);
   QString error;
   if (!UpdateIniFile(ProgramSettingsPath(programFolder_),
                      [&](TIniFile& file) {

@@ -1,26 +1,24 @@
 #pragma once
 // The configurator's main window: the link strip (port, speed, address, search, the sensor's identity), the five
-// working pages, the status bar. It owns the life of the contact thread: it opens the port, starts the thread,
-// posts it messages, and reopens the link when a port change has ended the old one. The window's own state (the
-// open port, the firmware level, the confirmed password) lives on the GUI thread; what the thread reports arrives
-// through TWindowContactEvents.
+// working pages, the status bar. The link itself (the port list, the contact thread's life, the search and the
+// address choice) is its TLinkController's; the window shows what that reports and gives it the user's choices.
+// The window's own state (the firmware level, the confirmed password) lives on the GUI thread; what the thread
+// reports arrives through TWindowContactEvents.
 
 #include "AppSettings.h"
 #include "ProgramVersion.h"
-#include "SerialPorts.h"
 #include "TCommandForm.h"
 #include "TContactDut.h"
-#include "TDeviceList.h"
+#include "TLinkController.h"
+#include "TLiveStatusDisplay.h"
 #include "TPageHost.h"
 
-#include <QFutureWatcher>
 #include <QMainWindow>
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 class QAction;
@@ -30,23 +28,18 @@ class QMenu;
 class QPushButton;
 class QTabWidget;
 class TAboutForm;
-class TAdapterLibrary;
 class TAutoTarePage;
 class TBalloonHint;
-class TBleTransport;
 class TDevTimer;
 class TDeviceChangeWatcher;
-class TLiveStatusDisplay;
 class TLogPage;
 class TPasswordForm;
 class TRidaPage;
-class TSerialTransport;
 class TServicePage;
 class TStatusForm;
 class TTokenStore;
 class TTarePage;
 class TTrendWindow;
-class TWindowContactEvents;
 
 // What the entry hands the window: where it runs from, how it was started, which language it shows.
 struct TFormMainOptions {
@@ -64,69 +57,42 @@ struct TFormMainOptions {
   std::shared_ptr<TTokenStore> TokenStore;
 };
 
-class TFormMain final : public QMainWindow, public TPageHost, public TCommandFormHost {
+class TFormMain final : public QMainWindow,
+                        public TPageHost,
+                        public TCommandFormHost,
+                        private TLinkControlHost,
+                        private TLiveDisplayHost {
   Q_OBJECT
  public:
   explicit TFormMain(TFormMainOptions options, QWidget* parent = nullptr);
   ~TFormMain() override;
 
-  // The controls of the link strip and the pages; public because the live display and the pages write into them.
-  QComboBox* cbListComPorts = nullptr;
-  QComboBox* cbBaudRate = nullptr;
-  QComboBox* cbAddrDut = nullptr;
-  QLabel* Label1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLabel* Label3 = nullptr;
-  QLabel* pSerNum = nullptr;
-  QLabel* pFWVersion = nullptr;
-  QPushButton* btFindDut = nullptr;
-  QLabel* lbErrorCode = nullptr;
-  QLabel* Label19 = nullptr;
-  QLabel* Label20 = nullptr;
-  QTabWidget* PageControl = nullptr;
-  TRidaPage* TabRida = nullptr;
-  TTarePage* TabTare = nullptr;
-  TLogPage* TabLog = nullptr;
-  TServicePage* TabFW = nullptr;
-  TAutoTarePage* TabAutoTare = nullptr;
-  std::array<QLabel*, 3> StatusPanels{};
-
   // The status text of the last operation (status panel 2).
   void SetStatusText(const QString& text) override;
   // A validation message in a balloon at `control`, whose page is brought to the front first.
   void ShowErrorHint(const QString& text, QWidget* control) override;
-  // Feature gating: buttons enabled, tagged controls by the firmware level; group boxes walked, panels not.
-  void EnableByTag(QWidget* container);
-  void RefreshFeatureGating();
-  void DisableAllButtons(QWidget* container);
   void ShowTareIndicator(bool on);
   int FirmwareLevel() const override { return firmwareLevel_; }
 
-  // The running contact thread, or null when no link is open.
-  TContactDut* CurrentDut() const override { return dut_.get(); }
+  // The running contact thread, or null when no link is open (the benchmark drives the thread through it).
+  TContactDut* CurrentDut() const { return link_->Dut(); }
+  TLinkFacts LinkFacts() const override;
   // The sensor password gate: true when the thread has a confirmed password, or the user typed one (8 bytes,
   // handed to the same thread). False when cancelled or the link changed while the prompt was open.
   bool AskPassword() override;
-  bool PostTypedAddress() override;
+  bool Post(TDutMessage message) override;
   QString SerialNumberText() const override;
   QString FirmwareText() const override;
   QString AddressText() const override;
   QString SettingsPath() const override;
   QString DefaultSensorPassword() const override { return defaultSensorPassword_; }
-  bool LocalSensorConnected() const override { return dut_ != nullptr; }
+  bool LocalSensorConnected() const override { return link_->Dut() != nullptr; }
   void ApplyRemoteSettings(const paramDUT& params) override;
   void SetFirmwareUpdateRunning(bool running) override;
-  // The serial address typed into cbAddrDut, or nothing after a balloon at it.
-  std::optional<std::uint8_t> TypedAddress();
 
-  // The port list: serial ports, the configured extra paths, then the BLE adapter once its probe is done.
+  // The port list: serial ports, the configured extra paths, then the BLE adapter once its probe is done (what a
+  // device change asks for).
   void RebuildPortList();
-  void OpenSelectedPort();
-  void FillAddressList();
-
-  // Settings file next to the program.
-  void LoadAppSettings();
-  void SaveAppSettings();
 
   // Callbacks of the contact thread, on the GUI thread (TWindowContactEvents).
   void EnableLinkControls();
@@ -137,24 +103,12 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   void UpdateActionForm(const QString& text);
   void HideActionForm();
   void ShowAddress(std::uint8_t address);
-  // The thread `ended` has run its last callback: release the link, and reopen only for a port change.
-  void OnLinkEnded(TContactDut* ended);
 
   // Under the inclinometer lock: the calibration reads what the live display hands over.
   TInclinometerReadings InclinometerReadings() const override;
-  void SetInclinometerReadings(const TInclinometerReadings& readings);
 
-  // The program's own windows, each made on its first use: the first frame needs none of them.
-  TAboutForm& AboutForm();
-  TPasswordForm& PasswordForm();
-  TStatusForm& StatusForm();
-  TTrendWindow& TrendWindow() const { return *trendWindow_; }
+  // The remote command window, made on its first use: the first frame needs none of the small windows.
   TCommandForm& CommandForm();
-
-  // Remote configuration: the menu of the configuration page's command controls and the control it opened on.
-  QMenu* pmRemoteConfig = nullptr;
-  QAction* createCommand = nullptr;
-  QWidget* ContextControl = nullptr;
 
  signals:
   // A link was opened or released (tests and the benchmark wait for these instead of polling).
@@ -167,8 +121,21 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The live display writes the firmware level and the readings it hands over.
-  friend class TLiveStatusDisplay;
+  bool PostTypedAddress() override;
+  void ApplyFirmwareLevel(int level) override;
+  void SetInclinometerReadings(const TInclinometerReadings& readings) override;
+  // The program's other windows, each made on its first use.
+  TAboutForm& AboutForm();
+  TPasswordForm& PasswordForm();
+  TStatusForm& StatusForm();
+  // Feature gating: buttons enabled, tagged controls by the firmware level; group boxes walked, panels not.
+  void EnableByTag(QWidget* container);
+  void RefreshFeatureGating();
+  void DisableAllButtons(QWidget* container);
+  void FillAddressList();
+  // Settings file next to the program.
+  void LoadAppSettings();
+  void SaveAppSettings();
 
   void BuildStrip(QWidget* central);
   void BuildMenus();
@@ -177,16 +144,15 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   void FormShow();
   void TakeCommandLine(const QStringList& arguments);
   void ShowInitialLook();
-  void StartLink(int linkKind, const QString& path);
   void StopLink();
-  void ReleaseLink();
-  void StartBleProbe();
-  void BleProbeFinished();
-  void AddPortEntry(const TPortEntry& entry);
-  void SelectAfterRebuild(const QString& remembered);
-  // What the address list shows for a found device: its address on a serial link, its number on BLE.
-  QString AddressItemText(const DevListStruct& device) const;
+  // The link controller's reports: the port list mirrored, the strip following the link's life.
+  void ShowPortList();
+  void ShowOpenFailed(int linkKind);
+  void ShowLinkStarted();
+  void ShowLinkReleased();
   void SetLinkControlsForEntry(int linkKind);
+  int ChosenSpeedBaud() const override;
+  std::unique_ptr<TLinkEvents> MakeLinkEvents() override;
   void SetLinkControlsEnabled(bool enabled);
 
   void cbListComPortsSelect(int index);
@@ -206,11 +172,35 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   void N6Click();
   void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
 
+  // The link strip, the pages and the status panels.
+  QComboBox* cbListComPorts = nullptr;
+  QComboBox* cbBaudRate = nullptr;
+  QComboBox* cbAddrDut = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* pSerNum = nullptr;
+  QLabel* pFWVersion = nullptr;
+  QPushButton* btFindDut = nullptr;
+  QLabel* lbErrorCode = nullptr;
+  QLabel* Label19 = nullptr;
+  QLabel* Label20 = nullptr;
+  QTabWidget* PageControl = nullptr;
+  TRidaPage* TabRida = nullptr;
+  TTarePage* TabTare = nullptr;
+  TLogPage* TabLog = nullptr;
+  TServicePage* TabFW = nullptr;
+  TAutoTarePage* TabAutoTare = nullptr;
+  std::array<QLabel*, 3> StatusPanels{};
+  // Remote configuration: the menu of the configuration page's command controls and the control it opened on.
+  QMenu* pmRemoteConfig = nullptr;
+  QAction* createCommand = nullptr;
+  QWidget* ContextControl = nullptr;
+
   TFormMainOptions options_;
   QString programFolder_;
   int languageId_;
   QString lastPort_;
-  QStringList extraPorts_;
   QString defaultSensorPassword_;
   int firmwareLevel_ = 200;
   bool firstShowDone_ = false;
@@ -218,26 +208,8 @@ class TFormMain final : public QMainWindow, public TPageHost, public TCommandFor
   bool closing_ = false;
   bool firmwareUpdateRunning_ = false;  // set by the firmware panel while an update runs
 
-  TDeviceList foundDevices_;
-  std::unique_ptr<TAdapterLibrary> adapters_;
   std::unique_ptr<TLiveStatusDisplay> display_;
-  std::unique_ptr<TSerialTransport> serial_;
-  std::unique_ptr<TBleTransport> ble_;
-  std::unique_ptr<TWindowContactEvents> linkEvents_;
-  std::unique_ptr<TContactDut> dut_;  // CurrentDut
-  int linkKind_ = LinkSerial;
-  int linkGeneration_ = 0;            // counts opened links, so a modal prompt can tell its link is gone
-  bool reopenAfterLinkEnd_ = false;   // a port change ended the link: open the selection when it is gone
-
-  // BLE adapter probe, off the GUI thread; at most one at a time.
-  QFutureWatcher<std::vector<TPortEntry>>* bleProbe_ = nullptr;
-  std::vector<TPortEntry> bleEntries_;  // what the last probe found
-  // From the probe's start until its answer is taken: a finished probe's answer waits in the event queue, and
-  // until then the list still shows what the probe before it found.
-  bool bleProbeAnswerPending_ = false;
-  bool rebuildAfterProbe_ = false;
-  QString bleChoiceAfterProbe_;  // the BLE entry chosen while the probe ran
-  QString portToFindAfterProbe_;  // LastPort when the serial part did not list it
+  std::unique_ptr<TLinkController> link_;
 
   mutable std::mutex inclinometerLock_;
   TInclinometerReadings inclinometer_;

@@ -8,7 +8,6 @@
 #include "SensorParamIds.h"
 #include "TAutoTarePage.h"
 #include "TContactDut.h"
-#include "TFormMain.h"
 #include "TInclinometerTarget.h"
 #include "TRidaPage.h"
 #include "TServicePage.h"
@@ -52,9 +51,9 @@ QString Latin(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& dut) {
-  TRidaPage& rida = *form_.TabRida;
-  TAutoTarePage& autoTare = *form_.TabAutoTare;
-  TServicePage& service = *form_.TabFW;
+  TRidaPage& rida = *controls_.Rida;
+  TAutoTarePage& autoTare = *controls_.AutoTare;
+  TServicePage& service = *controls_.Service;
   const TLinkState& state = dut.LinkState();
   const bool taring = state.AutoTareActive;
 
@@ -92,7 +91,7 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
   }
   if (params.Has(ParamId::FirmwareText)) ShowFirmware(params.FirmwareText, dut.FirmwareLevel());
   if (params.Has(ParamId::SerialNumber)) {
-    if (HasAutoTare(form_.firmwareLevel_)) {
+    if (HasAutoTare(host_.FirmwareLevel())) {
       autoTare.btTare->setEnabled(true);
       autoTare.btTarePause->setEnabled(true);
     }
@@ -112,7 +111,7 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
     const int percent = LevelPercent(params.LevelRaw, points.FullPoint, points.EmptyPoint);
     rida.pbTankLevel->setValue(percent);
     rida.lbLevelLLS->setText(QStringLiteral("%1 %").arg(percent));
-    form_.Label20->setText(QString::number(percent));
+    controls_.LevelPercent->setText(QString::number(percent));
   }
   if (params.Has(ParamId::AutoTareSettings)) {
     const TAutoTareSettings settings = ParseAutoTareSettings(params.AutoTareSettings);
@@ -121,11 +120,11 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
     autoTare.edVolumeBarrel->setText(QString::number(settings.BarrelLitres));
   }
   if (params.Has(ParamId::Pitch) || params.Has(ParamId::Roll) || params.Has(ParamId::InclValues)) {
-    TInclinometerReadings readings = form_.InclinometerReadings();
+    TInclinometerReadings readings = host_.InclinometerReadings();
     if (params.Has(ParamId::Pitch)) readings.Pitch = params.Pitch;
     if (params.Has(ParamId::Roll)) readings.Roll = params.Roll;
     if (params.Has(ParamId::InclValues)) readings.Values = params.InclValues;
-    form_.SetInclinometerReadings(readings);
+    host_.SetInclinometerReadings(readings);
   }
   if (params.Has(ParamId::AutoIssue)) {
     if (params.AutoIssueMode >= AutoIssueModes) {
@@ -148,7 +147,7 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
 }
 
 void TLiveStatusDisplay::ApplyReadSettings(const paramDUT& params) {
-  TRidaPage& rida = *form_.TabRida;
+  TRidaPage& rida = *controls_.Rida;
   // A protocol the list does not hold leaves the choice as it was.
   if (params.Has(ParamId::Protocol) && params.Protocol < 2) rida.cbProtocolVersion->setCurrentIndex(params.Protocol);
   ApplyCalibration(params);
@@ -159,7 +158,7 @@ void TLiveStatusDisplay::ApplyReadSettings(const paramDUT& params) {
     rida.sbLevelParrets->setText(QString::number(params.Level));
   }
   if (params.Has(ParamId::FirmwareText))
-    ShowFirmware(params.FirmwareText, FirmwareLevelFromText(params.FirmwareText, form_.firmwareLevel_));
+    ShowFirmware(params.FirmwareText, FirmwareLevelFromText(params.FirmwareText, host_.FirmwareLevel()));
   if (params.Has(ParamId::SerialNumber)) ShowSerialNumber(params.SerialNumber);
   if (params.Has(ParamId::Status)) ShowStatusWord(params.Status);
   ApplyOutputSettings(params);
@@ -167,14 +166,14 @@ void TLiveStatusDisplay::ApplyReadSettings(const paramDUT& params) {
 }
 
 void TLiveStatusDisplay::ApplyCalibration(const paramDUT& params) {
-  TRidaPage& rida = *form_.TabRida;
+  TRidaPage& rida = *controls_.Rida;
   if (params.Has(ParamId::FullTank)) rida.edFullTank->setText(QString::number(params.FullTank));
   if (params.Has(ParamId::EmptyTank)) rida.edEmptyTank->setText(QString::number(params.EmptyTank));
   if (params.Has(ParamId::AverageTime)) rida.edTimeAveraging->setText(QString::number(params.AverageTime));
 }
 
 void TLiveStatusDisplay::ApplySensorState(const paramDUT& params) {
-  TRidaPage& rida = *form_.TabRida;
+  TRidaPage& rida = *controls_.Rida;
   if (params.Has(ParamId::Capabilities)) ApplyCapabilities(params);
   if (params.Has(ParamId::Bluetooth) && HasBluetooth(params.Capabilities))
     rida.cbActivateBT->setChecked(params.Bluetooth != 0);
@@ -182,7 +181,7 @@ void TLiveStatusDisplay::ApplySensorState(const paramDUT& params) {
 }
 
 void TLiveStatusDisplay::ApplyOutputSettings(const paramDUT& params) {
-  TRidaPage& rida = *form_.TabRida;
+  TRidaPage& rida = *controls_.Rida;
   if (params.Has(ParamId::OutputFormat) && params.OutputFormat < 3)
     rida.cbFormatOut->setCurrentIndex(params.OutputFormat);
   if (params.Has(ParamId::AnalogFull)) rida.edFullTankAnalog->setText(VoltText(params.AnalogFull));
@@ -196,19 +195,18 @@ void TLiveStatusDisplay::ApplyOutputSettings(const paramDUT& params) {
 }
 
 void TLiveStatusDisplay::ShowFirmware(const std::string& text, int firmwareLevel) {
-  form_.pFWVersion->setText(Latin(text));
-  SetNormalColour(form_.pFWVersion);
-  form_.firmwareLevel_ = firmwareLevel;
-  form_.RefreshFeatureGating();
+  controls_.Firmware->setText(Latin(text));
+  SetNormalColour(controls_.Firmware);
+  host_.ApplyFirmwareLevel(firmwareLevel);
 }
 
 void TLiveStatusDisplay::ShowSerialNumber(std::uint32_t serialNumber) {
-  form_.pSerNum->setText(QString::number(serialNumber));
-  SetNormalColour(form_.pSerNum);
+  controls_.SerialNumber->setText(QString::number(serialNumber));
+  SetNormalColour(controls_.SerialNumber);
 }
 
 void TLiveStatusDisplay::ApplyCapabilities(const paramDUT& params) {
-  TRidaPage& rida = *form_.TabRida;
+  TRidaPage& rida = *controls_.Rida;
   capabilities_ = params.Capabilities;
   const bool bluetooth = HasBluetooth(params.Capabilities);
   for (QWidget* control : {static_cast<QWidget*>(rida.cbActivateBT), static_cast<QWidget*>(rida.lbActivateBT),
@@ -219,12 +217,12 @@ void TLiveStatusDisplay::ApplyCapabilities(const paramDUT& params) {
   rida.gbFreq->setVisible(frequencyOutput);
   rida.gbAnalogOut->setVisible(!frequencyOutput);
   rida.Label11->setText(frequencyOutput ? tr("Частота") : tr("Напряжение"));
-  form_.TabFW->btCalibr->setEnabled(HasInclinometer(params.Capabilities));
+  controls_.Service->btCalibr->setEnabled(HasInclinometer(params.Capabilities));
   rida.lbLenSensor->setText(ProbeLengthText((params.Capabilities >> ProbeLengthShift) & ProbeLengthMask));
 }
 
 void TLiveStatusDisplay::ApplyStatus(const paramDUT& params, const TContactDut& dut) {
-  TAutoTarePage& autoTare = *form_.TabAutoTare;
+  TAutoTarePage& autoTare = *controls_.AutoTare;
   const std::uint32_t status = params.Status;
   if (ReportsStability(dut.FirmwareLevel())) ShowStability((status & StatusStableBits) != 0, true);
   if (dut.LinkState().AutoTareActive) {
@@ -238,12 +236,12 @@ void TLiveStatusDisplay::ApplyStatus(const paramDUT& params, const TContactDut& 
 }
 
 void TLiveStatusDisplay::ShowStatusWord(std::uint32_t status) {
-  TRidaPage& rida = *form_.TabRida;
+  TRidaPage& rida = *controls_.Rida;
   rida.lbStatusBoot->setVisible((status & StatusBootLoader) != 0);
   rida.lbCPUUsage->setText(QStringLiteral("CPU = %1 %").arg(status >> CpuLoadShift));
   const unsigned errorCode = (status >> ErrorCodeShift) & 0xFF;
-  form_.lbErrorCode->setText(ErrorCodeText(errorCode));
-  SetTextColour(form_.lbErrorCode, errorCode != 0 ? ErrorRed : StatusGreen);
+  controls_.ErrorCode->setText(ErrorCodeText(errorCode));
+  SetTextColour(controls_.ErrorCode, errorCode != 0 ? ErrorRed : StatusGreen);
   // The bar's error state: its chunk turns red. Setting a style sheet restyles, lays out and repaints the bar even
   // when it is the one it has, so it is set only when the state changes.
   const QString barStyle = errorCode != 0 ? QStringLiteral("QProgressBar::chunk { background: #d02020; }") : QString();
@@ -251,7 +249,7 @@ void TLiveStatusDisplay::ShowStatusWord(std::uint32_t status) {
 }
 
 void TLiveStatusDisplay::ShowStability(bool stable, bool sensorVerdict) {
-  QLabel* label = form_.TabRida->lbStableLevel;
+  QLabel* label = controls_.Rida->lbStableLevel;
   if (stable) {
     label->setText(tr("Уровень стабилизирован"));
     SetTextColour(label, StatusGreen);
@@ -271,19 +269,19 @@ void TLiveStatusDisplay::ShowStability(bool stable, bool sensorVerdict) {
 void TLiveStatusDisplay::ApplyOutputValue(const paramDUT& params, const TContactDut& dut) {
   ShowOutputValue(params.OutputValue, dut.LinkState().AnalogRangeCode == 0);
   if (dut.LinkState().AutoTareActive)
-    SetCell(form_.TabAutoTare->sgAutoTareTable, 3, 1, form_.TabRida->sbOutFreq->text());
+    SetCell(controls_.AutoTare->sgAutoTareTable, 3, 1, controls_.Rida->sbOutFreq->text());
 }
 
 void TLiveStatusDisplay::ShowOutputValue(std::uint16_t value, bool frequencyOutput) {
   // Hertz, or hundredths of a volt on an analog output.
-  form_.TabRida->sbOutFreq->setText(frequencyOutput ? QString::number(value) : VoltText(value * 10.0));
+  controls_.Rida->sbOutFreq->setText(frequencyOutput ? QString::number(value) : VoltText(value * 10.0));
 }
 
 void TLiveStatusDisplay::ApplyBluetoothGating() {
-  TRidaPage& rida = *form_.TabRida;
-  TServicePage& service = *form_.TabFW;
+  TRidaPage& rida = *controls_.Rida;
+  TServicePage& service = *controls_.Service;
   const bool bluetooth = HasBluetooth(capabilities_);
-  const int level = form_.firmwareLevel_;
+  const int level = host_.FirmwareLevel();
   rida.cbActivateBT->setEnabled(bluetooth);
   rida.lbActivateBT->setEnabled(bluetooth);
   rida.Label22->setEnabled(HasBtIdent(level, capabilities_));
@@ -297,9 +295,9 @@ void TLiveStatusDisplay::ApplyBluetoothGating() {
 }
 
 void TLiveStatusDisplay::ShowDisconnected() {
-  TRidaPage& rida = *form_.TabRida;
-  TAutoTarePage& autoTare = *form_.TabAutoTare;
-  TServicePage& service = *form_.TabFW;
+  TRidaPage& rida = *controls_.Rida;
+  TAutoTarePage& autoTare = *controls_.AutoTare;
+  TServicePage& service = *controls_.Service;
   autoTare.ShowPump(false);
   autoTare.btTare->setEnabled(false);
   autoTare.btTarePause->setEnabled(false);
@@ -309,10 +307,10 @@ void TLiveStatusDisplay::ShowDisconnected() {
   rida.sbLevelParrets->setText(QStringLiteral("0"));
   rida.sbOutFreq->setText(QStringLiteral("0"));
   rida.pbTankLevel->setValue(0);
-  form_.pSerNum->setText(QStringLiteral("--------"));
-  form_.pFWVersion->setText(QStringLiteral("----------"));
-  SetTextColour(form_.pSerNum, ErrorRed);
-  SetTextColour(form_.pFWVersion, ErrorRed);
+  controls_.SerialNumber->setText(QStringLiteral("--------"));
+  controls_.Firmware->setText(QStringLiteral("----------"));
+  SetTextColour(controls_.SerialNumber, ErrorRed);
+  SetTextColour(controls_.Firmware, ErrorRed);
   for (QWidget* control : {static_cast<QWidget*>(rida.lbPassword), static_cast<QWidget*>(rida.edPassBT),
                            static_cast<QWidget*>(rida.cbActivateBT), static_cast<QWidget*>(rida.lbActivateBT),
                            static_cast<QWidget*>(service.btCalibr), static_cast<QWidget*>(rida.Label22),
@@ -323,14 +321,14 @@ void TLiveStatusDisplay::ShowDisconnected() {
                            static_cast<QWidget*>(service.btSetPinAdvertaising)})
     control->setEnabled(true);
   rida.lbStableLevel->clear();
-  form_.lbErrorCode->setText(tr("Датчик отключен"));
-  SetTextColour(form_.lbErrorCode, ErrorRed);
+  controls_.ErrorCode->setText(tr("Датчик отключен"));
+  SetTextColour(controls_.ErrorCode, ErrorRed);
   rida.lbBaudRateInterface->setText(tr("Скорость RS485"));
   service.ShowCalibrationStart();
 }
 
 void TLiveStatusDisplay::ShowLinkEnded() {
   // The readings' reset of a link that ended is part of the idle look, which also says why nothing is shown.
-  form_.cbAddrDut->setEnabled(true);
+  controls_.Address->setEnabled(true);
   ShowDisconnected();
 }

@@ -3,6 +3,7 @@
 // window without a sensor. Runs on the GUI thread inside the contact thread's callbacks, so it reads the thread's
 // state without locks.
 
+#include "TPageHost.h"
 #include "paramDUT.h"
 
 #include <QCoreApplication>
@@ -10,14 +11,42 @@
 #include <cstdint>
 #include <string>
 
+class QComboBox;
+class QLabel;
+class TAutoTarePage;
 class TContactDut;
-class TFormMain;
+class TRidaPage;
+class TServicePage;
+
+// What the live display asks of the window beyond its controls: the firmware level the controls are gated by, and
+// the inclinometer readings it hands over to the calibration.
+class TLiveDisplayHost {
+ public:
+  virtual ~TLiveDisplayHost() = default;
+  virtual int FirmwareLevel() const = 0;
+  // The connected sensor's level (major * 100 + minor): the window's gating follows it at once.
+  virtual void ApplyFirmwareLevel(int level) = 0;
+  virtual TInclinometerReadings InclinometerReadings() const = 0;
+  virtual void SetInclinometerReadings(const TInclinometerReadings& readings) = 0;
+};
+
+// The controls the live display writes: the strip's sensor panels and address box, and three of the pages.
+struct TLiveDisplayControls {
+  QLabel* SerialNumber = nullptr;
+  QLabel* Firmware = nullptr;
+  QLabel* ErrorCode = nullptr;
+  QLabel* LevelPercent = nullptr;
+  QComboBox* Address = nullptr;
+  TRidaPage* Rida = nullptr;
+  TAutoTarePage* AutoTare = nullptr;
+  TServicePage* Service = nullptr;
+};
 
 class TLiveStatusDisplay {
   Q_DECLARE_TR_FUNCTIONS(TLiveStatusDisplay)
 
  public:
-  explicit TLiveStatusDisplay(TFormMain& form) : form_(form) {}
+  TLiveStatusDisplay(TLiveDisplayHost& host, TLiveDisplayControls controls) : host_(host), controls_(controls) {}
 
   // Every parameter present in `params`, in the display's order.
   void ApplyParams(const paramDUT& params, const TContactDut& dut);
@@ -46,6 +75,7 @@ class TLiveStatusDisplay {
   void ApplyOutputValue(const paramDUT& params, const TContactDut& dut);
   void ShowOutputValue(std::uint16_t value, bool frequencyOutput);
 
-  TFormMain& form_;
+  TLiveDisplayHost& host_;
+  TLiveDisplayControls controls_;
   std::uint32_t capabilities_ = 0;  // of the sensor last reported; 0: none, or no Bluetooth
 };

@@ -11,7 +11,7 @@
 #include <QEvent>
 #include <QMetaObject>
 
-TWindowContactEvents::TWindowContactEvents(TFormMain& form) : form_(form) {}
+TWindowContactEvents::TWindowContactEvents(TFormMain& form, TWindowPages pages) : form_(form), pages_(pages) {}
 
 void TWindowContactEvents::BeginClosing() { closing_ = true; }
 
@@ -42,7 +42,7 @@ void TWindowContactEvents::EnableLinkControls() {
 }
 
 void TWindowContactEvents::ApplyParams(paramDUT& params) {
-  OnWindow([&] { form_.ApplyParams(params, *dut_); });
+  OnWindow([&] { form_.ApplyParams(params, *Dut()); });
 }
 
 void TWindowContactEvents::ShowDisconnected() {
@@ -69,7 +69,7 @@ void TWindowContactEvents::ShowSettingsWriteError(const QString& text, bool noRe
   if (closing_) return;
   // A message box runs its own loop: queued, so the thread goes on polling while the user reads it.
   QMetaObject::invokeMethod(
-      &form_, [form = &form_, text, noReply] { form->TabRida->ShowSettingsWriteError(text, noReply); },
+      &form_, [rida = pages_.Rida, text, noReply] { rida->ShowSettingsWriteError(text, noReply); },
       Qt::QueuedConnection);
 }
 
@@ -78,81 +78,75 @@ void TWindowContactEvents::ShowAddress(std::uint8_t address) {
 }
 
 void TWindowContactEvents::ShowHash(const QString& hash) {
-  OnWindow([&] { form_.TabFW->ShowHash(hash); });
+  OnWindow([&] { pages_.Service->ShowHash(hash); });
 }
 
 void TWindowContactEvents::CalibrationWriteEnded(bool applied) {
-  OnWindow([&] { form_.TabFW->CalibrationWriteEnded(applied); });
+  OnWindow([&] { pages_.Service->CalibrationWriteEnded(applied); });
 }
 
 void TWindowContactEvents::ClearTareTable() {
-  OnWindow([&] { form_.TabTare->ClearTareTable(); });
+  OnWindow([&] { pages_.Tare->ClearTareTable(); });
 }
 
 void TWindowContactEvents::AddTarePoint(float volumeLitres, std::int32_t raw) {
-  OnWindow([&] { form_.TabTare->AddTarePoint(volumeLitres, raw); });
+  OnWindow([&] { pages_.Tare->AddTarePoint(volumeLitres, raw); });
 }
 
 void TWindowContactEvents::TareReadEnded() {
-  OnWindow([&] { form_.TabTare->TareReadEnded(); });
+  OnWindow([&] { pages_.Tare->TareReadEnded(); });
 }
 
 void TWindowContactEvents::TareWriteEnded() {
-  OnWindow([&] { form_.TabTare->TareWriteEnded(); });
+  OnWindow([&] { pages_.Tare->TareWriteEnded(); });
 }
 
 void TWindowContactEvents::ClearLogTable() {
-  OnWindow([&] { form_.TabLog->ClearLogTable(); });
+  OnWindow([&] { pages_.Log->ClearLogTable(); });
 }
 
 void TWindowContactEvents::AddLogRow(const QString& date, const QString& action, const QString& description) {
-  OnWindow([&] { form_.TabLog->AddLogRow(date, action, description); });
+  OnWindow([&] { pages_.Log->AddLogRow(date, action, description); });
 }
 
 void TWindowContactEvents::LogReadEnded() {
-  OnWindow([&] { form_.TabLog->LogReadEnded(); });
+  OnWindow([&] { pages_.Log->LogReadEnded(); });
 }
 
 bool TWindowContactEvents::LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version) {
   bool loaded = false;
-  OnWindow([&] { loaded = form_.TabFW->LoadFirmwareFile(blocks, version); });
+  OnWindow([&] { loaded = pages_.Service->LoadFirmwareFile(blocks, version); });
   return loaded;
 }
 
 void TWindowContactEvents::SetFirmwareProgressMax(int maximum) {
-  OnWindow([&] { form_.TabFW->SetFirmwareProgressMax(maximum); });
+  OnWindow([&] { pages_.Service->SetFirmwareProgressMax(maximum); });
 }
 
 void TWindowContactEvents::SetFirmwareProgress(int position) {
-  OnWindow([&] { form_.TabFW->SetFirmwareProgress(position); });
+  OnWindow([&] { pages_.Service->SetFirmwareProgress(position); });
 }
 
 void TWindowContactEvents::FirmwareUpdateEnded() {
-  OnWindow([&] { form_.TabFW->FirmwareUpdateEnded(); });
+  OnWindow([&] { pages_.Service->FirmwareUpdateEnded(); });
 }
 
 void TWindowContactEvents::ClearAutoTarePoints() {
-  OnWindow([&] { form_.TabAutoTare->ClearAutoTarePoints(); });
+  OnWindow([&] { pages_.AutoTare->ClearAutoTarePoints(); });
 }
 
 void TWindowContactEvents::AddAutoTarePoint(int number, double litres, unsigned raw, unsigned frequency) {
-  OnWindow([&] { form_.TabAutoTare->AddAutoTarePoint(number, litres, raw, frequency); });
+  OnWindow([&] { pages_.AutoTare->AddAutoTarePoint(number, litres, raw, frequency); });
 }
 
 void TWindowContactEvents::ShowAutoTareTarget(double litres) {
-  OnWindow([&] { form_.TabAutoTare->ShowAutoTareTarget(litres); });
+  OnWindow([&] { pages_.AutoTare->ShowAutoTareTarget(litres); });
 }
 
 void TWindowContactEvents::ShowAutoTareFlowRate(double litresPerMinute) {
-  OnWindow([&] { form_.TabAutoTare->ShowAutoTareFlowRate(litresPerMinute); });
+  OnWindow([&] { pages_.AutoTare->ShowAutoTareFlowRate(litresPerMinute); });
 }
 
 void TWindowContactEvents::AutoTareCommandDone(int messageId, bool succeeded) {
-  OnWindow([&] { form_.TabAutoTare->AutoTareCommandDone(messageId, succeeded); });
-}
-
-void TWindowContactEvents::LinkEnded() {
-  // The thread's last call: it must not wait for the window, which may be waiting for it.
-  TContactDut* ended = dut_;
-  QMetaObject::invokeMethod(&form_, [form = &form_, ended] { form->OnLinkEnded(ended); }, Qt::QueuedConnection);
+  OnWindow([&] { pages_.AutoTare->AutoTareCommandDone(messageId, succeeded); });
 }

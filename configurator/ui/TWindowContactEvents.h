@@ -3,27 +3,35 @@
 // (a blocking queued call), so the window reads the thread's Params and state without locks. Closing turns the
 // callbacks into no-ops: a thread that is being stopped never waits for a window that is waiting for it.
 
-#include "TContactEvents.h"
+#include "TLinkEvents.h"
 
 #include <QObject>
 
 #include <atomic>
 
-class TContactDut;
+class TAutoTarePage;
 class TFormMain;
+class TLogPage;
+class TRidaPage;
+class TServicePage;
+class TTarePage;
 
-class TWindowContactEvents final : public QObject, public TContactEvents {
+// The pages the thread's callbacks go to.
+struct TWindowPages {
+  TRidaPage* Rida = nullptr;
+  TTarePage* Tare = nullptr;
+  TLogPage* Log = nullptr;
+  TServicePage* Service = nullptr;
+  TAutoTarePage* AutoTare = nullptr;
+};
+
+class TWindowContactEvents final : public QObject, public TLinkEvents {
   Q_OBJECT
  public:
-  explicit TWindowContactEvents(TFormMain& form);
+  TWindowContactEvents(TFormMain& form, TWindowPages pages);
 
-  // GUI thread, before the thread starts: the link these callbacks report for.
-  void Attach(TContactDut* dut) { dut_ = dut; }
-
-  // GUI thread: from now on no callback reaches the window; calls already waiting return at once.
-  void BeginClosing();
-  // GUI thread: runs the calls waiting for this object, so their contact thread can go on (and end).
-  void ReleaseWaitingCalls();
+  void BeginClosing() override;
+  void ReleaseWaitingCalls() override;
 
   void ShowStatus(const QString& text) override;
   void ShowTareMark(bool active) override;
@@ -54,7 +62,6 @@ class TWindowContactEvents final : public QObject, public TContactEvents {
   void ShowAutoTareTarget(double litres) override;
   void ShowAutoTareFlowRate(double litresPerMinute) override;
   void AutoTareCommandDone(int messageId, bool succeeded) override;
-  void LinkEnded() override;
 
  private:
   // Contact thread: runs `work` on the GUI thread and waits for it, unless the window is closing.
@@ -62,6 +69,6 @@ class TWindowContactEvents final : public QObject, public TContactEvents {
   void OnWindow(Work&& work);
 
   TFormMain& form_;
-  TContactDut* dut_ = nullptr;
+  TWindowPages pages_;
   std::atomic<bool> closing_{false};
 };

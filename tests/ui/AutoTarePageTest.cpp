@@ -34,7 +34,7 @@ class AutoTarePageTest : public TFormFixture {
     config.AutoTare.TimeScale = timeScale;
     bus_ = &StartBus({config});
     if (!ShowConnected(*bus_, Address, Speed)) return false;
-    page_ = form_->TabAutoTare;
+    page_ = Ui().TabAutoTare;
     return UpdateIniFile(IniPath(), [](TIniFile& file) {
       file.SetValue("TARE", "PulseInLitr", "100");
       file.SetValue("TARE", "Timeout", "1");
@@ -49,9 +49,9 @@ class AutoTarePageTest : public TFormFixture {
     page_->edVolumeBarrel->setText(barrel);
     if (!form_->CurrentDut()->PasswordAccepted()) {
       QTimer::singleShot(0, [this] {
-        TPasswordForm& prompt = form_->PasswordForm();
-        if (!prompt.isVisible()) return;
-        auto* edit = prompt.findChild<QLineEdit*>(QStringLiteral("edCurrentPass"));
+        auto* prompt = form_->findChild<TPasswordForm*>();
+        if (!prompt || !prompt->isVisible()) return;
+        auto* edit = prompt->findChild<QLineEdit*>(QStringLiteral("edCurrentPass"));
         TypeText(edit, QStringLiteral("rudobexa"));
         QTest::keyClick(edit, Qt::Key_Return);
       });
@@ -82,7 +82,7 @@ TEST_F(AutoTarePageTest, startRunToTheEnd_pointsSaveAndMoveToTheTarePage) {
   EXPECT_EQ(Cell(grid, 8, 1), QString()) << "the points end with an empty row";
 
   QTest::mouseClick(page_->btSaveTare, Qt::LeftButton);
-  EXPECT_EQ(form_->StatusPanels[2]->text(), "Тарировка сохранена в файл");
+  EXPECT_EQ(Ui().StatusPanels[2]->text(), "Тарировка сохранена в файл");
   const QStringList saved = QDir(QDir::current().filePath("Tare")).entryList(QDir::Files);
   ASSERT_EQ(saved.size(), 1);
   EXPECT_TRUE(saved[0].startsWith(QStringLiteral("PEMU-%1(7)_").arg(bus_->Sensor(Address).SerialNumber())));
@@ -91,8 +91,8 @@ TEST_F(AutoTarePageTest, startRunToTheEnd_pointsSaveAndMoveToTheTarePage) {
   EXPECT_EQ(load.Points.size(), 5u);
 
   QTest::mouseClick(page_->btMoveTableToTareTable, Qt::LeftButton);
-  EXPECT_EQ(form_->PageControl->currentWidget(), form_->TabTare);
-  QTableWidget* tare = form_->TabTare->sgTareTable;
+  EXPECT_EQ(Ui().PageControl->currentWidget(), Ui().TabTare);
+  QTableWidget* tare = Ui().TabTare->sgTareTable;
   for (int point = 0; point < 5; ++point) {
     EXPECT_EQ(Cell(tare, 1 + point, 1), expected[point][1]) << point;
     EXPECT_EQ(Cell(tare, 1 + point, 2), expected[point][2]) << point;

@@ -65,14 +65,15 @@ class CommandFormTest : public TFormFixture {
   // Right-click on the control, then "Сформировать команду", as the user does.
   void ComposeFrom(QWidget* control) {
     emit control->customContextMenuRequested(QPoint(2, 2));
-    ASSERT_EQ(form_->ContextControl, control);
-    form_->pmRemoteConfig->hide();
-    form_->createCommand->trigger();
+    auto* menu = NamedControl<QMenu>(*form_, "pmRemoteConfig");
+    ASSERT_TRUE(menu->isVisible());
+    menu->hide();
+    NamedControl<QAction>(*form_, "createCommand")->trigger();
   }
   // The window shown with a target every check accepts.
   void ShowWithTarget(const QString& address = QStringLiteral("1")) {
     Show();
-    QTest::mouseClick(form_->TabRida->btSrvCommand, Qt::LeftButton);
+    QTest::mouseClick(Ui().TabRida->btSrvCommand, Qt::LeftButton);
     ASSERT_TRUE(Window().isVisible());
     Window().edCommandAddr->setText(address);
     Window().edCommandPass->setText(QStringLiteral("12345678"));
@@ -96,9 +97,9 @@ class CommandFormTest : public TFormFixture {
 
 TEST_F(CommandFormTest, ContextMenu_fillsAddressFromMainWindowShowsWindowAndComposesRows) {
   Show();
-  form_->cbAddrDut->setEditText(QStringLiteral("7"));
-  form_->TabRida->edNetAddr->setText(QStringLiteral("5"));
-  ComposeFrom(form_->TabRida->edNetAddr);
+  Ui().cbAddrDut->setEditText(QStringLiteral("7"));
+  Ui().TabRida->edNetAddr->setText(QStringLiteral("5"));
+  ComposeFrom(Ui().TabRida->edNetAddr);
   // The address comes from the main window; the missing password stops the first attempt.
   EXPECT_TRUE(Window().isVisible());
   EXPECT_EQ(Window().edCommandAddr->text(), "7");
@@ -106,7 +107,7 @@ TEST_F(CommandFormTest, ContextMenu_fillsAddressFromMainWindowShowsWindowAndComp
   EXPECT_EQ(Window().RowCommand(0), nullptr);
 
   Window().edCommandPass->setText(QStringLiteral("12345678"));
-  ComposeFrom(form_->TabRida->edNetAddr);
+  ComposeFrom(Ui().TabRida->edNetAddr);
   ASSERT_EQ(Table().rowCount(), 1);
   const QString line = Cell(0, 1);
   EXPECT_TRUE(line.startsWith("S485=21:10:300:19200:")) << line.toStdString();
@@ -118,7 +119,7 @@ TEST_F(CommandFormTest, ContextMenu_fillsAddressFromMainWindowShowsWindowAndComp
   EXPECT_TRUE(Cell(0, 0).isEmpty());
 
   // The read goes with the default sensor password whatever is typed; the second command appends a row.
-  ComposeFrom(form_->TabRida->btReadSettings);
+  ComposeFrom(Ui().TabRida->btReadSettings);
   ASSERT_EQ(Table().rowCount(), 2);
   const std::vector<std::uint8_t> read = FrameOf(Cell(1, 1));
   EXPECT_EQ(std::string(read.begin() + 10, read.begin() + 18), "rudobexa");
@@ -127,7 +128,7 @@ TEST_F(CommandFormTest, ContextMenu_fillsAddressFromMainWindowShowsWindowAndComp
 
 TEST_F(CommandFormTest, Refusals_showTheirTextAtTheirControlAndAddNoRow) {
   ShowWithTarget();
-  TRidaPage& page = *form_->TabRida;
+  TRidaPage& page = *Ui().TabRida;
   struct Case {
     const char* name;
     std::function<void()> set;
@@ -169,9 +170,9 @@ TEST_F(CommandFormTest, Refusals_showTheirTextAtTheirControlAndAddNoRow) {
 
 TEST_F(CommandFormTest, DeleteButton_removesItsRowAndKeepsOneEmptyRow) {
   ShowWithTarget();
-  form_->TabRida->edNetAddr->setText("5");
-  ComposeFrom(form_->TabRida->edNetAddr);
-  ComposeFrom(form_->TabRida->btReadSettings);
+  Ui().TabRida->edNetAddr->setText("5");
+  ComposeFrom(Ui().TabRida->edNetAddr);
+  ComposeFrom(Ui().TabRida->btReadSettings);
   ASSERT_EQ(Table().rowCount(), 2);
 
   ClickDelete(0);
@@ -191,9 +192,9 @@ TEST_F(CommandFormTest, DeleteButton_removesItsRowAndKeepsOneEmptyRow) {
 
 TEST_F(CommandFormTest, Columns_fitTheirHeadersAndCells_theDescriptionTakesTheRest) {
   ShowWithTarget();
-  ComposeFrom(form_->TabRida->btReadSettings);
-  form_->TabRida->edTimeAveraging->setText("200");
-  ComposeFrom(form_->TabRida->edTimeAveraging);
+  ComposeFrom(Ui().TabRida->btReadSettings);
+  Ui().TabRida->edTimeAveraging->setText("200");
+  ComposeFrom(Ui().TabRida->edTimeAveraging);
   ASSERT_EQ(Table().rowCount(), 2);
   Table().item(0, 0)->setText("1234567");
   Table().item(1, 2)->setText("Настройки записаны");
@@ -221,7 +222,7 @@ TEST_F(CommandFormTest, PendingList_restoredOnFirstShowAndRewrittenAfterDelete) 
   EXPECT_EQ(Window().edServerAddress->text(), "127.0.0.1:9");
   EXPECT_EQ(Window().edLogin->text(), "operator");
   EXPECT_TRUE(Window().cbNeedSavePass->isChecked());
-  QTest::mouseClick(form_->TabRida->btSrvCommand, Qt::LeftButton);
+  QTest::mouseClick(Ui().TabRida->btSrvCommand, Qt::LeftButton);
 
   ASSERT_EQ(Table().rowCount(), 2);
   EXPECT_EQ(Cell(0, 0), "123456");
@@ -239,17 +240,17 @@ TEST_F(CommandFormTest, PendingList_restoredOnFirstShowAndRewrittenAfterDelete) 
   EXPECT_FALSE(ReadIni().contains("123456:")) << ReadIni().toStdString();
 
   // Hiding with the main window's button and showing again restores nothing twice.
-  QTest::mouseClick(form_->TabRida->btSrvCommand, Qt::LeftButton);
+  QTest::mouseClick(Ui().TabRida->btSrvCommand, Qt::LeftButton);
   EXPECT_FALSE(Window().isVisible());
-  QTest::mouseClick(form_->TabRida->btSrvCommand, Qt::LeftButton);
+  QTest::mouseClick(Ui().TabRida->btSrvCommand, Qt::LeftButton);
   EXPECT_EQ(Table().rowCount(), 1);
 }
 
 TEST_F(CommandFormTest, OutFile_writesCommandLinesWithTheExtensionAdded) {
   ShowWithTarget();
-  form_->TabRida->edNetAddr->setText("5");
-  ComposeFrom(form_->TabRida->edNetAddr);
-  ComposeFrom(form_->TabRida->btReadSettings);
+  Ui().TabRida->edNetAddr->setText("5");
+  ComposeFrom(Ui().TabRida->edNetAddr);
+  ComposeFrom(Ui().TabRida->btReadSettings);
   const QString typed = QDir(workFolder_.path()).filePath("remote");
   AnswerNextFileDialog([&](QFileDialog* dialog) {
     // Typed as a person types it: selectFile() while the dialog is still reading its folder may keep the
@@ -268,40 +269,40 @@ TEST_F(CommandFormTest, OutFile_writesCommandLinesWithTheExtensionAdded) {
 TEST_F(CommandFormTest, DoubleClickOnReply_showsTheRemoteReadInTheMainWindow) {
   WriteIni(QStringLiteral("[SERVERS]\n127.0.0.1:9=operator:false\n[127.0.0.1:9]\nIDs=123456:5:x;123456:6:y;\n"));
   Show();
-  QTest::mouseClick(form_->TabRida->btSrvCommand, Qt::LeftButton);
+  QTest::mouseClick(Ui().TabRida->btSrvCommand, Qt::LeftButton);
   ASSERT_EQ(Table().rowCount(), 2);
   Window().RowCommand(0)->ReplyText = ReadReplyLine(4095, 7654321, 1, "PEMU-1.36");
   Window().RowCommand(1)->ReplyText = ReadReplyLine(5000, 1111111, 5, "PEMU-1.55");
 
   // Only column 2 counts.
   DoubleClick(0, 1);
-  EXPECT_EQ(form_->pSerNum->text(), "--------");
+  EXPECT_EQ(Ui().pSerNum->text(), "--------");
 
   DoubleClick(0, 2);
-  EXPECT_EQ(form_->pSerNum->text(), "7654321");
-  EXPECT_EQ(form_->pFWVersion->text(), "PEMU-1.36");
+  EXPECT_EQ(Ui().pSerNum->text(), "7654321");
+  EXPECT_EQ(Ui().pFWVersion->text(), "PEMU-1.36");
   EXPECT_EQ(form_->FirmwareLevel(), 136);
-  EXPECT_EQ(form_->TabRida->pbTankLevel->value(), 100);
-  EXPECT_EQ(form_->TabRida->cbProtocolVersion->currentIndex(), 1);
-  EXPECT_EQ(form_->TabRida->sbLevelParrets->text(), "4095");
+  EXPECT_EQ(Ui().TabRida->pbTankLevel->value(), 100);
+  EXPECT_EQ(Ui().TabRida->cbProtocolVersion->currentIndex(), 1);
+  EXPECT_EQ(Ui().TabRida->sbLevelParrets->text(), "4095");
   // Firmware 1.36 has no automatic data output.
-  EXPECT_FALSE(form_->TabRida->cbAutoIssue->isEnabled());
+  EXPECT_FALSE(Ui().TabRida->cbAutoIssue->isEnabled());
 
   // A level past full scale still shows a full bar; a protocol the list lacks leaves the choice alone.
   DoubleClick(1, 2);
-  EXPECT_EQ(form_->pSerNum->text(), "1111111");
-  EXPECT_EQ(form_->TabRida->pbTankLevel->value(), 100);
-  EXPECT_EQ(form_->TabRida->cbProtocolVersion->currentIndex(), 1);
+  EXPECT_EQ(Ui().pSerNum->text(), "1111111");
+  EXPECT_EQ(Ui().TabRida->pbTankLevel->value(), 100);
+  EXPECT_EQ(Ui().TabRida->cbProtocolVersion->currentIndex(), 1);
 }
 
 TEST_F(CommandFormTest, DoubleClickOnReply_withLocalSensor_asksBeforeReplacingIt) {
   TSimBus& bus = StartBus({Sensor(7, 19200)});
   ASSERT_TRUE(ShowConnected(bus, 7, 19200));
-  const QString localSerial = form_->pSerNum->text();
-  QTest::mouseClick(form_->TabRida->btSrvCommand, Qt::LeftButton);
+  const QString localSerial = Ui().pSerNum->text();
+  QTest::mouseClick(Ui().TabRida->btSrvCommand, Qt::LeftButton);
   Window().edCommandAddr->setText("1");
   Window().edCommandPass->setText("12345678");
-  ComposeFrom(form_->TabRida->btReadSettings);
+  ComposeFrom(Ui().TabRida->btReadSettings);
   Window().RowCommand(0)->ReplyText = ReadReplyLine(100, 7654321, 0, "PEMU-1.36");
 
   bool asked = false;
@@ -315,7 +316,7 @@ TEST_F(CommandFormTest, DoubleClickOnReply_withLocalSensor_asksBeforeReplacingIt
   DoubleClick(0, 2);
   ASSERT_TRUE(asked) << "no question before the local sensor's settings were replaced";
   EXPECT_TRUE(question.startsWith("К программе подключён датчик.")) << question.toStdString();
-  EXPECT_EQ(form_->pSerNum->text(), localSerial);
+  EXPECT_EQ(Ui().pSerNum->text(), localSerial);
 }
 
 // Against the stand-in server: a read command sent, polled until answered, its reply shown.
@@ -342,7 +343,7 @@ class CommandFormServerTest : public CommandFormTest {
     Window().edServerAddress->setText(QStringLiteral("127.0.0.1:%1").arg(server_.Port()));
     Window().edLogin->setText("operator");
     Window().edPass->setText("secret");
-    ComposeFrom(form_->TabRida->btReadSettings);
+    ComposeFrom(Ui().TabRida->btReadSettings);
   }
   void TearDown() override {
     server_.Stop();
@@ -395,7 +396,7 @@ TEST_F(CommandFormServerTest, SendAndStatus_markRowsStoreThePendingListAndShowTh
   EXPECT_TRUE(VisibleTopLevels<QDialog>().isEmpty());
 
   DoubleClick(0, 2);
-  EXPECT_EQ(form_->pSerNum->text(), QString::number(server_.Sensor(DeviceId, 1).SerialNumber()));
+  EXPECT_EQ(Ui().pSerNum->text(), QString::number(server_.Sensor(DeviceId, 1).SerialNumber()));
 
   // Closing the main window writes the server entry; the password never reaches the file.
   form_->close();
@@ -492,7 +493,7 @@ TEST_F(CommandFormServerTest, ServerFailures_showTheirBalloonAndLeaveTheRowAsItW
     SCOPED_TRACE(c.name);
     const bool sending = c.path == send;
     Window().edPass->setText("secret");
-    ComposeFrom(form_->TabRida->btReadSettings);
+    ComposeFrom(Ui().TabRida->btReadSettings);
     const int row = Table().rowCount() - 1;
     Table().item(row, 0)->setText(QString::number(DeviceId));
     // A status request needs a Pending row.
@@ -516,7 +517,7 @@ TEST_F(CommandFormServerTest, ServerFailures_showTheirBalloonAndLeaveTheRowAsItW
 TEST_F(CommandFormServerTest, InEnglish_descriptionsRefusalsAndRepliesAreTranslatedAroundTheirValues) {
   const TEnglishTranslation english;
   ASSERT_TRUE(english.Installed);
-  TRidaPage& page = *form_->TabRida;
+  TRidaPage& page = *Ui().TabRida;
   page.edNetAddr->setText("255");
   ComposeFrom(page.edNetAddr);
   EXPECT_EQ(MainBalloon(), "Address must be in the range 0 to 254");

@@ -57,33 +57,33 @@ TEST_F(FormMainTest, SearchAuto_findsTheSensor_liveValuesMove_silencedSensorShow
   TSimBus& bus = StartBus({Sensor(7, 19200)});
   WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\nCOM=%1\n").arg(PathOf(bus)));
   TFormMain& form = Show();
-  ASSERT_GE(form.cbListComPorts->findText(PathOf(bus)), 0) << "the configured path is listed";
+  ASSERT_GE(Ui().cbListComPorts->findText(PathOf(bus)), 0) << "the configured path is listed";
   ASSERT_TRUE(WaitUntil([&] { return LinkReady(); })) << "LastPort opens at start";
-  EXPECT_EQ(form.lbErrorCode->text(), Disconnected);
+  EXPECT_EQ(Ui().lbErrorCode->text(), Disconnected);
   EXPECT_EQ(form.CurrentDut()->CurrentAddress(), NoAddress);
 
-  ASSERT_EQ(form.cbBaudRate->currentIndex(), 0);  // "Авто"
-  QTest::mouseClick(form.btFindDut, Qt::LeftButton);
-  EXPECT_FALSE(form.cbListComPorts->isEnabled()) << "the link controls rest during a search";
+  ASSERT_EQ(Ui().cbBaudRate->currentIndex(), 0);  // "Авто"
+  QTest::mouseClick(Ui().btFindDut, Qt::LeftButton);
+  EXPECT_FALSE(Ui().cbListComPorts->isEnabled()) << "the link controls rest during a search";
   ASSERT_TRUE(WaitUntil([&] { return SensorShown("1234567"); })) << "found, selected and connected";
-  EXPECT_EQ(form.cbAddrDut->count(), 1);
-  EXPECT_EQ(form.cbAddrDut->itemText(0), "7");
-  EXPECT_EQ(form.pFWVersion->text(), "PEMU-1.55");
-  EXPECT_TRUE(WaitUntil([&] { return form.TabRida->edNetAddr->text() == "7"; })) << "the settings read fills the page";
-  EXPECT_TRUE(form.cbListComPorts->isEnabled());
+  EXPECT_EQ(Ui().cbAddrDut->count(), 1);
+  EXPECT_EQ(Ui().cbAddrDut->itemText(0), "7");
+  EXPECT_EQ(Ui().pFWVersion->text(), "PEMU-1.55");
+  EXPECT_TRUE(WaitUntil([&] { return Ui().TabRida->edNetAddr->text() == "7"; })) << "the settings read fills the page";
+  EXPECT_TRUE(Ui().cbListComPorts->isEnabled());
 
-  const QString firstRaw = form.TabRida->lbRawFreq->text();
-  ASSERT_TRUE(WaitUntil([&] { return form.TabRida->lbRawFreq->text() != firstRaw; })) << "live values move";
-  EXPECT_NE(form.lbErrorCode->text(), Disconnected);
+  const QString firstRaw = Ui().TabRida->lbRawFreq->text();
+  ASSERT_TRUE(WaitUntil([&] { return Ui().TabRida->lbRawFreq->text() != firstRaw; })) << "live values move";
+  EXPECT_NE(Ui().lbErrorCode->text(), Disconnected);
 
   TSimFault silence;
   silence.Replies = 1000000;
   bus.Sensor(7).InjectFault(silence);
-  ASSERT_TRUE(WaitUntil([&] { return form.lbErrorCode->text() == Disconnected; }));
-  EXPECT_EQ(form.pSerNum->text(), "--------");
-  EXPECT_EQ(form.pFWVersion->text(), "----------");
-  EXPECT_EQ(form.TabRida->sbLevelParrets->text(), "0");
-  EXPECT_FALSE(form.TabAutoTare->btTare->isEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return Ui().lbErrorCode->text() == Disconnected; }));
+  EXPECT_EQ(Ui().pSerNum->text(), "--------");
+  EXPECT_EQ(Ui().pFWVersion->text(), "----------");
+  EXPECT_EQ(Ui().TabRida->sbLevelParrets->text(), "0");
+  EXPECT_FALSE(Ui().TabAutoTare->btTare->isEnabled());
 }
 
 // Counts the paint events each watched widget gets.
@@ -110,10 +110,10 @@ class TPaintCounter : public QObject {
 TEST_F(FormMainTest, LivePolls_repaintTheReadings_notThePageAroundThem) {
   TSimBus& bus = StartBus({Sensor(7, 19200)});
   ASSERT_TRUE(ShowConnected(bus, 7, 19200));
-  QWidget* tabBar = form_->PageControl->findChild<QTabBar*>();
+  QWidget* tabBar = Ui().PageControl->findChild<QTabBar*>();
   ASSERT_NE(tabBar, nullptr);
-  QLabel* reading = form_->TabRida->lbRawFreq;
-  QWidget* setting = form_->TabRida->edNetAddr;
+  QLabel* reading = Ui().TabRida->lbRawFreq;
+  QWidget* setting = Ui().TabRida->edNetAddr;
   const TPaintCounter counter({reading, tabBar, setting});
   ASSERT_TRUE(WaitUntil([&] { return counter.Paints(reading) >= 3; })) << "the readings change at each poll";
   EXPECT_EQ(counter.Paints(tabBar), 0);
@@ -121,7 +121,7 @@ TEST_F(FormMainTest, LivePolls_repaintTheReadings_notThePageAroundThem) {
 
   // A change the page control's layout depends on still lays it out anew: a longer caption widens the tab bar.
   const int tabBarWidth = tabBar->width();
-  form_->PageControl->setTabText(0, form_->PageControl->tabText(0) + QStringLiteral(" ++++++++"));
+  Ui().PageControl->setTabText(0, Ui().PageControl->tabText(0) + QStringLiteral(" ++++++++"));
   EXPECT_TRUE(WaitUntil([&] { return tabBar->width() > tabBarWidth; }));
 }
 
@@ -130,7 +130,7 @@ TEST_F(FormMainTest, LivePolls_ofASensorInError_restyleTheLevelBarOnlyWhenTheErr
   sensor.Settings.Status = 131u << 16;
   TSimBus& bus = StartBus({sensor});
   ASSERT_TRUE(ShowConnected(bus, 7, 19200));
-  QProgressBar* bar = form_->TabRida->pbTankLevel;
+  QProgressBar* bar = Ui().TabRida->pbTankLevel;
   ASSERT_TRUE(WaitUntil([&] { return !bar->styleSheet().isEmpty(); })) << "the bar shows the error";
   struct TStyleCounter : QObject {
     int Changes = 0;
@@ -140,11 +140,11 @@ TEST_F(FormMainTest, LivePolls_ofASensorInError_restyleTheLevelBarOnlyWhenTheErr
     }
   } counter;
   bar->installEventFilter(&counter);
-  QLabel* reading = form_->TabRida->lbRawFreq;
+  QLabel* reading = Ui().TabRida->lbRawFreq;
   const QString firstRaw = reading->text();
   ASSERT_TRUE(WaitUntil([&] { return reading->text() != firstRaw; })) << "polls go on";
   EXPECT_EQ(counter.Changes, 0);
-  EXPECT_EQ(form_->lbErrorCode->text(), "Частота вне диапазона");
+  EXPECT_EQ(Ui().lbErrorCode->text(), "Частота вне диапазона");
   bar->removeEventFilter(&counter);
 }
 
@@ -158,7 +158,9 @@ TEST_F(FormMainTest, StartUp_makesNoneOfTheSmallWindows_closingKeepsTheServerEnt
   EXPECT_EQ(form_->findChild<TAboutForm*>(), nullptr);
   EXPECT_EQ(form_->findChild<TPasswordForm*>(), nullptr);
   EXPECT_EQ(form_->findChild<TStatusForm*>(), nullptr);
-  EXPECT_EQ(form_->TrendWindow().findChild<QWidget*>(QStringLiteral("chartTrend")), nullptr);
+  auto* trend = form_->findChild<TTrendWindow*>();
+  ASSERT_NE(trend, nullptr) << "the trend window keeps the level's samples from the first poll on";
+  EXPECT_EQ(trend->findChild<QWidget*>(QStringLiteral("chartTrend")), nullptr);
 
   form_->close();
   const QString written = ReadIni();
@@ -185,23 +187,23 @@ TEST_F(FormMainTest, FeatureGating_byFirmwareLevelAndBluetooth) {
   for (const auto& [tag, controls] : tagged)
     for (QWidget* control : controls) EXPECT_TRUE(control->isEnabled()) << "before any report: " << tag;
 
-  QTest::mouseClick(form.btFindDut, Qt::LeftButton);
-  ASSERT_TRUE(WaitUntil([&] { return form.cbAddrDut->count() == 2 && form.pSerNum->text() != "--------"; }));
-  form.cbAddrDut->setCurrentIndex(0);
-  emit form.cbAddrDut->activated(0);
-  ASSERT_TRUE(WaitUntil([&] { return form.pFWVersion->text() == "PEMU-1.36"; }));
+  QTest::mouseClick(Ui().btFindDut, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Ui().cbAddrDut->count() == 2 && Ui().pSerNum->text() != "--------"; }));
+  Ui().cbAddrDut->setCurrentIndex(0);
+  emit Ui().cbAddrDut->activated(0);
+  ASSERT_TRUE(WaitUntil([&] { return Ui().pFWVersion->text() == "PEMU-1.36"; }));
   EXPECT_EQ(form.FirmwareLevel(), 136);
   for (const auto& [tag, controls] : tagged)
     for (QWidget* control : controls) EXPECT_EQ(control->isEnabled(), tag <= 136) << "1.36, tag " << tag;
-  EXPECT_FALSE(form.TabRida->cbActivateBT->isEnabled()) << "no Bluetooth module";
-  EXPECT_FALSE(form.TabFW->cbPinAdvertaising->isEnabled());
+  EXPECT_FALSE(Ui().TabRida->cbActivateBT->isEnabled()) << "no Bluetooth module";
+  EXPECT_FALSE(Ui().TabFW->cbPinAdvertaising->isEnabled());
 
-  form.cbAddrDut->setCurrentIndex(1);
-  emit form.cbAddrDut->activated(1);
-  ASSERT_TRUE(WaitUntil([&] { return form.pFWVersion->text() == "PEMU-1.55"; }));
-  EXPECT_TRUE(form.TabRida->cbActivateBT->isEnabled());
-  EXPECT_TRUE(form.TabRida->edIDSmart->isEnabled());
-  EXPECT_TRUE(form.TabFW->cbPinAdvertaising->isEnabled());
+  Ui().cbAddrDut->setCurrentIndex(1);
+  emit Ui().cbAddrDut->activated(1);
+  ASSERT_TRUE(WaitUntil([&] { return Ui().pFWVersion->text() == "PEMU-1.55"; }));
+  EXPECT_TRUE(Ui().TabRida->cbActivateBT->isEnabled());
+  EXPECT_TRUE(Ui().TabRida->edIDSmart->isEnabled());
+  EXPECT_TRUE(Ui().TabFW->cbPinAdvertaising->isEnabled());
 }
 
 TEST_F(FormMainTest, PortChange_endsTheOldLinkFirst_thenOpensTheNewOne_aFailedOpenLeavesNoLink) {
@@ -231,8 +233,8 @@ TEST_F(FormMainTest, PortChange_endsTheOldLinkFirst_thenOpensTheNewOne_aFailedOp
 
   ChoosePort(missing);
   ASSERT_TRUE(WaitUntil([&] { return form.CurrentDut() == nullptr; }));
-  EXPECT_EQ(form.StatusPanels[2]->text(), "Ошибка открытия COM-порта");
-  EXPECT_TRUE(form.cbListComPorts->isEnabled());
+  EXPECT_EQ(Ui().StatusPanels[2]->text(), "Ошибка открытия COM-порта");
+  EXPECT_TRUE(Ui().cbListComPorts->isEnabled());
   // A device change rebuilds the list; it opens nothing by itself.
   form.RebuildPortList();
   QCoreApplication::processEvents();
@@ -251,7 +253,7 @@ TEST_F(FormMainTest, CloseDuringASearch_endsTheThreadWithoutWaitingForTheSearch)
   form_->show();
   ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
   const std::uint64_t before = bus.RequestsHandled();
-  QTest::mouseClick(form_->btFindDut, Qt::LeftButton);
+  QTest::mouseClick(Ui().btFindDut, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return bus.RequestsHandled() > before; })) << "the search is under way";
   QSignalSpy released(form_.get(), &TFormMain::LinkReleased);
   QElapsedTimer closing;
@@ -271,12 +273,12 @@ TEST_F(FormMainTest, CloseDuringAFirmwareUpdate_stopsBetweenBlocks) {
   WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\nCOM=%1\nBaudIndex=2\n").arg(PathOf(bus)));
   TFormMain& form = Show({image});
   ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
-  form.cbAddrDut->setEditText(QStringLiteral("7"));
-  QTest::mouseClick(form.TabRida->btReadSettings, Qt::LeftButton);
+  Ui().cbAddrDut->setEditText(QStringLiteral("7"));
+  QTest::mouseClick(Ui().TabRida->btReadSettings, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return SensorShown("1234567"); }));
   // What the firmware page's button posts.
   form.CurrentDut()->Post(WM_DUT_UPDATE_FIRMWARE);
-  ASSERT_TRUE(WaitUntil([&] { return form.TabFW->ProgressBar1->value() > 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return Ui().TabFW->ProgressBar1->value() > 0; }));
 
   // The window asks first while an update runs; the user insists.
   bool asked = false;
@@ -300,22 +302,22 @@ TEST_F(FormMainTest, TypedAddress_outsideTheRange_isRefusedAtTheAddressBox) {
   // Other characters never reach the box (see AddressBox_takesDigitsOnly_typedOrPasted).
   for (const char* typed : {"0", "255", "", "000"}) {
     SCOPED_TRACE(typed);
-    form.cbAddrDut->setEditText(QString::fromLatin1(typed));
-    QTest::mouseClick(form.TabRida->btReadSettings, Qt::LeftButton);
+    Ui().cbAddrDut->setEditText(QString::fromLatin1(typed));
+    QTest::mouseClick(Ui().TabRida->btReadSettings, Qt::LeftButton);
     auto* hint = form.findChild<QLabel*>(QStringLiteral("BalloonHint1"));
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->isVisible());
     EXPECT_EQ(hint->text(), "Адрес должен быть в диапазоне от 1 до 254");
     EXPECT_EQ(form.CurrentDut()->CurrentAddress(), NoAddress);
   }
-  form.cbAddrDut->setEditText(QStringLiteral("7"));
-  QTest::mouseClick(form.TabRida->btReadSettings, Qt::LeftButton);
+  Ui().cbAddrDut->setEditText(QStringLiteral("7"));
+  QTest::mouseClick(Ui().TabRida->btReadSettings, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return SensorShown("1234567"); }));
-  EXPECT_EQ(form.cbAddrDut->count(), 0) << "typed text is no list entry";
+  EXPECT_EQ(Ui().cbAddrDut->count(), 0) << "typed text is no list entry";
 
   // The level reading is a button that copies itself.
-  QTest::mouseClick(form.TabRida->sbLevelParrets, Qt::LeftButton);
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), form.TabRida->sbLevelParrets->text());
+  QTest::mouseClick(Ui().TabRida->sbLevelParrets, Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), Ui().TabRida->sbLevelParrets->text());
 }
 
 TEST_F(FormMainTest, CtrlAltReleased_showsTheAboutBoxOnce) {
@@ -323,12 +325,14 @@ TEST_F(FormMainTest, CtrlAltReleased_showsTheAboutBoxOnce) {
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   QTest::keyRelease(&form, Qt::Key_Control, Qt::AltModifier);
-  EXPECT_TRUE(form.AboutForm().isVisible());
+  auto* about = form.findChild<TAboutForm*>();
+  ASSERT_NE(about, nullptr);
+  EXPECT_TRUE(about->isVisible());
   QTest::keyRelease(&form, Qt::Key_Alt, Qt::ControlModifier);
   EXPECT_EQ(VisibleTopLevels<TAboutForm>().size(), 1);
-  form.AboutForm().hide();
+  about->hide();
   QTest::keyRelease(&form, Qt::Key_Alt, Qt::NoModifier);
-  EXPECT_FALSE(form.AboutForm().isVisible()) << "Alt alone is no gesture";
+  EXPECT_FALSE(about->isVisible()) << "Alt alone is no gesture";
 }
 
 TEST_F(FormMainTest, SettingsFile_closeWritesItsKeysAndKeepsOthers_exitWritesNothing) {
@@ -340,8 +344,8 @@ TEST_F(FormMainTest, SettingsFile_closeWritesItsKeysAndKeepsOthers_exitWritesNot
   WriteIni(original);
   Show();
   ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
-  EXPECT_EQ(form_->cbBaudRate->currentIndex(), 3);
-  EXPECT_EQ(form_->TabFW->edFileFW->count(), 3);
+  EXPECT_EQ(Ui().cbBaudRate->currentIndex(), 3);
+  EXPECT_EQ(Ui().TabFW->edFileFW->count(), 3);
 
   auto* exit = form_->findChild<QAction*>(QStringLiteral("N3"));
   ASSERT_NE(exit, nullptr);
@@ -351,7 +355,7 @@ TEST_F(FormMainTest, SettingsFile_closeWritesItsKeysAndKeepsOthers_exitWritesNot
 
   Show();
   ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
-  form_->cbBaudRate->setCurrentIndex(1);
+  Ui().cbBaudRate->setCurrentIndex(1);
   form_->close();
   const QString written = ReadIni();
   EXPECT_TRUE(written.contains("OwnKey=kept"));
@@ -370,7 +374,9 @@ TEST_F(FormMainTest, PasswordPrompt_goesOnOnlyForTheLinkItWasOpenedFor) {
   auto answerPrompt = [&](const QString& password, const std::function<void()>& meanwhile) {
     QTimer::singleShot(0, [&, password, meanwhile] {
       meanwhile();
-      auto* edit = form.PasswordForm().findChild<QLineEdit*>(QStringLiteral("edCurrentPass"));
+      auto* prompt = form.findChild<TPasswordForm*>();
+      ASSERT_NE(prompt, nullptr);
+      auto* edit = prompt->findChild<QLineEdit*>(QStringLiteral("edCurrentPass"));
       ASSERT_NE(edit, nullptr);
       TypeText(edit, password);
       QTest::keyClick(edit, Qt::Key_Return);
@@ -417,11 +423,14 @@ TEST_F(FormMainTest, CommandLine_eraw_fillsTheFirmwareBox_absolutePathKeepsItsSl
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
-  EXPECT_EQ(Show({"-" + image}).TabFW->edFileFW->currentText(), image);
+  Show({"-" + image});
+  EXPECT_EQ(Ui().TabFW->edFileFW->currentText(), image);
   form_.reset();
-  EXPECT_EQ(Show({image}).TabFW->edFileFW->currentText(), image);
+  Show({image});
+  EXPECT_EQ(Ui().TabFW->edFileFW->currentText(), image);
   form_.reset();
-  EXPECT_EQ(Show({capitals}).TabFW->edFileFW->currentText(), "");
+  Show({capitals});
+  EXPECT_EQ(Ui().TabFW->edFileFW->currentText(), "");
 }
 
 // The adapter library's socket pointed at `socket` while the object lives.
@@ -445,7 +454,7 @@ TEST_F(FormMainTest, BleAdapterEntry_comesAndGoesWithTheAdapter) {
   ASSERT_TRUE(adapter->Start()) << adapter->ErrorText();
   const TAdapterSocketVariable variable(socket);
   Show();
-  const auto bleListed = [&] { return form_->cbListComPorts->findText("BLE-2.1") >= 0; };
+  const auto bleListed = [&] { return Ui().cbListComPorts->findText("BLE-2.1") >= 0; };
   ASSERT_TRUE(WaitUntil(bleListed));
 
   // A device change after the adapter went: its probe takes the entry away.
@@ -466,7 +475,7 @@ TEST_F(FormMainTest, BleChosenWhileItsProbeRuns_theAdapterGoneMeanwhile_opensNoO
   ASSERT_TRUE(adapter->Start()) << adapter->ErrorText();
   const TAdapterSocketVariable variable(socket);
   Show();
-  const auto bleListed = [&] { return form_->cbListComPorts->findText("BLE-2.1") >= 0; };
+  const auto bleListed = [&] { return Ui().cbListComPorts->findText("BLE-2.1") >= 0; };
   ASSERT_TRUE(WaitUntil(bleListed));
   ASSERT_EQ(form_->CurrentDut(), nullptr);
 
@@ -479,7 +488,7 @@ TEST_F(FormMainTest, BleChosenWhileItsProbeRuns_theAdapterGoneMeanwhile_opensNoO
   ChoosePort("BLE-2.1");
   ASSERT_TRUE(WaitUntil([&] { return !bleListed(); }));
   EXPECT_EQ(form_->CurrentDut(), nullptr) << "nobody chose the serial line";
-  EXPECT_EQ(form_->StatusPanels[2]->text(), "Ошибка открытия BLE-адаптера");
+  EXPECT_EQ(Ui().StatusPanels[2]->text(), "Ошибка открытия BLE-адаптера");
   form_.reset();
 }
 
@@ -505,8 +514,8 @@ TEST_F(FormMainTest, CloseWhileTheTransportBlocksPastTheStopWait_hidesAndWaitsFo
   form_ = std::make_unique<TFormMain>(options);
   form_->show();
   ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
-  form_->cbAddrDut->setEditText(QStringLiteral("7"));
-  QTest::mouseClick(form_->TabRida->btReadSettings, Qt::LeftButton);
+  Ui().cbAddrDut->setEditText(QStringLiteral("7"));
+  QTest::mouseClick(Ui().TabRida->btReadSettings, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return SensorShown("1234567"); }));
   EXPECT_GT(OpenDescriptorsOn(PathOf(bus)), descriptorsBefore);
 
@@ -524,8 +533,8 @@ TEST_F(FormMainTest, CloseWhileTheTransportBlocksPastTheStopWait_hidesAndWaitsFo
 }
 
 TEST_F(FormMainTest, AddressBox_takesDigitsOnly_typedOrPasted) {
-  TFormMain& form = Show();
-  QLineEdit* edit = form.cbAddrDut->lineEdit();
+  Show();
+  QLineEdit* edit = Ui().cbAddrDut->lineEdit();
   edit->clear();
   TypeText(edit, QStringLiteral("1a-2 "));
   EXPECT_EQ(edit->text(), "12");
@@ -544,11 +553,11 @@ TEST_F(FormMainTest, Stability_beforeTheSensorNamesItsFirmware_followsTheHistory
   ASSERT_EQ(form.FirmwareLevel(), 200);
   // A thread that has heard no firmware text yet: its level is 0, whatever the window assumes.
   TSerialTransport transport(PathOf(bus));
-  TWindowContactEvents events(form);
+  TWindowContactEvents events(form, TWindowPages{});
   TDeviceList devices;
   TContactDut dut(transport, events, devices, 0);
   ASSERT_EQ(dut.FirmwareLevel(), 0);
-  QLabel* stability = form.TabRida->lbStableLevel;
+  QLabel* stability = Ui().TabRida->lbStableLevel;
 
   paramDUT params;
   params.PrimaryData = 12345;
@@ -570,10 +579,10 @@ class FormMainSensorLoss : public TFormFixture {
     WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1;%2\nCOM=%1\nBaudIndex=2\n").arg(PathOf(*bus_), missing_));
     Show();
     ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
-    form_->cbAddrDut->setEditText(QStringLiteral("7"));
-    QTest::mouseClick(form_->TabRida->btReadSettings, Qt::LeftButton);
+    Ui().cbAddrDut->setEditText(QStringLiteral("7"));
+    QTest::mouseClick(Ui().TabRida->btReadSettings, Qt::LeftButton);
     // The whole settings read first: silence in the middle of it is another story.
-    ASSERT_TRUE(WaitUntil([&] { return form_->StatusPanels[2]->text() == "Настройки считаны"; }));
+    ASSERT_TRUE(WaitUntil([&] { return Ui().StatusPanels[2]->text() == "Настройки считаны"; }));
   }
 
   TSimBus* bus_ = nullptr;
@@ -582,15 +591,15 @@ class FormMainSensorLoss : public TFormFixture {
 
 TEST_F(FormMainSensorLoss, SensorSilent_thenTheLinkEnds_idleLookWithThePumpOff) {
   ASSERT_NO_FATAL_FAILURE(ReadSensorOnLine());
-  TAutoTarePage& autoTare = *form_->TabAutoTare;
+  TAutoTarePage& autoTare = *Ui().TabAutoTare;
   autoTare.ShowPump(true);  // as a taring sensor's reply shows it
 
   TSimFault silence;
   silence.Replies = 1000000;
   bus_->Sensor(7).InjectFault(silence);
-  ASSERT_TRUE(WaitUntil([&] { return form_->lbErrorCode->text() == Disconnected; }))
-      << form_->lbErrorCode->text().toStdString();
-  EXPECT_EQ(form_->pSerNum->text(), "--------");
+  ASSERT_TRUE(WaitUntil([&] { return Ui().lbErrorCode->text() == Disconnected; }))
+      << Ui().lbErrorCode->text().toStdString();
+  EXPECT_EQ(Ui().pSerNum->text(), "--------");
   EXPECT_EQ(autoTare.lbStatePump->text(), "Насос выключен");
   EXPECT_TRUE(autoTare.imPumpOff->isVisibleTo(&autoTare));
   EXPECT_FALSE(autoTare.imPumpOn->isVisibleTo(&autoTare));
@@ -599,25 +608,25 @@ TEST_F(FormMainSensorLoss, SensorSilent_thenTheLinkEnds_idleLookWithThePumpOff) 
   autoTare.ShowPump(true);
   ChoosePort(missing_);
   ASSERT_TRUE(WaitUntil([&] { return form_->CurrentDut() == nullptr; }));
-  EXPECT_EQ(form_->lbErrorCode->text(), Disconnected);
+  EXPECT_EQ(Ui().lbErrorCode->text(), Disconnected);
   EXPECT_EQ(autoTare.lbStatePump->text(), "Насос выключен");
   EXPECT_TRUE(autoTare.imPumpOff->isVisibleTo(&autoTare));
-  EXPECT_TRUE(form_->cbListComPorts->isEnabled());
-  EXPECT_FALSE(form_->btFindDut->isEnabled());
+  EXPECT_TRUE(Ui().cbListComPorts->isEnabled());
+  EXPECT_FALSE(Ui().btFindDut->isEnabled());
 }
 
 TEST_F(FormMainSensorLoss, PortVanishes_disconnectedLookAndTheLinkStillEnds) {
   ASSERT_NO_FATAL_FAILURE(ReadSensorOnLine());
   // The converter is pulled out: its far end is gone for good.
   bus_->Stop();
-  ASSERT_TRUE(WaitUntil([&] { return form_->lbErrorCode->text() == Disconnected; }))
-      << form_->lbErrorCode->text().toStdString();
-  EXPECT_EQ(form_->pSerNum->text(), "--------");
+  ASSERT_TRUE(WaitUntil([&] { return Ui().lbErrorCode->text() == Disconnected; }))
+      << Ui().lbErrorCode->text().toStdString();
+  EXPECT_EQ(Ui().pSerNum->text(), "--------");
 
   // The link on the vanished port still ends when the user turns to another one.
   ChoosePort(missing_);
   ASSERT_TRUE(WaitUntil([&] { return form_->CurrentDut() == nullptr; }));
-  EXPECT_TRUE(form_->cbListComPorts->isEnabled());
+  EXPECT_TRUE(Ui().cbListComPorts->isEnabled());
 }
 
 TEST(FormMainProcess, SecondStart_endsAtOnceAndSilently_theFirstGoesOn) {

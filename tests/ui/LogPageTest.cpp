@@ -17,8 +17,8 @@ constexpr std::uint32_t FirstRecordTime = 86400 * 400;  // seconds after 2014-01
 
 class LogPageTest : public TFormFixture {
  protected:
-  TLogPage& Page() const { return *form_->TabLog; }
-  QString Status() const { return form_->StatusPanels[2]->text(); }
+  TLogPage& Page() const { return *Ui().TabLog; }
+  QString Status() const { return Ui().StatusPanels[2]->text(); }
   // "date|action|description" of every row between the captions and the trailing empty row.
   QStringList GridRows() const {
     QStringList rows;

@@ -16,10 +16,11 @@ inline void AnswerPasswordPrompt(TFormMain& form, const QString& password) {
   constexpr int PollIntervalMs = 10;
   auto* poll = new QTimer(&form);
   QObject::connect(poll, &QTimer::timeout, poll, [&form, poll, password] {
-    if (!form.PasswordForm().isVisible()) return;
+    auto* prompt = form.findChild<TPasswordForm*>();
+    if (!prompt || !prompt->isVisible()) return;
     poll->stop();
     poll->deleteLater();
-    auto* edit = form.PasswordForm().findChild<QLineEdit*>(QStringLiteral("edCurrentPass"));
+    auto* edit = prompt->findChild<QLineEdit*>(QStringLiteral("edCurrentPass"));
     ASSERT_NE(edit, nullptr);
     TypeText(edit, password);
     QTest::keyClick(edit, Qt::Key_Return);

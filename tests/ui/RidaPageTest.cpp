@@ -62,14 +62,14 @@ void AnswerNextPasswordPrompt(std::function<void(TPasswordForm*)> answer) {
 class RidaPageTest : public TFormFixture {
  protected:
   QLabel* Balloon() const { return form_->findChild<QLabel*>(QStringLiteral("BalloonHint1")); }
-  QString Status() const { return form_->StatusPanels[2]->text(); }
-  void ClickWrite() { QTest::mouseClick(form_->TabRida->btWriteSettings, Qt::LeftButton); }
+  QString Status() const { return Ui().StatusPanels[2]->text(); }
+  void ClickWrite() { QTest::mouseClick(Ui().TabRida->btWriteSettings, Qt::LeftButton); }
 };
 
 TEST_F(RidaPageTest, ValidationTable_firstFailure_showsItsTextAtItsFieldAndSendsNothing) {
   TSimBus& bus = StartBus({RidaSensor()});
   ASSERT_TRUE(ShowConnected(bus, SensorAddress, SensorSpeed));
-  TRidaPage& page = *form_->TabRida;
+  TRidaPage& page = *Ui().TabRida;
   TSimSettingsCommands& sensorWrites = bus.Sensor(SensorAddress).SettingsCommands();
 
   struct Row {
@@ -148,7 +148,7 @@ TEST_F(RidaPageTest, ValidationTable_firstFailure_showsItsTextAtItsFieldAndSends
 TEST_F(RidaPageTest, WriteSettings_sensorConfirms_sensorHoldsTheNewValues) {
   TSimBus& bus = StartBus({RidaSensor()});
   ASSERT_TRUE(ShowConnected(bus, SensorAddress, SensorSpeed));
-  TRidaPage& page = *form_->TabRida;
+  TRidaPage& page = *Ui().TabRida;
   FillValidSettings(page);
   page.edTimeAveraging->setText("33");
   page.edFullTank->setText("5000");
@@ -172,7 +172,7 @@ TEST_F(RidaPageTest, WriteSettings_sensorConfirms_sensorHoldsTheNewValues) {
 TEST_F(RidaPageTest, WriteSettings_notConfirmed_showsTheErrorBoxWhereTheOutcomeSays) {
   TSimBus& bus = StartBus({RidaSensor()});
   ASSERT_TRUE(ShowConnected(bus, SensorAddress, SensorSpeed));
-  TRidaPage& page = *form_->TabRida;
+  TRidaPage& page = *Ui().TabRida;
   TSimSensor& sensor = bus.Sensor(SensorAddress);
   struct Row {
     const char* name;
@@ -187,7 +187,7 @@ TEST_F(RidaPageTest, WriteSettings_notConfirmed_showsTheErrorBoxWhereTheOutcomeS
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FillValidSettings(page);
-    form_->StatusPanels[2]->clear();
+    Ui().StatusPanels[2]->clear();
     bool answered = false;
     AnswerNextMessageBox([&](QMessageBox* box) {
       answered = true;
@@ -212,15 +212,15 @@ TEST_F(RidaPageTest, WriteSettings_passwordNotConfirmed_promptsAndCancelSendsNot
   TSimSensor& sensor = bus.Sensor(SensorAddress);
   // Someone else changed the password; losing the sensor for a moment drops the confirmed one.
   sensor.SetPassword("Abc12345");
-  form_->cbAddrDut->setEditText("8");
-  QTest::mouseClick(form_->TabRida->btReadSettings, Qt::LeftButton);
+  Ui().cbAddrDut->setEditText("8");
+  QTest::mouseClick(Ui().TabRida->btReadSettings, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return Status() == "Прибор не найден"; }));
-  form_->cbAddrDut->setEditText("7");
-  QTest::mouseClick(form_->TabRida->btReadSettings, Qt::LeftButton);
-  ASSERT_TRUE(WaitUntil([&] { return Status() == "Прибор найден" && form_->TabRida->btWriteSettings->isEnabled(); }));
+  Ui().cbAddrDut->setEditText("7");
+  QTest::mouseClick(Ui().TabRida->btReadSettings, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Status() == "Прибор найден" && Ui().TabRida->btWriteSettings->isEnabled(); }));
   ASSERT_FALSE(form_->CurrentDut()->PasswordAccepted());
-  FillValidSettings(*form_->TabRida);
-  form_->TabRida->edTimeAveraging->setText("44");
+  FillValidSettings(*Ui().TabRida);
+  Ui().TabRida->edTimeAveraging->setText("44");
 
   AnswerNextPasswordPrompt([](TPasswordForm* prompt) { prompt->reject(); });
   ClickWrite();

@@ -68,8 +68,8 @@ class ServicePageTest : public TFormFixture {
     WriteErawFile(path.toStdString(), bytes);
     return path;
   }
-  TServicePage& Page() const { return *form_->TabFW; }
-  QString Status() const { return form_->StatusPanels[2]->text(); }
+  TServicePage& Page() const { return *Ui().TabFW; }
+  QString Status() const { return Ui().StatusPanels[2]->text(); }
   bool StatusIs(const QString& text) const { return Status() == text; }
   QString HintText() const {
     auto* hint = form_->findChild<QLabel*>(QStringLiteral("BalloonHint1"));
@@ -80,7 +80,7 @@ class ServicePageTest : public TFormFixture {
   void DrainThread() {
     form_->CurrentDut()->Post(WM_DUT_READ_HASH);
     ASSERT_TRUE(WaitUntil([&] { return StatusIs("HASH получен"); }));
-    form_->StatusPanels[2]->clear();
+    Ui().StatusPanels[2]->clear();
   }
   void FreezeAngles(TSimSensor& sensor, int roll, int pitch) {
     TSimLiveValues values = sensor.LiveValues();
@@ -95,7 +95,7 @@ class ServicePageTest : public TFormFixture {
   void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
   // The user's way there: the page's tab, then the panel's button.
   void OpenPanel(TServicePage::ServicePanel panel) {
-    form_->PageControl->setCurrentWidget(&Page());
+    Ui().PageControl->setCurrentWidget(&Page());
     Page().ShowServicePanel(panel);
   }
 };
@@ -209,7 +209,7 @@ TEST_F(ServicePageTest, FirmwareUpdate_sendsTheImageWithProgress_otherButtonsWai
   Click(Page().btStartUpdateFW);
   ASSERT_TRUE(WaitUntil([&] { return Page().ProgressBar1->value() > 0; }));
   EXPECT_EQ(Page().ProgressBar1->maximum(), 2000);
-  EXPECT_FALSE(form_->TabRida->btReadSettings->isEnabled());
+  EXPECT_FALSE(Ui().TabRida->btReadSettings->isEnabled());
   EXPECT_FALSE(Page().btStartUpdateFW->isEnabled());
   EXPECT_FALSE(Page().btGetHash->isEnabled());
   EXPECT_FALSE(Page().btCalibr->isEnabled());
@@ -222,7 +222,7 @@ TEST_F(ServicePageTest, FirmwareUpdate_sendsTheImageWithProgress_otherButtonsWai
     EXPECT_NE(std::find(positions.begin(), positions.end(), offset), positions.end()) << offset;
   EXPECT_EQ(Page().ProgressBar1->maximum(), 10);
   EXPECT_EQ(Page().ProgressBar1->value(), 0);
-  EXPECT_TRUE(form_->TabRida->btReadSettings->isEnabled());
+  EXPECT_TRUE(Ui().TabRida->btReadSettings->isEnabled());
   EXPECT_TRUE(Page().btStartUpdateFW->isEnabled());
   EXPECT_TRUE(Page().btGetHash->isEnabled());
   EXPECT_TRUE(Page().btCalibr->isEnabled());
@@ -304,7 +304,7 @@ TEST_F(ServicePageTest, InclinometerCalibration_threeSteps_zeroFirstThenTheHalve
   EXPECT_EQ(Page().btCalibr->text(), "Завершить");
   EXPECT_EQ(Page().lbHint->text(), "Верните датчик в первоначальное положение и завершите калибровку");
   ASSERT_NO_FATAL_FAILURE(FreezeAngles(sensor, -1, -5));
-  form_->StatusPanels[2]->clear();
+  Ui().StatusPanels[2]->clear();
   Click(Page().btCalibr);
   EXPECT_EQ(Page().btCalibr->text(), "Начать калибровку");
   ASSERT_TRUE(WaitUntil([&] { return StatusIs("Калибровка записана"); })) << Status().toStdString();
@@ -356,15 +356,17 @@ TEST_F(ServicePageTest, PasswordPromptCancelled_neitherZeroingNorMonitorWriteIsS
   WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\nCOM=%1\nBaudIndex=2\n").arg(PathOf(bus)));
   Show();
   ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
-  form_->cbAddrDut->setEditText(QStringLiteral("7"));
+  Ui().cbAddrDut->setEditText(QStringLiteral("7"));
   OpenPanel(TServicePage::PasswordResetPanel);
   Click(Page().btGetHash);
   ASSERT_TRUE(WaitUntil([&] { return SensorShown("1234567") && StatusIs("HASH получен"); }));
   int prompts = 0;
   auto cancelPrompt = [&] {
     QTimer::singleShot(0, [&] {
-      if (form_->PasswordForm().isVisible()) ++prompts;
-      form_->PasswordForm().reject();
+      auto* prompt = form_->findChild<TPasswordForm*>();
+      if (!prompt) return;
+      if (prompt->isVisible()) ++prompts;
+      prompt->reject();
     });
   };
 

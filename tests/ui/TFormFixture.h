@@ -2,8 +2,12 @@
 // A main window on the offscreen platform with its own program folder (and "PEMURida.ini") and working folder,
 // and simulated sensors on real pseudo-terminals: what every window test starts from.
 
+#include "TAutoTarePage.h"
 #include "TFormMain.h"
+#include "TLogPage.h"
 #include "TRidaPage.h"
+#include "TServicePage.h"
+#include "TTarePage.h"
 #include "SimSensorSetup.h"
 #include "TSimBus.h"
 #include "TTokenStore.h"
@@ -13,12 +17,14 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +50,50 @@ inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = Bo
   return QTest::qWaitFor(condition, timeoutMs);
 }
 
+// A control of `window` by its objectName, as a user's tools and the translations find it; a test failure when
+// there is none.
+template <class T>
+T* NamedControl(const QObject& window, const QString& name) {
+  T* control = window.findChild<T*>(name);
+  EXPECT_NE(control, nullptr) << name.toStdString();
+  return control;
+}
+
+// The main window's strip, pages and status panels.
+struct TFormControls {
+  explicit TFormControls(const QObject& form)
+      : cbListComPorts(NamedControl<QComboBox>(form, "cbListComPorts")),
+        cbBaudRate(NamedControl<QComboBox>(form, "cbBaudRate")),
+        cbAddrDut(NamedControl<QComboBox>(form, "cbAddrDut")),
+        pSerNum(NamedControl<QLabel>(form, "pSerNum")),
+        pFWVersion(NamedControl<QLabel>(form, "pFWVersion")),
+        btFindDut(NamedControl<QPushButton>(form, "btFindDut")),
+        lbErrorCode(NamedControl<QLabel>(form, "lbErrorCode")),
+        PageControl(NamedControl<QTabWidget>(form, "PageControl")),
+        TabRida(NamedControl<TRidaPage>(form, "TabRida")),
+        TabTare(NamedControl<TTarePage>(form, "TabTare")),
+        TabLog(NamedControl<TLogPage>(form, "TabLog")),
+        TabFW(NamedControl<TServicePage>(form, "TabFW")),
+        TabAutoTare(NamedControl<TAutoTarePage>(form, "TabAutoTare")) {
+    for (int i = 0; i < 3; ++i)
+      StatusPanels[i] = NamedControl<QLabel>(form, QStringLiteral("StatusBar1.Panels[%1]").arg(i));
+  }
+  QComboBox* cbListComPorts;
+  QComboBox* cbBaudRate;
+  QComboBox* cbAddrDut;
+  QLabel* pSerNum;
+  QLabel* pFWVersion;
+  QPushButton* btFindDut;
+  QLabel* lbErrorCode;
+  QTabWidget* PageControl;
+  TRidaPage* TabRida;
+  TTarePage* TabTare;
+  TLogPage* TabLog;
+  TServicePage* TabFW;
+  TAutoTarePage* TabAutoTare;
+  std::array<QLabel*, 3> StatusPanels{};
+};
+
 class TFormFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,6 +107,9 @@ class TFormFixture : public ::testing::Test {
     for (auto& bus : buses_) bus->Stop();
     QDir::setCurrent(savedFolder_);
   }
+
+  // The shown window's controls.
+  TFormControls Ui() const { return TFormControls(*form_); }
 
   QString IniPath() const { return QDir(programFolder_.path()).filePath("PEMURida.ini"); }
   void WriteIni(const QString& text) {
@@ -92,29 +145,29 @@ class TFormFixture : public ::testing::Test {
   }
   // A port list entry chosen as the user does: its index, then the list's user signal.
   void ChoosePort(const QString& name) {
-    const int index = form_->cbListComPorts->findText(name);
+    const int index = Ui().cbListComPorts->findText(name);
     ASSERT_GE(index, 0) << name.toStdString();
-    form_->cbListComPorts->setCurrentIndex(index);
-    emit form_->cbListComPorts->activated(index);
+    Ui().cbListComPorts->setCurrentIndex(index);
+    emit Ui().cbListComPorts->activated(index);
   }
-  bool LinkReady() const { return form_->CurrentDut() != nullptr && form_->btFindDut->isEnabled(); }
+  bool LinkReady() const { return form_->CurrentDut() != nullptr && Ui().btFindDut->isEnabled(); }
   // The window on `bus`'s line at the sensor's speed, the address typed and its settings read, as a user gets
   // there: false (with a test failure) when the sensor does not show.
   bool ShowConnected(TSimBus& bus, std::uint8_t address, std::uint32_t speed, QStringList arguments = {}) {
     const int baudIndex = cbBaudIndexOf(speed);
     WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\nCOM=%1\nBaudIndex=%2\n").arg(PathOf(bus)).arg(baudIndex));
-    TFormMain& form = Show(std::move(arguments));
+    Show(std::move(arguments));
     if (!WaitUntil([&] { return LinkReady(); })) return false;
-    form.cbAddrDut->setEditText(QString::number(address));
-    QTest::mouseClick(form.TabRida->btReadSettings, Qt::LeftButton);
+    Ui().cbAddrDut->setEditText(QString::number(address));
+    QTest::mouseClick(Ui().TabRida->btReadSettings, Qt::LeftButton);
     const QString serial = QString::number(bus.Sensor(address).SerialNumber());
-    return WaitUntil([&] { return SensorShown(serial) && form.StatusPanels[2]->text() == "Настройки считаны"; });
+    return WaitUntil([&] { return SensorShown(serial) && Ui().StatusPanels[2]->text() == "Настройки считаны"; });
   }
   static int cbBaudIndexOf(std::uint32_t speed) {
     const QStringList speeds = {"Авто", "9600", "19200", "38400", "57600", "115200"};
     return std::max(0, static_cast<int>(speeds.indexOf(QString::number(speed))));
   }
-  bool SensorShown(const QString& serial) const { return form_->pSerNum->text() == serial; }
+  bool SensorShown(const QString& serial) const { return Ui().pSerNum->text() == serial; }
 
   QTemporaryDir programFolder_;
   QTemporaryDir workFolder_;

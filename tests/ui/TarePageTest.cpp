@@ -14,8 +14,8 @@ namespace {
 
 class TarePageTest : public TFormFixture {
  protected:
-  TTarePage& Page() const { return *form_->TabTare; }
-  QString Status() const { return form_->StatusPanels[2]->text(); }
+  TTarePage& Page() const { return *Ui().TabTare; }
+  QString Status() const { return Ui().StatusPanels[2]->text(); }
   QString Cell(int row, int column) const {
     const QTableWidgetItem* cell = Page().sgTareTable->item(row, column);
     return cell ? cell->text() : QString();

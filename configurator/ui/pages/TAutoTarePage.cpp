@@ -9,7 +9,6 @@
 #include "PumpPicture.h"
 #include "SensorFeatures.h"
 #include "SettingsValidators.h"
-#include "TContactDut.h"
 #include "TDutMessage.h"
 #include "TInputFilter.h"
 
@@ -215,34 +214,46 @@ std::optional<TAutoTareSettings> TAutoTarePage::CheckedSettings() {
 }
 
 void TAutoTarePage::btTareClick() {
-  if (!host_ || !host_->CurrentDut()) return;
-  if (host_->CurrentDut()->AutoTareActive()) {
+  if (!host_ || !host_->LinkReady(PostNeedsLink)) return;
+  if (host_->LinkFacts().AutoTareActive) {
     SetCommandButtonsEnabled(false);
-    host_->CurrentDut()->Post(WM_DUT_AUTOTARE_STOP);
+    host_->Post(MakeDutMessage(WM_DUT_AUTOTARE_STOP));
     return;
   }
   const std::optional<TAutoTareSettings> settings = CheckedSettings();
   if (!settings) return;
   auto block = std::make_unique<TAutoTareSettingsBlock>(BuildAutoTareSettings(*settings));
   // The prompt runs its own loop: the link may be gone when it returns.
-  if (!host_->AskPassword() || !host_->CurrentDut()) return;
+  if (!host_->AskPassword()) return;
   ClearAutoTarePoints();
   SetCommandButtonsEnabled(false);
-  host_->CurrentDut()->Post(WM_DUT_AUTOTARE_START, std::move(block));
+  host_->Post(MakeDutMessage(WM_DUT_AUTOTARE_START, std::move(block)));
 }
 
 void TAutoTarePage::btTarePauseClick() {
-  if (!host_ || !host_->CurrentDut() || !host_->CurrentDut()->AutoTareActive()) return;
+  if (!host_ || !host_->LinkFacts().AutoTareActive) return;
   SetCommandButtonsEnabled(false);
-  host_->CurrentDut()->Post(WM_DUT_AUTOTARE_PAUSE);
+  host_->Post(MakeDutMessage(WM_DUT_AUTOTARE_PAUSE));
 }
 
 void TAutoTarePage::SetCommandButtonsEnabled(bool enabled) {
   // Disabled while a command is on its way, so a second click cannot post a second start; enabled again only as
   // far as the connected sensor allows.
-  const bool usable = enabled && host_ && host_->CurrentDut() && HasAutoTare(host_->FirmwareLevel());
+  const bool usable = enabled && host_ && host_->LinkFacts().Open && HasAutoTare(host_->FirmwareLevel());
   btTare->setEnabled(usable);
   btTarePause->setEnabled(usable);
+}
+
+void TAutoTarePage::LoadSettings(const TAppSettings& settings) {
+  if (settings.VolumeTank) edVolumeTank->setText(*settings.VolumeTank);
+  if (settings.Points) edColPoint->setText(*settings.Points);
+  if (settings.VolumeBarrel) edVolumeBarrel->setText(*settings.VolumeBarrel);
+}
+
+void TAutoTarePage::SaveSettings(TAppSettingsOnClose& settings) const {
+  settings.VolumeTank = edVolumeTank->text();
+  settings.Points = edColPoint->text();
+  settings.VolumeBarrel = edVolumeBarrel->text();
 }
 
 std::vector<TTareFileRow> TAutoTarePage::PointRows() const {

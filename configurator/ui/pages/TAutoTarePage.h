@@ -1,6 +1,7 @@
 #pragma once
 // The automatic-taring page: the run's settings, the pump and progress readings, and the grid of recorded points.
 
+#include "AppSettings.h"
 #include "AutoTareOperations.h"
 #include "TPageHost.h"
 #include "TareFile.h"
@@ -35,6 +36,10 @@ class TAutoTarePage : public QWidget {
   void ShowPump(bool running);
   void ShowAutoTareFlowRate(double litresPerMinute);
   void AutoTareCommandDone(int messageId, bool succeeded);
+
+  // The page's part of the settings file: the tank, the number of points and the barrel.
+  void LoadSettings(const TAppSettings& settings);
+  void SaveSettings(TAppSettingsOnClose& settings) const;
 
   // The volume, raw and frequency texts of the point rows, in grid order.
   std::vector<TTareFileRow> PointRows() const;

@@ -4,7 +4,6 @@
 #include "GridLook.h"
 #include "PageControls.h"
 #include "PlainNumber.h"
-#include "TContactDut.h"
 #include "TDutMessage.h"
 #include "TranslateMarkedText.h"
 
@@ -73,15 +72,11 @@ void TLogPage::ShowInitialLook() {
 }
 
 void TLogPage::btReadLogClick() {
-  if (host_ == nullptr || host_->CurrentDut() == nullptr || !host_->PostTypedAddress()) return;
-  host_->CurrentDut()->Post(WM_DUT_READ_LOG);
+  if (host_ != nullptr) host_->PostGated(MakeDutMessage(WM_DUT_READ_LOG), PostNeedsAddress);
 }
 
 void TLogPage::Button2Click() {
-  if (host_ == nullptr || host_->CurrentDut() == nullptr || !host_->PostTypedAddress()) return;
-  // The prompt runs its own event loop, in which the link may go.
-  if (!host_->AskPassword() || host_->CurrentDut() == nullptr) return;
-  host_->CurrentDut()->Post(WM_DUT_CLEAR_LOG);
+  if (host_ != nullptr) host_->PostGated(MakeDutMessage(WM_DUT_CLEAR_LOG), PostNeedsAddress | PostNeedsPassword);
 }
 
 void TLogPage::btExportLogCsvClick() {

@@ -1,15 +1,36 @@
 #pragma once
-// What a page may ask of the main window: the link to post to, the password gate, hints and status texts, and
-// the strip's sensor texts. Pages never touch a port; they post messages to the contact thread and the window
-// routes the thread's callbacks back to them.
+// What a page may ask of the main window: the gate to post to the link, hints and status texts, and the strip's
+// sensor texts. Pages never touch a port or the contact thread; they post messages through the gate and the
+// window routes the thread's callbacks back to them.
+
+#include "TDutMessage.h"
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 class QWidget;
-class TContactDut;
+
+// What an action needs before its message may go to the sensor; an open link always.
+enum TPostNeeds : unsigned {
+  PostNeedsLink = 0,
+  // On a serial link the address typed into the address box goes to the thread first.
+  PostNeedsAddress = 1u << 0,
+  // A confirmed password, or one the user types for this same link.
+  PostNeedsPassword = 1u << 1,
+};
+
+// The open link as pages read it, by value; the defaults while no link is open.
+struct TLinkFacts {
+  bool Open = false;
+  bool Connected = false;        // a sensor answers at the address in use
+  bool AutoTareActive = false;
+  std::uint8_t Address = 255;    // the address in use (255: none yet)
+  double AnalogRange = 0;        // volts at full scale of an analog output
+  QString DefaultPassword;       // the password the link tries when no other is known
+};
 
 // Roll, pitch and the three raw inclinometer values, handed from the live display to the calibration.
 struct TInclinometerReadings {
@@ -22,13 +43,23 @@ class TPageHost {
  public:
   virtual ~TPageHost() = default;
 
-  // The running contact thread, or null while no link is open: check before every use.
-  virtual TContactDut* CurrentDut() const = 0;
-  // Before an exchange with the sensor: on a serial link, the address typed into the address box goes to the
-  // thread when it differs from the one in use. False after a balloon at the box (not 1-254): give up.
-  virtual bool PostTypedAddress() = 0;
-  // True when the thread has a confirmed password or the user typed one for this same link; false: give up.
+  virtual TLinkFacts LinkFacts() const = 0;
+  // The gate, in one call: an open link, then what `needs` asks (TPostNeeds), then `message` is posted. False, and
+  // nothing posted, when any step refuses: no link, a balloon at the address box (not 1-254), the password prompt
+  // cancelled, or the link gone while the prompt was open.
+  bool PostGated(TDutMessage message, unsigned needs) {
+    if (!LinkReady(needs)) return false;
+    if ((needs & PostNeedsPassword) != 0 && !AskPassword()) return false;
+    return Post(std::move(message));
+  }
+  // The gate's steps, for an action with work of its own between them: an open link and, with PostNeedsAddress,
+  // the typed address handed over...
+  bool LinkReady(unsigned needs) { return LinkFacts().Open && ((needs & PostNeedsAddress) == 0 || PostTypedAddress()); }
+  // ...then a password the link holds or the user typed for this same link (false: give up; the link may be gone)...
   virtual bool AskPassword() = 0;
+  // ...then the message, to the link open now; false, and the message dropped, when none is.
+  virtual bool Post(TDutMessage message) = 0;
+
   // A validation message in a balloon at `control` (its page comes to the front).
   virtual void ShowErrorHint(const QString& text, QWidget* control) = 0;
   virtual void SetStatusText(const QString& text) = 0;
@@ -44,4 +75,9 @@ class TPageHost {
   virtual TInclinometerReadings InclinometerReadings() const = 0;
   // A firmware update runs: the window keeps other sensor actions away and asks before closing.
   virtual void SetFirmwareUpdateRunning(bool running) = 0;
+
+ protected:
+  // On a serial link, the address typed into the address box goes to the thread when it differs from the one in
+  // use. False without a link, or after a balloon at the box.
+  virtual bool PostTypedAddress() = 0;
 };

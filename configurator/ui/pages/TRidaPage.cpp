@@ -7,7 +7,6 @@
 #include "PlainNumber.h"
 #include "SensorFeatures.h"
 #include "SensorLimits.h"
-#include "TContactDut.h"
 #include "TInputFilter.h"
 #include "TShowSecretAction.h"
 
@@ -370,7 +369,7 @@ bool TRidaPage::StepKey(QLineEdit* edit, const QKeyEvent& key) {
 
 TSettingsTexts TRidaPage::PageTexts() const {
   TSettingsTexts texts;
-  TContactDut* dut = host_->CurrentDut();
+  const TLinkFacts link = host_->LinkFacts();
   texts.NetAddr = edNetAddr->text();
   texts.ProtocolIndex = cbProtocolVersion->currentIndex();
   texts.BaudRate = cbBaudRateRS->currentText();
@@ -384,11 +383,10 @@ TSettingsTexts TRidaPage::PageTexts() const {
   texts.FreqOutEmpty = edFreqOutEmpty->text();
   texts.FullTankAnalog = edFullTankAnalog->text();
   texts.EmptyTankAnalog = edEmptyTankAnalog->text();
-  if (dut) texts.AnalogMaxVolts = dut->AnalogRange();
+  if (link.Open) texts.AnalogMaxVolts = link.AnalogRange;
   texts.TimeAveraging = edTimeAveraging->text();
   texts.Password = edPassBT->text();
-  texts.DefaultPassword = dut ? QString::fromStdString(dut->Options().Passwords.DefaultPassword)
-                              : QString::fromLatin1(DefaultSensorPasswordText);
+  texts.DefaultPassword = link.Open ? link.DefaultPassword : QString::fromLatin1(DefaultSensorPasswordText);
   texts.SerialNumber = host_->SerialNumberText();
   texts.BluetoothEnabled = cbActivateBT->isEnabled();
   texts.BluetoothOn = cbActivateBT->isChecked();
@@ -455,10 +453,8 @@ void TRidaPage::btWriteSettingsClick() {
     if (!verdict.Refusal.isEmpty()) host_->ShowErrorHint(verdict.Refusal, FieldControl(verdict.Field));
     return;
   }
-  if (!host_->CurrentDut() || !host_->AskPassword()) return;
-  // The prompt ran its own loop: look the link up again.
-  if (TContactDut* dut = host_->CurrentDut())
-    dut->Post(WM_DUT_WRITE_SETTINGS, std::make_unique<ParamDUTWrite>(*verdict.Record));
+  host_->PostGated(MakeDutMessage(WM_DUT_WRITE_SETTINGS, std::make_unique<ParamDUTWrite>(*verdict.Record)),
+                   PostNeedsPassword);
 }
 
 void TRidaPage::btGenPassClick() { edPassBT->setText(QString::fromStdString(GeneratePassword())); }

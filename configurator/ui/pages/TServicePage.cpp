@@ -8,7 +8,6 @@
 #include "PasswordCodec.h"
 #include "SensorFeatures.h"
 #include "SensorLimits.h"
-#include "TContactDut.h"
 #include "TDutMessage.h"
 #include "TInclinometerTarget.h"
 #include "TShowSecretAction.h"
@@ -260,6 +259,16 @@ void TServicePage::ShowStartFiles(const QStringList& history, const QString& fil
   LoadNamedImage(blocks, panelVersion_);
 }
 
+void TServicePage::LoadSettings(const TAppSettings& settings) {
+  const QString named = edFileFW->currentText();
+  ShowStartFiles(settings.FileHistory, named.isEmpty() ? settings.LastFile : named);
+}
+
+void TServicePage::SaveSettings(TAppSettingsOnClose& settings) const {
+  settings.LastFile = edFileFW->currentText();
+  for (int i = 0; i < edFileFW->count(); ++i) settings.FileHistory << edFileFW->itemText(i);
+}
+
 // --- firmware ---------------------------------------------------------------------------------------------------
 
 void TServicePage::btFWOpenClick() {
@@ -300,7 +309,7 @@ void TServicePage::ShowFirmwareError(const QString& text) {
 }
 
 void TServicePage::btStartUpdateFWClick() {
-  if (TContactDut* dut = host_ ? host_->CurrentDut() : nullptr) dut->Post(WM_DUT_UPDATE_FIRMWARE);
+  if (host_) host_->PostGated(MakeDutMessage(WM_DUT_UPDATE_FIRMWARE), PostNeedsLink);
 }
 
 bool TServicePage::LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version) {
@@ -337,21 +346,16 @@ void TServicePage::EnableSensorActions(bool enabled) {
 // --- password reset ---------------------------------------------------------------------------------------------
 
 void TServicePage::btGetHashClick() {
-  TContactDut* dut = host_ ? host_->CurrentDut() : nullptr;
-  if (!dut) return;
-  if (!host_->PostTypedAddress()) return;
-  dut->Post(WM_DUT_READ_HASH);
+  if (host_) host_->PostGated(MakeDutMessage(WM_DUT_READ_HASH), PostNeedsAddress);
 }
 
 void TServicePage::ShowHash(const QString& hash) { edDutHash->setText(hash); }
 
 void TServicePage::btResetPassClick() {
-  TContactDut* dut = host_ ? host_->CurrentDut() : nullptr;
-  if (!dut) return;
-  if (!host_->PostTypedAddress()) return;
+  if (!host_ || !host_->LinkReady(PostNeedsAddress)) return;
   const std::optional<TResetCode> code = ParseResetCode(edResetHash->text().toStdString());
   if (!code) return;
-  dut->Post(WM_DUT_RESET_PASSWORD, std::make_unique<TResetCode>(*code));
+  host_->Post(MakeDutMessage(WM_DUT_RESET_PASSWORD, std::make_unique<TResetCode>(*code)));
 }
 
 // --- inclinometer -----------------------------------------------------------------------------------------------
@@ -368,21 +372,22 @@ void TServicePage::RefuseCalibration(const QString& text) {
 }
 
 void TServicePage::btCalibrClick() {
-  TContactDut* dut = host_ ? host_->CurrentDut() : nullptr;
-  if (!dut) return;
-  if (!dut->Connected()) {
+  if (!host_) return;
+  const TLinkFacts link = host_->LinkFacts();
+  if (!link.Open) return;
+  if (!link.Connected) {
     RestartCalibration();
     return;
   }
   switch (calibrationStep_) {
     case CalibrationIdle: {
       // The zeroing changes the sensor as much as the final write does.
-      if (!host_->AskPassword() || !(dut = host_->CurrentDut())) {
+      if (!host_->AskPassword()) {
         RestartCalibration();
         return;
       }
       calibrationWrites_.push_back(true);
-      dut->Post(WM_DUT_WRITE_CALIBRATION, std::make_unique<TCalibrationRecord>());
+      host_->Post(MakeDutMessage(WM_DUT_WRITE_CALIBRATION, std::make_unique<TCalibrationRecord>()));
       calibrationStep_ = CalibrationTurned;
       btCalibr->setText(tr("Далее"));
       lbHint->setText(tr("Поверните датчик вокруг оси на 180° и нажмите далее"));
@@ -404,10 +409,11 @@ void TServicePage::btCalibrClick() {
         RefuseCalibration(tr(InclinometerZeroOutsideText));
         return;
       }
-      if (!host_->AskPassword() || !(dut = host_->CurrentDut())) return;
+      if (!host_->AskPassword()) return;
       calibrationWrites_.push_back(false);
-      dut->Post(WM_DUT_WRITE_CALIBRATION, std::make_unique<TCalibrationRecord>(InclinometerZero(
-                                              firstCapture_.Roll, firstCapture_.Pitch, second.Roll, second.Pitch)));
+      host_->Post(MakeDutMessage(WM_DUT_WRITE_CALIBRATION,
+                                 std::make_unique<TCalibrationRecord>(InclinometerZero(
+                                     firstCapture_.Roll, firstCapture_.Pitch, second.Roll, second.Pitch))));
       return;
     }
   }
@@ -423,10 +429,11 @@ void TServicePage::CalibrationWriteEnded(bool applied) {
 // --- monitor link -----------------------------------------------------------------------------------------------
 
 void TServicePage::btSetPinAdvertaisingClick() {
-  TContactDut* dut = host_ ? host_->CurrentDut() : nullptr;
-  if (!dut) return;
+  if (!host_) return;
+  const TLinkFacts link = host_->LinkFacts();
+  if (!link.Open) return;
   ParamDUTWrite record;
-  switch (BuildMonitorLinkWrite(dut->CurrentAddress(), cbPinAdvertaising->isChecked(),
+  switch (BuildMonitorLinkWrite(link.Address, cbPinAdvertaising->isChecked(),
                                 edPinAdvertaising->text().toStdString(), cbOldFormatEnable->isChecked(), record)) {
     case MonitorLinkPinLength:
       host_->ShowErrorHint(tr("pin-код должен быть 4 символа"), edPinAdvertaising);
@@ -437,8 +444,8 @@ void TServicePage::btSetPinAdvertaisingClick() {
     case MonitorLinkOk:
       break;
   }
-  if (!host_->AskPassword() || !(dut = host_->CurrentDut())) return;
+  if (!host_->AskPassword()) return;
   // The prompt ran its own loop: the record goes to the address the link is at now.
-  record.Address = dut->CurrentAddress();
-  dut->Post(WM_DUT_WRITE_SETTINGS, std::make_unique<ParamDUTWrite>(record));
+  record.Address = host_->LinkFacts().Address;
+  host_->Post(MakeDutMessage(WM_DUT_WRITE_SETTINGS, std::make_unique<ParamDUTWrite>(record)));
 }

@@ -2,6 +2,7 @@
 // The service page: four panels (firmware update, password reset, inclinometer calibration, monitor link),
 // one shown at a time, chosen by the button row ButtonGroup1.
 
+#include "AppSettings.h"
 #include "TFirmwareBlock.h"
 #include "TFirmwareVersion.h"
 #include "TPageHost.h"
@@ -50,9 +51,10 @@ class TServicePage : public QWidget {
   // What the open dialog does once a file is chosen: the file goes into edFileFW and, when it is a firmware
   // image, its version and date show and it heads the recent-file list.
   void ChooseFirmwareFile(const QString& path);
-  // At start: the recent files as the list, `file` as the box's text (the list never replaces it), and the
-  // file's version and date on the labels when it is an image.
-  void ShowStartFiles(const QStringList& history, const QString& file);
+  // The page's part of the settings file: the firmware file and its history. A file already in the box (named on
+  // the command line) wins over the one kept from the last run.
+  void LoadSettings(const TAppSettings& settings);
+  void SaveSettings(TAppSettingsOnClose& settings) const;
 
   void ShowInitialLook();
   // Back to the calibration's first step: the start caption, its hint and the target without a marker.
@@ -108,13 +110,15 @@ class TServicePage : public QWidget {
   void BuildInclinometerPanel();
   void BuildMonitorLinkPanel();
 
+  // At start: the recent files as the list, `file` as the box's text (the list never replaces it), and the
+  // file's version and date on the labels when it is an image.
+  void ShowStartFiles(const QStringList& history, const QString& file);
   // Loads the file in edFileFW: its version and date on the labels on success, the error box for an oversized
   // payload; on any failure the labels keep their texts.
   bool LoadNamedImage(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version);
   void ShowFirmwareError(const QString& text);
   // The page's own sensor actions while an update runs (the window sees to the rest).
   void EnableSensorActions(bool enabled);
-  // Moves the link to the address typed in the strip before an exchange, as the settings read does.
   // Step 0 with its caption and hint.
   void RestartCalibration();
   void RefuseCalibration(const QString& text);

@@ -4,7 +4,6 @@
 #include "GridLook.h"
 #include "LocalTime.h"
 #include "PageControls.h"
-#include "TContactDut.h"
 #include "TDutMessage.h"
 #include "TTareChart.h"
 #include "TTareTable.h"
@@ -184,8 +183,7 @@ void TTarePage::RefreshChart() {
 // --- sensor -----------------------------------------------------------------------------------------------------
 
 void TTarePage::btReadTareClick() {
-  if (host_ == nullptr || host_->CurrentDut() == nullptr || !host_->PostTypedAddress()) return;
-  host_->CurrentDut()->Post(WM_DUT_READ_TARE);
+  if (host_ != nullptr) host_->PostGated(MakeDutMessage(WM_DUT_READ_TARE), PostNeedsAddress);
 }
 
 TTareCheck TTarePage::CheckGrid() {
@@ -217,15 +215,15 @@ void TTarePage::btWriteTareClick() {
   if (host_ == nullptr) return;
   TTareCheck check = CheckGrid();
   if (check.Result != TareCheckOk) return;
-  if (host_->CurrentDut() == nullptr || !host_->PostTypedAddress()) return;
+  if (!host_->LinkReady(PostNeedsAddress)) return;
   // The table the write was checked from stays as it is until the write has ended (TareWriteEnded), through the
   // prompt's own event loop and the thread's work after it.
   sgTareTable->setEnabled(false);
-  if (!host_->AskPassword() || host_->CurrentDut() == nullptr) {
+  if (!host_->AskPassword()) {
     sgTareTable->setEnabled(true);
     return;
   }
-  host_->CurrentDut()->Post(WM_DUT_WRITE_TARE, std::move(check.Table));
+  host_->Post(MakeDutMessage(WM_DUT_WRITE_TARE, std::move(check.Table)));
 }
 
 // --- files ------------------------------------------------------------------------------------------------------

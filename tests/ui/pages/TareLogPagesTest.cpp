@@ -19,9 +19,10 @@ namespace {
 
 class TRecordingHost : public TPageHost {
  public:
-  TContactDut* CurrentDut() const override { return nullptr; }
+  TLinkFacts LinkFacts() const override { return {}; }
   bool PostTypedAddress() override { return true; }
   bool AskPassword() override { return false; }
+  bool Post(TDutMessage) override { return false; }
   void ShowErrorHint(const QString& text, QWidget* control) override {
     Hints.append(text);
     HintControl = control;
