@@ -1,6 +1,7 @@
 #include "TLinkController.h"
 
 #include "PlainNumber.h"
+#include "SensorLimits.h"
 #include "SensorOperations.h"
 #include "TAdapterLibrary.h"
 #include "TBleTransport.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr int MinSensorAddress = 1;
-constexpr int MaxSensorAddress = 254;
 constexpr int LinkStopPollMs = 10;
 
 }  // namespace
@@ -251,7 +250,7 @@ TAddressHandOver TLinkController::HandOverTypedAddress(const QString& typed) {
   if (!dut_) return AddressNoLink;
   if (linkKind_ != LinkSerial) return AddressReady;
   const std::optional<std::uint64_t> address = PlainNumber(typed.trimmed());
-  if (!address || *address < MinSensorAddress || *address > MaxSensorAddress) return AddressRefused;
+  if (!address || !SensorAddressRange.Holds(*address)) return AddressRefused;
   if (*address != dut_->CurrentAddress()) dut_->Post(WM_DUT_SET_ADDRESS, static_cast<std::uint8_t>(*address));
   return AddressReady;
 }

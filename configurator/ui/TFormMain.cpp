@@ -2,11 +2,7 @@
 
 #include "ControlLook.h"
 #include "ControlNames.h"
-<<<<<<< HEAD
 #include "LineSpeedItems.h"
-#include "PlainNumber.h"
-=======
->>>>>>> h-control
 #include "RestartThroughUpdater.h"
 #include "SensorOperations.h"
 #include "SensorParamIds.h"
@@ -68,10 +64,6 @@ constexpr int StatusPanelWidth = 100;
 constexpr int ErrorHintMs = 3000;
 constexpr int SerialAddressMaxLength = 3;
 constexpr int BleNumberMaxLength = 8;
-<<<<<<< HEAD
-constexpr int LinkStopPollMs = 10;
-=======
->>>>>>> h-control
 
 }  // namespace
 
@@ -558,33 +550,7 @@ void TFormMain::cbBaudRateSelect(int index) {
 }
 
 void TFormMain::cbAddrDutSelect(int index) {
-<<<<<<< HEAD
-  if (!dut_ || index < 0) return;
-  const std::optional<DevListStruct> device = foundDevices_.EntryAt(static_cast<std::size_t>(index));
-  if (!device) return;
-  // An item left from an earlier search no longer names this entry.
-  if (cbAddrDut->itemText(index) != AddressItemText(*device)) return;
-  if (linkKind_ == LinkSerial) {
-    dut_->Post(WM_DUT_SET_SPEED, static_cast<std::uint32_t>(device->DevSpeed));
-    dut_->Post(WM_DUT_SET_ADDRESS, device->DevAddress);
-    dut_->Post(WM_DUT_READ_SETTINGS);
-  } else {
-    auto request = std::make_unique<DevListStruct>();
-    request->DevName = device->DevName;
-    dut_->Post(WM_DUT_CONNECT_BLE, std::move(request));
-  }
-}
-
-std::optional<std::uint8_t> TFormMain::TypedAddress() {
-  const std::optional<std::uint64_t> address = PlainNumber(cbAddrDut->currentText().trimmed());
-  if (!address || !SensorAddressRange.Holds(*address)) {
-    ShowErrorHint(tr("Адрес должен быть в диапазоне от 1 до 254"), cbAddrDut);
-    return std::nullopt;
-  }
-  return static_cast<std::uint8_t>(*address);
-=======
   if (index >= 0) link_->ChooseAddress(index, cbAddrDut->itemText(index));
->>>>>>> h-control
 }
 
 bool TFormMain::PostTypedAddress() {
