@@ -1,7 +1,7 @@
 // Random reply data into the parameter decoder: no crash, no read past the data, and whatever it marks present
 // obeys the decoder's own rules.
 #include "FuzzRequire.h"
-#include "ParamIdLists.h"
+#include "SensorFeatures.h"
 #include "SensorParamIds.h"
 #include "paramDUT.h"
 

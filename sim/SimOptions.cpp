@@ -1,6 +1,7 @@
 #include "SimOptions.h"
 
 #include "Cp1251.h"
+#include "SettingsValidators.h"
 #include "paramDUT.h"
 
 #include <charconv>
@@ -70,16 +71,12 @@ bool ParseText(std::string_view key, std::string_view text, std::size_t maxBytes
   return true;
 }
 
-constexpr std::uint32_t LineSpeeds[] = {9600, 19200, 38400, 57600, 115200};
-
 bool ParseSpeed(std::string_view text, std::uint32_t& speed, std::string& error) {
   std::uint64_t value = 0;
-  if (ParseNumber(text, value))
-    for (std::uint32_t known : LineSpeeds)
-      if (value == known) {
-        speed = known;
-        return true;
-      }
+  if (ParseNumber(text, value) && IsLineSpeed(static_cast<std::int64_t>(value))) {
+    speed = static_cast<std::uint32_t>(value);
+    return true;
+  }
   error = "speed: \"" + std::string(text) + "\" is not one of 9600, 19200, 38400, 57600, 115200";
   return false;
 }

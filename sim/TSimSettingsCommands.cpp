@@ -3,6 +3,7 @@
 #include "ByteOrder.h"
 #include "Cp1251.h"
 #include "SensorParamIds.h"
+#include "SettingsValidators.h"
 #include "SimParamRecords.h"
 
 #include <algorithm>
@@ -18,10 +19,6 @@ constexpr std::uint8_t ResetCodeMask = 0xA5;
 std::string TextOf(const std::uint8_t* at, std::size_t bytes) {
   const std::string_view raw(reinterpret_cast<const char*>(at), bytes);
   return FromCp1251(raw.substr(0, raw.find('\0')));
-}
-
-bool IsLineSpeed(std::uint32_t speed) {
-  return speed == 9600 || speed == 19200 || speed == 38400 || speed == 57600 || speed == 115200;
 }
 
 // Applies one record when its value is one the sensor takes; false leaves everything as it was.

@@ -1,15 +1,11 @@
 #pragma once
-// Which parameter ids each read asks for, and the firmware level that several of those choices depend on.
+// Which parameter ids each read asks for, by the firmware level and capabilities (SensorFeatures.h).
 
 #include "SensorParamIds.h"
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 #include <vector>
-
-// FirmwareLevel before any sensor has reported its firmware text: every gated feature stays available.
-constexpr int DefaultFirmwareLevel = 200;
 
 // The connection check: hardware type, firmware text, serial number, status, capabilities, level range.
 constexpr std::array<std::uint8_t, 6> ConnectionCheckIds = {ParamId::HardwareType, ParamId::FirmwareText,
@@ -26,7 +22,3 @@ std::vector<std::uint8_t> BuildPollIdList(std::uint32_t capabilities);
 
 // The settings read's list for this FirmwareLevel and Capabilities.
 std::vector<std::uint8_t> BuildSettingsReadIdList(int firmwareLevel, std::uint32_t capabilities);
-
-// major * 100 + minor from a firmware text "PEMU-<major>.<minor>"; previousLevel when the text does not scan so or
-// a number is outside 0-99.
-int FirmwareLevelFromText(std::string_view text, int previousLevel);

@@ -1,7 +1,6 @@
 #include "TLinkState.h"
 
 #include "AutoTareSettingsRecord.h"
-#include "ParamIdLists.h"
 #include "SensorFeatures.h"
 #include "SensorParamIds.h"
 

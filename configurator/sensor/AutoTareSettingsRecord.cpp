@@ -1,5 +1,7 @@
 #include "AutoTareSettingsRecord.h"
 
+#include "ByteOrder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,17 +12,14 @@ using namespace AutoTareSettingsOffset;
 
 constexpr std::uint8_t SettingsMarker = 1;  // byte 0 of every block the configurator writes
 constexpr double PulsesScale = 100.0;
-constexpr std::size_t FieldBytes = 4;
 
 // The record's fields are unsigned 32-bit, little-endian.
 std::uint32_t GetField(std::span<const std::uint8_t, AutoTareSettingsBytes> block, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (std::size_t i = FieldBytes; i-- > 0;) value = (value << 8) | block[offset + i];
-  return value;
+  return GetU32(block.data() + offset);
 }
 
 void PutField(TAutoTareSettingsBlock& block, std::size_t offset, std::uint32_t value) {
-  for (std::size_t i = 0; i < FieldBytes; ++i) block[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  PutU32(block.data() + offset, value);
 }
 
 }  // namespace

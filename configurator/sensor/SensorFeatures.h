@@ -4,6 +4,7 @@
 // here.
 
 #include <cstdint>
+#include <string_view>
 
 // Capabilities (parameter 21) bits the program looks at.
 constexpr std::uint32_t CapBluetooth = 1u << 0;
@@ -13,6 +14,17 @@ constexpr std::uint32_t CapAnalog10V = 0x80u;
 constexpr std::uint32_t CapNoInclinometer = 1u << 8;
 constexpr std::uint32_t CapTemperature = 1u << 9;  // a temperature reading without the inclinometer
 constexpr std::uint32_t CapDryWet = 1u << 10;
+
+// FirmwareLevel before any sensor has reported its firmware text: every gated feature stays available.
+constexpr int DefaultFirmwareLevel = 200;
+
+// major * 100 + minor from a firmware text "PEMU-<major>.<minor>"; previousLevel when the text does not scan so or
+// a number is outside 0-99.
+int FirmwareLevelFromText(std::string_view text, int previousLevel);
+
+// The status word (parameter 13) bits in which a sensor from FeatureLevel::StatusStability on reports a stable
+// level.
+constexpr std::uint32_t StatusStableBits = (1u << 4) | (1u << 5);
 
 // The first firmware level with each feature. A window control gated by a feature carries its level as its tag.
 namespace FeatureLevel {

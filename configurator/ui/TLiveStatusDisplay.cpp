@@ -3,7 +3,6 @@
 #include "AutoTareOperations.h"
 #include "ControlLook.h"
 #include "LiveStatusFormat.h"
-#include "ParamIdLists.h"
 #include "SensorFeatures.h"
 #include "SensorParamIds.h"
 #include "TAutoTarePage.h"
@@ -27,7 +26,6 @@
 
 namespace {
 
-constexpr std::uint32_t StatusStableBits = (1u << 4) | (1u << 5);
 constexpr unsigned ErrorCodeShift = 16;
 constexpr unsigned CpuLoadShift = 24;
 constexpr unsigned ProbeLengthShift = 2;

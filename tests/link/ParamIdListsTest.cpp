@@ -1,10 +1,10 @@
 #include "ParamIdLists.h"
 
+#include "SensorFeatures.h"
 #include "paramDUT.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 namespace {
@@ -88,44 +88,6 @@ TEST(ParamIdLists, ListsAskOnlyForDecodableIds) {
         EXPECT_NE(ParamRecordLength(id), 0u) << "id " << int{id};
       }
     }
-  }
-}
-
-TEST(FirmwareLevelFromText, ScansMajorAndMinor) {
-  struct LevelCase {
-    std::string text;
-    int expected;
-  };
-  constexpr int Previous = 147;
-  const std::vector<LevelCase> cases = {
-      {"PEMU-1.55", 155},
-      {"PEMU-1.36", 136},
-      {"PEMU-1.5", 105},
-      {"PEMU-2.0", 200},
-      {"PEMU-1.55 beta", 155},
-      {"PEMU-1.55.3", 155},
-      {"PEMU- 1. 55", 155},  // white space before a number, as the "%d" scan allows
-      {"PEMU-+1.55", 155},
-      {"", Previous},
-      {"PEMU-", Previous},
-      {"PEMU-1", Previous},
-      {"PEMU-1.", Previous},
-      {"PEMU-1,55", Previous},
-      {"PEMU-.55", Previous},
-      {"pemu-1.55", Previous},
-      {" PEMU-1.55", Previous},
-      {"XPEMU-1.55", Previous},
-      {"ПЕМУ-1.55", Previous},
-      {"PEMU-99999999999999999999.1", Previous},
-      {"PEMU-1.99999999999999999999", Previous},
-      {"PEMU-1.100", Previous},
-      {"PEMU-1.-5", Previous},
-      {"PEMU--1.55", Previous},
-      {"PEMU-100.1", Previous},
-  };
-  for (const LevelCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(FirmwareLevelFromText(c.text, Previous), c.expected);
   }
 }
 

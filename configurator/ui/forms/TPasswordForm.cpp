@@ -2,6 +2,7 @@
 
 #include "ControlNames.h"
 #include "Cp1251.h"
+#include "SensorLimits.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -14,8 +14,6 @@ class TPasswordForm : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr int PasswordChars = 8;
-
   explicit TPasswordForm(QWidget* parent = nullptr);
 
   // Centres the prompt over `over`, asks modally and gives the 8 password bytes in the sensor's code page
