@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,20 @@ class TAutoTarePage : public QWidget {
   void ShowPump(bool running);
   void ShowAutoTareFlowRate(double litresPerMinute);
   void AutoTareCommandDone(int messageId, bool succeeded);
+
+  // The page's part of a decoded reply. The grid's current-values row while a run goes on: the litres pumped,
+  // the level and the output.
+  void ShowCurrentLitres(double litres);
+  void ShowCurrentLevel(std::uint16_t level);
+  void ShowCurrentOutput(const QString& text);
+  // A sensor whose firmware can tare: start and pause usable.
+  void EnableTaring();
+  // The buttons' captions for the run's state.
+  void ShowTaringState(bool running, bool paused);
+  // The run's settings kept in the sensor.
+  void ShowSensorSettings(const TAutoTareSettings& settings);
+  // No sensor answers: pump off, start and pause unusable.
+  void ShowDisconnected();
 
   // The page's part of the settings file: the tank, the number of points and the barrel.
   void LoadSettings(const TAppSettings& settings);

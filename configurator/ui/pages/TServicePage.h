@@ -6,9 +6,12 @@
 #include "TFirmwareBlock.h"
 #include "TFirmwareVersion.h"
 #include "TPageHost.h"
+#include "paramDUT.h"
 
 #include <QWidget>
 
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -60,6 +63,18 @@ class TServicePage : public QWidget {
   // Back to the calibration's first step: the start caption, its hint and the target without a marker.
   void ShowCalibrationStart();
 
+  // The page's part of a decoded reply; each shows only the parameters `params` holds.
+  // Calibrating needs an inclinometer.
+  void ApplyCapabilities(std::uint32_t capabilities);
+  // Roll and pitch on their labels and the target.
+  void ShowAngles(const paramDUT& params);
+  // The monitor link's PIN and flags.
+  void ShowMonitorLink(const paramDUT& params);
+  // The Bluetooth step of the firmware gating: the monitor link's controls.
+  void ApplyBluetoothGating(bool monitorLink);
+  // No sensor answers: the calibration and monitor link controls usable, the calibration at its start.
+  void ShowDisconnected();
+
   QWidget* ButtonGroup1;
 
   QFrame* panelFWUpdate;
@@ -109,6 +124,8 @@ class TServicePage : public QWidget {
   void BuildPasswordResetPanel();
   void BuildInclinometerPanel();
   void BuildMonitorLinkPanel();
+  // What the monitor link's gating enables and disables together.
+  std::array<QWidget*, 6> MonitorLinkControls() const;
 
   // At start: the recent files as the list, `file` as the box's text (the list never replaces it), and the
   // file's version and date on the labels when it is an image.
