@@ -116,18 +116,18 @@ TEST_F(AutoTarePageTest, startChecks_firstFailureHintedAndNothingSent_thenStartP
     const char* Points;
     const char* Barrel;
     const char* Text;
-    QLineEdit* TAutoTarePage::*Box;
+    QLineEdit* TAutoTareControls::*Box;
   };
   const Case cases[] = {
-      {"", "4", "", "Некорректный объём бака", &TAutoTarePage::edVolumeTank},
-      {"1e3", "4", "", "Некорректный объём бака", &TAutoTarePage::edVolumeTank},
-      {"10001", "x", "x", "Не бывает таких баков", &TAutoTarePage::edVolumeTank},
-      {"0", "4", "", "Не бывает таких баков", &TAutoTarePage::edVolumeTank},
-      {"100", "-1", "", "Некорректное количество точек", &TAutoTarePage::edColPoint},
-      {"100", "31", "", "Количество точек не больше 30", &TAutoTarePage::edColPoint},
-      {"100", "0", "x", "Количество точек не больше 30", &TAutoTarePage::edColPoint},
-      {"100", "30", "0x10", "Некорректный объём бочки", &TAutoTarePage::edVolumeBarrel},
-      {"100", "30", "10001", "Не бывает таких бочек", &TAutoTarePage::edVolumeBarrel},
+      {"", "4", "", "Некорректный объём бака", &TAutoTareControls::edVolumeTank},
+      {"1e3", "4", "", "Некорректный объём бака", &TAutoTareControls::edVolumeTank},
+      {"10001", "x", "x", "Не бывает таких баков", &TAutoTareControls::edVolumeTank},
+      {"0", "4", "", "Не бывает таких баков", &TAutoTareControls::edVolumeTank},
+      {"100", "-1", "", "Некорректное количество точек", &TAutoTareControls::edColPoint},
+      {"100", "31", "", "Количество точек не больше 30", &TAutoTareControls::edColPoint},
+      {"100", "0", "x", "Количество точек не больше 30", &TAutoTareControls::edColPoint},
+      {"100", "30", "0x10", "Некорректный объём бочки", &TAutoTareControls::edVolumeBarrel},
+      {"100", "30", "10001", "Не бывает таких бочек", &TAutoTareControls::edVolumeBarrel},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -136,7 +136,7 @@ TEST_F(AutoTarePageTest, startChecks_firstFailureHintedAndNothingSent_thenStartP
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->isVisible());
     EXPECT_EQ(hint->text(), c.Text);
-    EXPECT_EQ(form_->focusWidget(), page_->*c.Box);
+    EXPECT_EQ(form_->focusWidget(), Controls(*page_).*c.Box);
     EXPECT_EQ(Cell(Controls(*page_).sgAutoTareTable, 3, 1), "987.65") << "nothing was posted";
   }
   EXPECT_EQ(SensorStatus() & StatusAutoTareRunning, 0u);

@@ -78,6 +78,17 @@ class TAutoTarePage : public QWidget {
   // No run: pump off, idle captions, the grid with its caption rows and no point.
   void ShowInitialLook();
 
+ private:
+  void BuildSettingsGroups();
+  void BuildRunReadings();
+  void LayOutPage();
+  // The first failed check shown at its box, or the settings the taring is started with.
+  std::optional<TAutoTareSettings> CheckedSettings();
+  // Usable again once the thread has answered a posted command.
+  void SetCommandButtonsEnabled(bool enabled);
+
+  TPageHost* host_ = nullptr;
+
   QGroupBox* GroupBox3;
   QLabel* Label26;
   QLineEdit* edVolumeTank;
@@ -100,15 +111,4 @@ class TAutoTarePage : public QWidget {
   QPushButton* btTarePause;
   QPushButton* btSaveTare;
   QPushButton* btMoveTableToTareTable;
-
- private:
-  void BuildSettingsGroups();
-  void BuildRunReadings();
-  void LayOutPage();
-  // The first failed check shown at its box, or the settings the taring is started with.
-  std::optional<TAutoTareSettings> CheckedSettings();
-  // Usable again once the thread has answered a posted command.
-  void SetCommandButtonsEnabled(bool enabled);
- private:
-  TPageHost* host_ = nullptr;
 };

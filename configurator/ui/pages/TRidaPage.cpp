@@ -14,8 +14,10 @@
 #include "TShowSecretAction.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -111,7 +113,22 @@ TRidaPage::TRidaPage(QWidget* parent) : QWidget(parent) {
   connect(btGenPass, &QPushButton::clicked, this, &TRidaPage::btGenPassClick);
   connect(btFullTankSave, &QPushButton::clicked, this, &TRidaPage::btFullTankSaveClick);
   connect(btEmptyTankSave, &QPushButton::clicked, this, &TRidaPage::btEmptyTankSaveClick);
+  connect(btReadSettings, &QPushButton::clicked, this, &TRidaPage::ReadSettingsClicked);
+  connect(btSrvCommand, &QPushButton::clicked, this, &TRidaPage::RemoteConfigurationClicked);
+  // A click on a reading copies it.
+  for (QToolButton* reading : {sbLevelParrets, sbOutFreq}) {
+    connect(reading, &QToolButton::clicked, this,
+            [reading] { QGuiApplication::clipboard()->setText(reading->text()); });
+  }
   ShowInitialLook();
+}
+
+TRidaPage::TSettingsControls TRidaPage::SettingsControls() const {
+  return {edIDSmart,         edFullTank,     edEmptyTank,  edTimeAveraging,
+          edNetAddr,         cbBaudRateRS,   cbAutoIssue,  edIntervalAutoIssue,
+          cbProtocolVersion, cbFormatOut,    gbFreq,       cbTypeSignal,
+          edFreqOutFull,     edFreqOutEmpty, gbAnalogOut,  edFullTankAnalog,
+          edEmptyTankAnalog, edPassBT,       cbActivateBT, btReadSettings};
 }
 
 QString TRidaPage::Caption() { return tr("Конфигурация"); }

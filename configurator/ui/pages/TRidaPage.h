@@ -67,6 +67,68 @@ class TRidaPage : public QWidget {
   // No sensor answers: the readings reset and every Bluetooth control usable.
   void ShowDisconnected();
 
+  // The settings controls that the sensor profile and the remote configuration's catalogue work on, and the
+  // read button the catalogue also offers.
+  struct TSettingsControls {
+    QLineEdit* edIDSmart;
+    QLineEdit* edFullTank;
+    QLineEdit* edEmptyTank;
+    QLineEdit* edTimeAveraging;
+    QLineEdit* edNetAddr;
+    QComboBox* cbBaudRateRS;
+    QComboBox* cbAutoIssue;
+    QLineEdit* edIntervalAutoIssue;
+    QComboBox* cbProtocolVersion;
+    QComboBox* cbFormatOut;
+    QGroupBox* gbFreq;
+    QComboBox* cbTypeSignal;
+    QLineEdit* edFreqOutFull;
+    QLineEdit* edFreqOutEmpty;
+    QGroupBox* gbAnalogOut;
+    QLineEdit* edFullTankAnalog;
+    QLineEdit* edEmptyTankAnalog;
+    QLineEdit* edPassBT;
+    QCheckBox* cbActivateBT;
+    QPushButton* btReadSettings;
+  };
+  TSettingsControls SettingsControls() const;
+
+ public slots:
+  // Only the frequency signal type uses the two output frequencies.
+  void cbTypeSignalSelect();
+  // The interval means nothing while automatic output is off.
+  void cbAutoIssueSelect();
+  // Checks every field in order; the first bad one gets a balloon and nothing is sent. Otherwise, past the
+  // password gate, the contact thread gets the write.
+  void btWriteSettingsClick();
+  // A new random password in the box; it reaches the sensor with the next write.
+  void btGenPassClick();
+  // The current raw reading becomes the full or empty tank point; sent with the next write.
+  void btFullTankSaveClick();
+  void btEmptyTankSaveClick();
+
+ signals:
+  void ReadSettingsClicked();
+  void RemoteConfigurationClicked();
+
+ protected:
+  // Arrow stepping in the calibration and frequency boxes.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void InstallInputFilters();
+  bool StepKey(QLineEdit* edit, const QKeyEvent& key);
+  TSettingsTexts PageTexts() const;
+  QWidget* FieldControl(TSettingsField field) const;
+
+  void BuildReadingsGroup();
+  void BuildSettings();
+  void BuildOutputGroups();
+  void BuildCalibrationGroup();
+  void LayOutPage();
+
+  TPageHost* host_ = nullptr;
+
   // Readings group.
   QGroupBox* GroupBox1;
   QLabel* lbTemp;
@@ -126,36 +188,4 @@ class TRidaPage : public QWidget {
   QPushButton* btReadSettings;
   QPushButton* btWriteSettings;
   QPushButton* btSrvCommand;
-
- public slots:
-  // Only the frequency signal type uses the two output frequencies.
-  void cbTypeSignalSelect();
-  // The interval means nothing while automatic output is off.
-  void cbAutoIssueSelect();
-  // Checks every field in order; the first bad one gets a balloon and nothing is sent. Otherwise, past the
-  // password gate, the contact thread gets the write.
-  void btWriteSettingsClick();
-  // A new random password in the box; it reaches the sensor with the next write.
-  void btGenPassClick();
-  // The current raw reading becomes the full or empty tank point; sent with the next write.
-  void btFullTankSaveClick();
-  void btEmptyTankSaveClick();
-
- protected:
-  // Arrow stepping in the calibration and frequency boxes.
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  void InstallInputFilters();
-  bool StepKey(QLineEdit* edit, const QKeyEvent& key);
-  TSettingsTexts PageTexts() const;
-  QWidget* FieldControl(TSettingsField field) const;
-
-  void BuildReadingsGroup();
-  void BuildSettings();
-  void BuildOutputGroups();
-  void BuildCalibrationGroup();
-  void LayOutPage();
- private:
-  TPageHost* host_ = nullptr;
 };

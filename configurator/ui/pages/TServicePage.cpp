@@ -133,6 +133,10 @@ void TServicePage::ShowDisconnected() {
   ShowCalibrationStart();
 }
 
+void TServicePage::TakeFirmwareFileArgument(const QString& path) { edFileFW->setEditText(path); }
+
+QWidget* TServicePage::FirmwareGatedPanel() const { return panelBTSettings; }
+
 std::array<QWidget*, 6> TServicePage::MonitorLinkControls() const {
   return {gbSecurityMonitor, cbPinAdvertaising, Label32, edPinAdvertaising, cbOldFormatEnable, btSetPinAdvertaising};
 }

@@ -75,36 +75,10 @@ class TServicePage : public QWidget {
   // No sensor answers: the calibration and monitor link controls usable, the calibration at its start.
   void ShowDisconnected();
 
-  QWidget* ButtonGroup1;
-
-  QFrame* panelFWUpdate;
-  QComboBox* edFileFW;
-  QPushButton* btFWOpen;
-  QLabel* lbVerFW;
-  QLabel* lbDateCreateFW;
-  QPushButton* btStartUpdateFW;
-  QProgressBar* ProgressBar1;
-
-  QFrame* panelResetPassword;
-  QLineEdit* edDutHash;
-  QPushButton* btGetHash;
-  QLineEdit* edResetHash;
-  QPushButton* btResetPass;
-
-  QFrame* panelIncCalibrate;
-  TInclinometerTarget* imAngle;
-  QLabel* lbRoll;
-  QLabel* lbTangage;
-  QLabel* lbHint;
-  QPushButton* btCalibr;
-
-  QFrame* panelBTSettings;
-  QGroupBox* gbSecurityMonitor;
-  QCheckBox* cbPinAdvertaising;
-  QLabel* Label32;
-  QLineEdit* edPinAdvertaising;
-  QCheckBox* cbOldFormatEnable;
-  QPushButton* btSetPinAdvertaising;
+  // The image named on the command line, in the box before the settings are read.
+  void TakeFirmwareFileArgument(const QString& path);
+  // The monitor link panel, which the firmware gating walks on its own since it is no group box.
+  QWidget* FirmwareGatedPanel() const;
 
  public slots:
   // Shows panel index (a ServicePanel) and hides the other three.
@@ -151,4 +125,35 @@ class TServicePage : public QWidget {
   // One entry per zero write on its way, in posting order: true for a run's zeroing, whose outcome decides
   // whether the run goes on.
   std::deque<bool> calibrationWrites_;
+
+  QWidget* ButtonGroup1;
+
+  QFrame* panelFWUpdate;
+  QComboBox* edFileFW;
+  QPushButton* btFWOpen;
+  QLabel* lbVerFW;
+  QLabel* lbDateCreateFW;
+  QPushButton* btStartUpdateFW;
+  QProgressBar* ProgressBar1;
+
+  QFrame* panelResetPassword;
+  QLineEdit* edDutHash;
+  QPushButton* btGetHash;
+  QLineEdit* edResetHash;
+  QPushButton* btResetPass;
+
+  QFrame* panelIncCalibrate;
+  TInclinometerTarget* imAngle;
+  QLabel* lbRoll;
+  QLabel* lbTangage;
+  QLabel* lbHint;
+  QPushButton* btCalibr;
+
+  QFrame* panelBTSettings;
+  QGroupBox* gbSecurityMonitor;
+  QCheckBox* cbPinAdvertaising;
+  QLabel* Label32;
+  QLineEdit* edPinAdvertaising;
+  QCheckBox* cbOldFormatEnable;
+  QPushButton* btSetPinAdvertaising;
 };
