@@ -31,7 +31,7 @@ class TLiveDisplayHost {
   virtual void SetInclinometerReadings(const TInclinometerReadings& readings) = 0;
 };
 
-// The controls the live display writes: the strip's sensor panels and address box, and three of the pages.
+// What the live display writes to: the strip's sensor panels and address box, and the three pages that show a reply.
 struct TLiveDisplayControls {
   QLabel* SerialNumber = nullptr;
   QLabel* Firmware = nullptr;
