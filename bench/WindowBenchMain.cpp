@@ -15,8 +15,6 @@
 #include "TColdStartRunner.h"
 #include "TFormMain.h"
 #include "TGuiStallProbe.h"
-#include "TRidaPage.h"
-#include "TServicePage.h"
 #include "TSimBus.h"
 
 #include <QApplication>
@@ -337,13 +335,13 @@ void MeasureWindowPhases(TVerdict& verdict) {
          emit Named<QComboBox>(*form, "cbAddrDut")->activated(index);
        },
        [&] { return shows(SecondSensor); }, LinkBoundMs},
-      {"  settings read", [&] { Named<TRidaPage>(*form, "TabRida")->btReadSettings->click(); },
+      {"  settings read", [&] { Named<QPushButton>(*form, "btReadSettings")->click(); },
        [&] { return StatusText(*form) == settingsRead; }, OperationBoundMs},
       {"  tare read, 100 points", [&] { form->CurrentDut()->Post(WM_DUT_READ_TARE); },
        [&] { return StatusText(*form) == tareRead; }, OperationBoundMs},
       {"  firmware update, 16 KiB at 115200 baud",
        [&] {
-         Named<TServicePage>(*form, "TabFW")->edFileFW->setEditText(image);
+         Named<QComboBox>(*form, "edFileFW")->setEditText(image);
          form->CurrentDut()->Post(WM_DUT_UPDATE_FIRMWARE);
        },
        [&] { return StatusText(*form) == updated; }, OperationBoundMs},
@@ -400,7 +398,7 @@ std::optional<double> PollingCpuPercent(const QString& port, TVerdict& verdict) 
   }
   // The user types the address and reads the settings; the polls follow.
   Named<QComboBox>(*form, "cbAddrDut")->setEditText(QString::number(PolledAddress));
-  Named<TRidaPage>(*form, "TabRida")->btReadSettings->click();
+  Named<QPushButton>(*form, "btReadSettings")->click();
   const QString settingsRead = ContactText("Настройки считаны");
   const auto connected = [&] {
     return Named<QLabel>(*form, "pSerNum")->text() == QString::number(PolledSerialNumber) &&

@@ -29,7 +29,6 @@
 #include "TWindowContactEvents.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -50,7 +49,6 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -212,9 +210,7 @@ void TFormMain::BuildStrip(QWidget* central) {
   connect(cbBaudRate, &QComboBox::activated, this, &TFormMain::cbBaudRateSelect);
   connect(cbAddrDut, &QComboBox::activated, this, &TFormMain::cbAddrDutSelect);
   connect(btFindDut, &QPushButton::clicked, this, &TFormMain::btFindDutClick);
-  connect(TabRida->btReadSettings, &QPushButton::clicked, this, &TFormMain::btReadSettingsClick);
-  connect(TabRida->sbLevelParrets, &QToolButton::clicked, this, &TFormMain::sbClickCopyToClipboard);
-  connect(TabRida->sbOutFreq, &QToolButton::clicked, this, &TFormMain::sbClickCopyToClipboard);
+  connect(TabRida, &TRidaPage::ReadSettingsClicked, this, &TFormMain::btReadSettingsClick);
 }
 
 void TFormMain::BuildMenus() {
@@ -287,7 +283,7 @@ void TFormMain::BuildStatusBar() {
 }
 
 void TFormMain::BuildRemoteConfig() {
-  TRidaPage& rida = *TabRida;
+  const TRidaPage::TSettingsControls rida = TabRida->SettingsControls();
   remoteCatalogue_ = {
       {rida.cbProtocolVersion, RemoteProtocol},   {rida.cbBaudRateRS, RemoteBaudRate},
       {rida.edEmptyTank, RemoteEmptyTank},        {rida.cbFormatOut, RemoteOutputFormat},
@@ -308,7 +304,7 @@ void TFormMain::BuildRemoteConfig() {
     connect(control, &QWidget::customContextMenuRequested, this,
             [this, control](QPoint pos) { edNetAddrContextPopup(control, pos); });
   }
-  connect(TabRida->btSrvCommand, &QPushButton::clicked, this, &TFormMain::btSrvCommandClick);
+  connect(TabRida, &TRidaPage::RemoteConfigurationClicked, this, &TFormMain::btSrvCommandClick);
 }
 
 void TFormMain::TakeCommandLine(const QStringList& arguments) {
@@ -317,7 +313,7 @@ void TFormMain::TakeCommandLine(const QStringList& arguments) {
     if (argument.startsWith(u'-')) argument.remove(0, 1);
     const QFileInfo file(argument);
     if (file.isFile() && argument.endsWith(QStringLiteral(".eraw"), Qt::CaseSensitive))
-      TabFW->edFileFW->setEditText(argument);
+      TabFW->TakeFirmwareFileArgument(argument);
   }
 }
 
@@ -435,7 +431,7 @@ void TFormMain::ApplyFirmwareLevel(int level) {
 void TFormMain::RefreshFeatureGating() {
   EnableByTag(centralWidget());
   for (int i = 0; i < PageControl->count(); ++i) EnableByTag(PageControl->widget(i));
-  EnableByTag(TabFW->panelBTSettings);
+  EnableByTag(TabFW->FirmwareGatedPanel());
   display_->ApplyBluetoothGating();
 }
 
@@ -541,7 +537,7 @@ void TFormMain::EnableLinkControls() {
   cbBaudRate->setEnabled(link_->LinkKind() == LinkSerial);
   EnableByTag(centralWidget());
   for (int i = 0; i < PageControl->count(); ++i) EnableByTag(PageControl->widget(i));
-  EnableByTag(TabFW->panelBTSettings);
+  EnableByTag(TabFW->FirmwareGatedPanel());
 }
 
 void TFormMain::cbBaudRateSelect(int index) {
@@ -687,10 +683,6 @@ TCommandForm& TFormMain::CommandForm() {
 }
 
 // --- menus ------------------------------------------------------------------------------------------------------
-
-void TFormMain::sbClickCopyToClipboard() {
-  if (auto* button = qobject_cast<QToolButton*>(sender())) QGuiApplication::clipboard()->setText(button->text());
-}
 
 void TFormMain::btSrvCommandClick() {
   if (commandForm_ && commandForm_->isVisible()) {

@@ -160,7 +160,6 @@ class TFormMain final : public QMainWindow,
   void cbAddrDutSelect(int index);
   void btFindDutClick();
   void btReadSettingsClick();
-  void sbClickCopyToClipboard();
   void btSrvCommandClick();
   void createCommandClick();
   void edNetAddrContextPopup(QWidget* control, QPoint pos);

@@ -7,6 +7,7 @@
 #include "paramDUT.h"
 
 #include <QCoreApplication>
+#include <QString>
 
 #include <cstdint>
 #include <string>
@@ -30,7 +31,7 @@ class TLiveDisplayHost {
   virtual void SetInclinometerReadings(const TInclinometerReadings& readings) = 0;
 };
 
-// The controls the live display writes: the strip's sensor panels and address box, and three of the pages.
+// What the live display writes to: the strip's sensor panels and address box, and the three pages that show a reply.
 struct TLiveDisplayControls {
   QLabel* SerialNumber = nullptr;
   QLabel* Firmware = nullptr;
@@ -62,18 +63,14 @@ class TLiveStatusDisplay {
 
  private:
   // Parameters both a poll and a remote read show the same way.
-  void ApplyCalibration(const paramDUT& params);
   void ApplySensorState(const paramDUT& params);
-  void ApplyOutputSettings(const paramDUT& params);
   void ShowFirmware(const std::string& text, int firmwareLevel);
   void ShowSerialNumber(std::uint32_t serialNumber);
-  void ApplyCapabilities(const paramDUT& params);
   void ApplyStatus(const paramDUT& params, const TContactDut& dut);
   void ShowStatusWord(std::uint32_t status);
-  // `sensorVerdict`: from the status bits, whose "not stable" is red; the history rule keeps the colour.
-  void ShowStability(bool stable, bool sensorVerdict);
   void ApplyOutputValue(const paramDUT& params, const TContactDut& dut);
-  void ShowOutputValue(std::uint16_t value, bool frequencyOutput);
+  // The text shown, for the taring grid's copy of it.
+  QString ShowOutputValue(std::uint16_t value, bool frequencyOutput);
 
   TLiveDisplayHost& host_;
   TLiveDisplayControls controls_;

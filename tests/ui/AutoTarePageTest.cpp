@@ -44,9 +44,9 @@ class AutoTarePageTest : public TFormFixture {
 
   // "Тарировать" with the three boxes as given; a password prompt that comes is answered with the sensor's password.
   void ClickTare(const QString& tank, const QString& points, const QString& barrel) {
-    page_->edVolumeTank->setText(tank);
-    page_->edColPoint->setText(points);
-    page_->edVolumeBarrel->setText(barrel);
+    Controls(*page_).edVolumeTank->setText(tank);
+    Controls(*page_).edColPoint->setText(points);
+    Controls(*page_).edVolumeBarrel->setText(barrel);
     if (!form_->CurrentDut()->PasswordAccepted()) {
       QTimer::singleShot(0, [this] {
         auto* prompt = form_->findChild<TPasswordForm*>();
@@ -56,7 +56,7 @@ class AutoTarePageTest : public TFormFixture {
         QTest::keyClick(edit, Qt::Key_Return);
       });
     }
-    QTest::mouseClick(page_->btTare, Qt::LeftButton);
+    QTest::mouseClick(Controls(*page_).btTare, Qt::LeftButton);
   }
 
   std::uint32_t SensorStatus() const { return bus_->Sensor(Address).Values().Status; }
@@ -67,10 +67,10 @@ class AutoTarePageTest : public TFormFixture {
 
 TEST_F(AutoTarePageTest, startRunToTheEnd_pointsSaveAndMoveToTheTarePage) {
   ASSERT_TRUE(ShowTaringSensor(60, 5));
-  ASSERT_TRUE(WaitUntil([&] { return page_->btTare->isEnabled(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Controls(*page_).btTare->isEnabled(); }));
   ClickTare("10", "4", "");
   // Tank 0..10 l maps onto level 0..4095 and output 500..2000 Hz: five points, then the empty row.
-  QTableWidget* grid = page_->sgAutoTareTable;
+  QTableWidget* grid = Controls(*page_).sgAutoTareTable;
   ASSERT_TRUE(WaitUntil([&] { return grid->rowCount() == 9 && Cell(grid, 7, 0) == "5"; }, 30000));
   const QString expected[][4] = {
       {"1", "0.00", "0", "500"},    {"2", "2.50", "1024", "875"},  {"3", "5.00", "2048", "1250"},
@@ -81,7 +81,7 @@ TEST_F(AutoTarePageTest, startRunToTheEnd_pointsSaveAndMoveToTheTarePage) {
       EXPECT_EQ(Cell(grid, 3 + point, column), expected[point][column]) << point << "," << column;
   EXPECT_EQ(Cell(grid, 8, 1), QString()) << "the points end with an empty row";
 
-  QTest::mouseClick(page_->btSaveTare, Qt::LeftButton);
+  QTest::mouseClick(Controls(*page_).btSaveTare, Qt::LeftButton);
   EXPECT_EQ(Ui().StatusPanels[2]->text(), "Тарировка сохранена в файл");
   const QStringList saved = QDir(QDir::current().filePath("Tare")).entryList(QDir::Files);
   ASSERT_EQ(saved.size(), 1);
@@ -90,9 +90,9 @@ TEST_F(AutoTarePageTest, startRunToTheEnd_pointsSaveAndMoveToTheTarePage) {
   ASSERT_EQ(load.Result, TareFileOk);
   EXPECT_EQ(load.Points.size(), 5u);
 
-  QTest::mouseClick(page_->btMoveTableToTareTable, Qt::LeftButton);
+  QTest::mouseClick(Controls(*page_).btMoveTableToTareTable, Qt::LeftButton);
   EXPECT_EQ(Ui().PageControl->currentWidget(), Ui().TabTare);
-  QTableWidget* tare = Ui().TabTare->sgTareTable;
+  QTableWidget* tare = Controls(*Ui().TabTare).sgTareTable;
   for (int point = 0; point < 5; ++point) {
     EXPECT_EQ(Cell(tare, 1 + point, 1), expected[point][1]) << point;
     EXPECT_EQ(Cell(tare, 1 + point, 2), expected[point][2]) << point;
@@ -101,33 +101,33 @@ TEST_F(AutoTarePageTest, startRunToTheEnd_pointsSaveAndMoveToTheTarePage) {
 
 TEST_F(AutoTarePageTest, startChecks_firstFailureHintedAndNothingSent_thenStartPauseAndStop) {
   ASSERT_TRUE(ShowTaringSensor(20, 1));  // the run outlasts the test
-  ASSERT_TRUE(WaitUntil([&] { return page_->btTare->isEnabled(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Controls(*page_).btTare->isEnabled(); }));
   // A row of an earlier run, every hundredth kept: the grid is emptied only when a start is posted.
   page_->AddAutoTarePoint(1, 987.654, 2, 3);
-  ASSERT_EQ(Cell(page_->sgAutoTareTable, 3, 1), "987.65");
+  ASSERT_EQ(Cell(Controls(*page_).sgAutoTareTable, 3, 1), "987.65");
   // Three significant digits, two decimals.
   for (const auto& [litres, text] : {std::pair{7 * 10000 / 30.0, "2330.00"}, std::pair{12.345, "12.30"},
                                      std::pair{0.0, "0.00"}}) {
     page_->ShowAutoTareTarget(litres);
-    EXPECT_EQ(page_->lbTargetLitr->text(), text) << litres;
+    EXPECT_EQ(Controls(*page_).lbTargetLitr->text(), text) << litres;
   }
   struct Case {
     const char* Tank;
     const char* Points;
     const char* Barrel;
     const char* Text;
-    QLineEdit* TAutoTarePage::*Box;
+    QLineEdit* TAutoTareControls::*Box;
   };
   const Case cases[] = {
-      {"", "4", "", "Некорректный объём бака", &TAutoTarePage::edVolumeTank},
-      {"1e3", "4", "", "Некорректный объём бака", &TAutoTarePage::edVolumeTank},
-      {"10001", "x", "x", "Не бывает таких баков", &TAutoTarePage::edVolumeTank},
-      {"0", "4", "", "Не бывает таких баков", &TAutoTarePage::edVolumeTank},
-      {"100", "-1", "", "Некорректное количество точек", &TAutoTarePage::edColPoint},
-      {"100", "31", "", "Количество точек не больше 30", &TAutoTarePage::edColPoint},
-      {"100", "0", "x", "Количество точек не больше 30", &TAutoTarePage::edColPoint},
-      {"100", "30", "0x10", "Некорректный объём бочки", &TAutoTarePage::edVolumeBarrel},
-      {"100", "30", "10001", "Не бывает таких бочек", &TAutoTarePage::edVolumeBarrel},
+      {"", "4", "", "Некорректный объём бака", &TAutoTareControls::edVolumeTank},
+      {"1e3", "4", "", "Некорректный объём бака", &TAutoTareControls::edVolumeTank},
+      {"10001", "x", "x", "Не бывает таких баков", &TAutoTareControls::edVolumeTank},
+      {"0", "4", "", "Не бывает таких баков", &TAutoTareControls::edVolumeTank},
+      {"100", "-1", "", "Некорректное количество точек", &TAutoTareControls::edColPoint},
+      {"100", "31", "", "Количество точек не больше 30", &TAutoTareControls::edColPoint},
+      {"100", "0", "x", "Количество точек не больше 30", &TAutoTareControls::edColPoint},
+      {"100", "30", "0x10", "Некорректный объём бочки", &TAutoTareControls::edVolumeBarrel},
+      {"100", "30", "10001", "Не бывает таких бочек", &TAutoTareControls::edVolumeBarrel},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -136,16 +136,16 @@ TEST_F(AutoTarePageTest, startChecks_firstFailureHintedAndNothingSent_thenStartP
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->isVisible());
     EXPECT_EQ(hint->text(), c.Text);
-    EXPECT_EQ(form_->focusWidget(), page_->*c.Box);
-    EXPECT_EQ(Cell(page_->sgAutoTareTable, 3, 1), "987.65") << "nothing was posted";
+    EXPECT_EQ(form_->focusWidget(), Controls(*page_).*c.Box);
+    EXPECT_EQ(Cell(Controls(*page_).sgAutoTareTable, 3, 1), "987.65") << "nothing was posted";
   }
   EXPECT_EQ(SensorStatus() & StatusAutoTareRunning, 0u);
 
   // A container of 0 l is "not given" and goes to the sensor as 0.
   ClickTare("10000", "30", "0");
-  ASSERT_TRUE(WaitUntil([&] { return page_->btTare->text() == "Остановить"; }));
+  ASSERT_TRUE(WaitUntil([&] { return Controls(*page_).btTare->text() == "Остановить"; }));
   // The earlier row is gone; the new run's first point, taken at the empty tank, takes its place.
-  ASSERT_TRUE(WaitUntil([&] { return Cell(page_->sgAutoTareTable, 3, 1) == "0.00"; }));
+  ASSERT_TRUE(WaitUntil([&] { return Cell(Controls(*page_).sgAutoTareTable, 3, 1) == "0.00"; }));
   const TAutoTareSettings sent = ParseAutoTareSettings(bus_->Sensor(Address).Values().AutoTareSettings);
   EXPECT_EQ(sent.TankLitres, 10000u);
   EXPECT_EQ(sent.Intervals, 30u);
@@ -153,17 +153,17 @@ TEST_F(AutoTarePageTest, startChecks_firstFailureHintedAndNothingSent_thenStartP
   EXPECT_DOUBLE_EQ(sent.PulsesPerLitre, 100.0);
   EXPECT_EQ(sent.FixSeconds, 1u);
 
-  QTest::mouseClick(page_->btTarePause, Qt::LeftButton);
-  ASSERT_TRUE(WaitUntil([&] { return page_->btTarePause->text() == "Продолжить"; }));
+  QTest::mouseClick(Controls(*page_).btTarePause, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Controls(*page_).btTarePause->text() == "Продолжить"; }));
   EXPECT_NE(SensorStatus() & StatusAutoTarePaused, 0u);
-  ASSERT_TRUE(WaitUntil([&] { return page_->btTarePause->isEnabled(); }));
-  QTest::mouseClick(page_->btTarePause, Qt::LeftButton);
-  ASSERT_TRUE(WaitUntil([&] { return page_->btTarePause->text() == "Пауза"; }));
+  ASSERT_TRUE(WaitUntil([&] { return Controls(*page_).btTarePause->isEnabled(); }));
+  QTest::mouseClick(Controls(*page_).btTarePause, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Controls(*page_).btTarePause->text() == "Пауза"; }));
 
   // While the run is on, the button stops it without looking at the boxes.
-  ASSERT_TRUE(WaitUntil([&] { return page_->btTare->isEnabled(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Controls(*page_).btTare->isEnabled(); }));
   ClickTare("", "", "");
-  ASSERT_TRUE(WaitUntil([&] { return page_->btTare->text() == "Тарировать"; }));
+  ASSERT_TRUE(WaitUntil([&] { return Controls(*page_).btTare->text() == "Тарировать"; }));
   EXPECT_EQ(SensorStatus() & StatusAutoTareRunning, 0u);
 }
 

@@ -73,7 +73,7 @@ class CommandFormTest : public TFormFixture {
   // The window shown with a target every check accepts.
   void ShowWithTarget(const QString& address = QStringLiteral("1")) {
     Show();
-    QTest::mouseClick(Ui().TabRida->btSrvCommand, Qt::LeftButton);
+    QTest::mouseClick(Controls(*Ui().TabRida).btSrvCommand, Qt::LeftButton);
     ASSERT_TRUE(Window().isVisible());
     Window().edCommandAddr->setText(address);
     Window().edCommandPass->setText(QStringLiteral("12345678"));
@@ -98,8 +98,8 @@ class CommandFormTest : public TFormFixture {
 TEST_F(CommandFormTest, ContextMenu_fillsAddressFromMainWindowShowsWindowAndComposesRows) {
   Show();
   Ui().cbAddrDut->setEditText(QStringLiteral("7"));
-  Ui().TabRida->edNetAddr->setText(QStringLiteral("5"));
-  ComposeFrom(Ui().TabRida->edNetAddr);
+  Controls(*Ui().TabRida).edNetAddr->setText(QStringLiteral("5"));
+  ComposeFrom(Controls(*Ui().TabRida).edNetAddr);
   // The address comes from the main window; the missing password stops the first attempt.
   EXPECT_TRUE(Window().isVisible());
   EXPECT_EQ(Window().edCommandAddr->text(), "7");
@@ -107,7 +107,7 @@ TEST_F(CommandFormTest, ContextMenu_fillsAddressFromMainWindowShowsWindowAndComp
   EXPECT_EQ(Window().RowCommand(0), nullptr);
 
   Window().edCommandPass->setText(QStringLiteral("12345678"));
-  ComposeFrom(Ui().TabRida->edNetAddr);
+  ComposeFrom(Controls(*Ui().TabRida).edNetAddr);
   ASSERT_EQ(Table().rowCount(), 1);
   const QString line = Cell(0, 1);
   EXPECT_TRUE(line.startsWith("S485=21:10:300:19200:")) << line.toStdString();
@@ -119,7 +119,7 @@ TEST_F(CommandFormTest, ContextMenu_fillsAddressFromMainWindowShowsWindowAndComp
   EXPECT_TRUE(Cell(0, 0).isEmpty());
 
   // The read goes with the default sensor password whatever is typed; the second command appends a row.
-  ComposeFrom(Ui().TabRida->btReadSettings);
+  ComposeFrom(Controls(*Ui().TabRida).btReadSettings);
   ASSERT_EQ(Table().rowCount(), 2);
   const std::vector<std::uint8_t> read = FrameOf(Cell(1, 1));
   EXPECT_EQ(std::string(read.begin() + 10, read.begin() + 18), "rudobexa");
@@ -136,24 +136,24 @@ TEST_F(CommandFormTest, Refusals_showTheirTextAtTheirControlAndAddNoRow) {
     QString balloon;  // empty: refused without a message
   };
   const Case cases[] = {
-      {"address 255", [&] { page.edNetAddr->setText("255"); }, page.edNetAddr,
+      {"address 255", [&] { Controls(page).edNetAddr->setText("255"); }, Controls(page).edNetAddr,
        "Адрес должен быть в диапазоне от 0 до 254"},
-      {"address empty", [&] { page.edNetAddr->clear(); }, page.edNetAddr, "Некорректное значение адреса"},
-      {"averaging 201", [&] { page.edTimeAveraging->setText("201"); }, page.edTimeAveraging,
+      {"address empty", [&] { Controls(page).edNetAddr->clear(); }, Controls(page).edNetAddr, "Некорректное значение адреса"},
+      {"averaging 201", [&] { Controls(page).edTimeAveraging->setText("201"); }, Controls(page).edTimeAveraging,
        "Недопустимое значение интервала усреднения"},
-      {"frequency 99", [&] { page.edFreqOutFull->setText("99"); }, page.edFreqOutFull,
+      {"frequency 99", [&] { Controls(page).edFreqOutFull->setText("99"); }, Controls(page).edFreqOutFull,
        "Недопустимое значение частотного выхода"},
-      {"calibration 750001", [&] { page.edEmptyTank->setText("750001"); }, page.edEmptyTank,
+      {"calibration 750001", [&] { Controls(page).edEmptyTank->setText("750001"); }, Controls(page).edEmptyTank,
        "Недопустимое значение калибровки"},
-      {"default password", [&] { page.edPassBT->setText("rudobexa"); }, page.edPassBT, "Недопустимый пароль"},
-      {"no output format", [&] { page.cbFormatOut->setCurrentIndex(-1); }, page.cbFormatOut, ""},
-      {"no signal type", [&] { page.cbTypeSignal->setCurrentIndex(-1); }, page.cbTypeSignal, ""},
-      {"target address empty", [&] { Window().edCommandAddr->clear(); }, page.btReadSettings,
+      {"default password", [&] { Controls(page).edPassBT->setText("rudobexa"); }, Controls(page).edPassBT, "Недопустимый пароль"},
+      {"no output format", [&] { Controls(page).cbFormatOut->setCurrentIndex(-1); }, Controls(page).cbFormatOut, ""},
+      {"no signal type", [&] { Controls(page).cbTypeSignal->setCurrentIndex(-1); }, Controls(page).cbTypeSignal, ""},
+      {"target address empty", [&] { Window().edCommandAddr->clear(); }, Controls(page).btReadSettings,
        "Не задан адрес датчика"},
-      {"target address 255", [&] { Window().edCommandAddr->setText("255"); }, page.btReadSettings,
+      {"target address 255", [&] { Window().edCommandAddr->setText("255"); }, Controls(page).btReadSettings,
        "Некорректный адрес датчика"},
-      {"target password empty", [&] { Window().edCommandPass->clear(); }, page.btReadSettings, "Не задан пароль"},
-      {"target password short", [&] { Window().edCommandPass->setText("1234567"); }, page.btReadSettings,
+      {"target password empty", [&] { Window().edCommandPass->clear(); }, Controls(page).btReadSettings, "Не задан пароль"},
+      {"target password short", [&] { Window().edCommandPass->setText("1234567"); }, Controls(page).btReadSettings,
        "Пароль должен быть 8 символов"},
   };
   for (const Case& c : cases) {
@@ -170,9 +170,9 @@ TEST_F(CommandFormTest, Refusals_showTheirTextAtTheirControlAndAddNoRow) {
 
 TEST_F(CommandFormTest, DeleteButton_removesItsRowAndKeepsOneEmptyRow) {
   ShowWithTarget();
-  Ui().TabRida->edNetAddr->setText("5");
-  ComposeFrom(Ui().TabRida->edNetAddr);
-  ComposeFrom(Ui().TabRida->btReadSettings);
+  Controls(*Ui().TabRida).edNetAddr->setText("5");
+  ComposeFrom(Controls(*Ui().TabRida).edNetAddr);
+  ComposeFrom(Controls(*Ui().TabRida).btReadSettings);
   ASSERT_EQ(Table().rowCount(), 2);
 
   ClickDelete(0);
@@ -192,9 +192,9 @@ TEST_F(CommandFormTest, DeleteButton_removesItsRowAndKeepsOneEmptyRow) {
 
 TEST_F(CommandFormTest, Columns_fitTheirHeadersAndCells_theDescriptionTakesTheRest) {
   ShowWithTarget();
-  ComposeFrom(Ui().TabRida->btReadSettings);
-  Ui().TabRida->edTimeAveraging->setText("200");
-  ComposeFrom(Ui().TabRida->edTimeAveraging);
+  ComposeFrom(Controls(*Ui().TabRida).btReadSettings);
+  Controls(*Ui().TabRida).edTimeAveraging->setText("200");
+  ComposeFrom(Controls(*Ui().TabRida).edTimeAveraging);
   ASSERT_EQ(Table().rowCount(), 2);
   Table().item(0, 0)->setText("1234567");
   Table().item(1, 2)->setText("Настройки записаны");
@@ -222,7 +222,7 @@ TEST_F(CommandFormTest, PendingList_restoredOnFirstShowAndRewrittenAfterDelete) 
   EXPECT_EQ(Window().edServerAddress->text(), "127.0.0.1:9");
   EXPECT_EQ(Window().edLogin->text(), "operator");
   EXPECT_TRUE(Window().cbNeedSavePass->isChecked());
-  QTest::mouseClick(Ui().TabRida->btSrvCommand, Qt::LeftButton);
+  QTest::mouseClick(Controls(*Ui().TabRida).btSrvCommand, Qt::LeftButton);
 
   ASSERT_EQ(Table().rowCount(), 2);
   EXPECT_EQ(Cell(0, 0), "123456");
@@ -240,17 +240,17 @@ TEST_F(CommandFormTest, PendingList_restoredOnFirstShowAndRewrittenAfterDelete) 
   EXPECT_FALSE(ReadIni().contains("123456:")) << ReadIni().toStdString();
 
   // Hiding with the main window's button and showing again restores nothing twice.
-  QTest::mouseClick(Ui().TabRida->btSrvCommand, Qt::LeftButton);
+  QTest::mouseClick(Controls(*Ui().TabRida).btSrvCommand, Qt::LeftButton);
   EXPECT_FALSE(Window().isVisible());
-  QTest::mouseClick(Ui().TabRida->btSrvCommand, Qt::LeftButton);
+  QTest::mouseClick(Controls(*Ui().TabRida).btSrvCommand, Qt::LeftButton);
   EXPECT_EQ(Table().rowCount(), 1);
 }
 
 TEST_F(CommandFormTest, OutFile_writesCommandLinesWithTheExtensionAdded) {
   ShowWithTarget();
-  Ui().TabRida->edNetAddr->setText("5");
-  ComposeFrom(Ui().TabRida->edNetAddr);
-  ComposeFrom(Ui().TabRida->btReadSettings);
+  Controls(*Ui().TabRida).edNetAddr->setText("5");
+  ComposeFrom(Controls(*Ui().TabRida).edNetAddr);
+  ComposeFrom(Controls(*Ui().TabRida).btReadSettings);
   const QString typed = QDir(workFolder_.path()).filePath("remote");
   AnswerNextFileDialog([&](QFileDialog* dialog) {
     // Typed as a person types it: selectFile() while the dialog is still reading its folder may keep the
@@ -269,7 +269,7 @@ TEST_F(CommandFormTest, OutFile_writesCommandLinesWithTheExtensionAdded) {
 TEST_F(CommandFormTest, DoubleClickOnReply_showsTheRemoteReadInTheMainWindow) {
   WriteIni(QStringLiteral("[SERVERS]\n127.0.0.1:9=operator:false\n[127.0.0.1:9]\nIDs=123456:5:x;123456:6:y;\n"));
   Show();
-  QTest::mouseClick(Ui().TabRida->btSrvCommand, Qt::LeftButton);
+  QTest::mouseClick(Controls(*Ui().TabRida).btSrvCommand, Qt::LeftButton);
   ASSERT_EQ(Table().rowCount(), 2);
   Window().RowCommand(0)->ReplyText = ReadReplyLine(4095, 7654321, 1, "PEMU-1.36");
   Window().RowCommand(1)->ReplyText = ReadReplyLine(5000, 1111111, 5, "PEMU-1.55");
@@ -282,27 +282,27 @@ TEST_F(CommandFormTest, DoubleClickOnReply_showsTheRemoteReadInTheMainWindow) {
   EXPECT_EQ(Ui().pSerNum->text(), "7654321");
   EXPECT_EQ(Ui().pFWVersion->text(), "PEMU-1.36");
   EXPECT_EQ(form_->FirmwareLevel(), 136);
-  EXPECT_EQ(Ui().TabRida->pbTankLevel->value(), 100);
-  EXPECT_EQ(Ui().TabRida->cbProtocolVersion->currentIndex(), 1);
-  EXPECT_EQ(Ui().TabRida->sbLevelParrets->text(), "4095");
+  EXPECT_EQ(Controls(*Ui().TabRida).pbTankLevel->value(), 100);
+  EXPECT_EQ(Controls(*Ui().TabRida).cbProtocolVersion->currentIndex(), 1);
+  EXPECT_EQ(Controls(*Ui().TabRida).sbLevelParrets->text(), "4095");
   // Firmware 1.36 has no automatic data output.
-  EXPECT_FALSE(Ui().TabRida->cbAutoIssue->isEnabled());
+  EXPECT_FALSE(Controls(*Ui().TabRida).cbAutoIssue->isEnabled());
 
   // A level past full scale still shows a full bar; a protocol the list lacks leaves the choice alone.
   DoubleClick(1, 2);
   EXPECT_EQ(Ui().pSerNum->text(), "1111111");
-  EXPECT_EQ(Ui().TabRida->pbTankLevel->value(), 100);
-  EXPECT_EQ(Ui().TabRida->cbProtocolVersion->currentIndex(), 1);
+  EXPECT_EQ(Controls(*Ui().TabRida).pbTankLevel->value(), 100);
+  EXPECT_EQ(Controls(*Ui().TabRida).cbProtocolVersion->currentIndex(), 1);
 }
 
 TEST_F(CommandFormTest, DoubleClickOnReply_withLocalSensor_asksBeforeReplacingIt) {
   TSimBus& bus = StartBus({Sensor(7, 19200)});
   ASSERT_TRUE(ShowConnected(bus, 7, 19200));
   const QString localSerial = Ui().pSerNum->text();
-  QTest::mouseClick(Ui().TabRida->btSrvCommand, Qt::LeftButton);
+  QTest::mouseClick(Controls(*Ui().TabRida).btSrvCommand, Qt::LeftButton);
   Window().edCommandAddr->setText("1");
   Window().edCommandPass->setText("12345678");
-  ComposeFrom(Ui().TabRida->btReadSettings);
+  ComposeFrom(Controls(*Ui().TabRida).btReadSettings);
   Window().RowCommand(0)->ReplyText = ReadReplyLine(100, 7654321, 0, "PEMU-1.36");
 
   bool asked = false;
@@ -343,7 +343,7 @@ class CommandFormServerTest : public CommandFormTest {
     Window().edServerAddress->setText(QStringLiteral("127.0.0.1:%1").arg(server_.Port()));
     Window().edLogin->setText("operator");
     Window().edPass->setText("secret");
-    ComposeFrom(Ui().TabRida->btReadSettings);
+    ComposeFrom(Controls(*Ui().TabRida).btReadSettings);
   }
   void TearDown() override {
     server_.Stop();
@@ -493,7 +493,7 @@ TEST_F(CommandFormServerTest, ServerFailures_showTheirBalloonAndLeaveTheRowAsItW
     SCOPED_TRACE(c.name);
     const bool sending = c.path == send;
     Window().edPass->setText("secret");
-    ComposeFrom(Ui().TabRida->btReadSettings);
+    ComposeFrom(Controls(*Ui().TabRida).btReadSettings);
     const int row = Table().rowCount() - 1;
     Table().item(row, 0)->setText(QString::number(DeviceId));
     // A status request needs a Pending row.
@@ -518,11 +518,11 @@ TEST_F(CommandFormServerTest, InEnglish_descriptionsRefusalsAndRepliesAreTransla
   const TEnglishTranslation english;
   ASSERT_TRUE(english.Installed);
   TRidaPage& page = *Ui().TabRida;
-  page.edNetAddr->setText("255");
-  ComposeFrom(page.edNetAddr);
+  Controls(page).edNetAddr->setText("255");
+  ComposeFrom(Controls(page).edNetAddr);
   EXPECT_EQ(MainBalloon(), "Address must be in the range 0 to 254");
-  page.edTimeAveraging->setText("5");
-  ComposeFrom(page.edTimeAveraging);
+  Controls(page).edTimeAveraging->setText("5");
+  ComposeFrom(Controls(page).edTimeAveraging);
   ASSERT_EQ(Table().rowCount(), 2);
   EXPECT_EQ(Cell(1, 3), "Change averaging type to moving average with interval 5 s");
   EXPECT_EQ(Window().RowCommand(1)->Description, "Изменение типа усреднения на скользящее среднее с интервалом 5 с.")

@@ -69,11 +69,11 @@ TEST_F(FormMainTest, SearchAuto_findsTheSensor_liveValuesMove_silencedSensorShow
   EXPECT_EQ(Ui().cbAddrDut->count(), 1);
   EXPECT_EQ(Ui().cbAddrDut->itemText(0), "7");
   EXPECT_EQ(Ui().pFWVersion->text(), "PEMU-1.55");
-  EXPECT_TRUE(WaitUntil([&] { return Ui().TabRida->edNetAddr->text() == "7"; })) << "the settings read fills the page";
+  EXPECT_TRUE(WaitUntil([&] { return Controls(*Ui().TabRida).edNetAddr->text() == "7"; })) << "the settings read fills the page";
   EXPECT_TRUE(Ui().cbListComPorts->isEnabled());
 
-  const QString firstRaw = Ui().TabRida->lbRawFreq->text();
-  ASSERT_TRUE(WaitUntil([&] { return Ui().TabRida->lbRawFreq->text() != firstRaw; })) << "live values move";
+  const QString firstRaw = Controls(*Ui().TabRida).lbRawFreq->text();
+  ASSERT_TRUE(WaitUntil([&] { return Controls(*Ui().TabRida).lbRawFreq->text() != firstRaw; })) << "live values move";
   EXPECT_NE(Ui().lbErrorCode->text(), Disconnected);
 
   TSimFault silence;
@@ -82,8 +82,8 @@ TEST_F(FormMainTest, SearchAuto_findsTheSensor_liveValuesMove_silencedSensorShow
   ASSERT_TRUE(WaitUntil([&] { return Ui().lbErrorCode->text() == Disconnected; }));
   EXPECT_EQ(Ui().pSerNum->text(), "--------");
   EXPECT_EQ(Ui().pFWVersion->text(), "----------");
-  EXPECT_EQ(Ui().TabRida->sbLevelParrets->text(), "0");
-  EXPECT_FALSE(Ui().TabAutoTare->btTare->isEnabled());
+  EXPECT_EQ(Controls(*Ui().TabRida).sbLevelParrets->text(), "0");
+  EXPECT_FALSE(Controls(*Ui().TabAutoTare).btTare->isEnabled());
 }
 
 // Counts the paint events each watched widget gets.
@@ -112,8 +112,8 @@ TEST_F(FormMainTest, LivePolls_repaintTheReadings_notThePageAroundThem) {
   ASSERT_TRUE(ShowConnected(bus, 7, 19200));
   QWidget* tabBar = Ui().PageControl->findChild<QTabBar*>();
   ASSERT_NE(tabBar, nullptr);
-  QLabel* reading = Ui().TabRida->lbRawFreq;
-  QWidget* setting = Ui().TabRida->edNetAddr;
+  QLabel* reading = Controls(*Ui().TabRida).lbRawFreq;
+  QWidget* setting = Controls(*Ui().TabRida).edNetAddr;
   const TPaintCounter counter({reading, tabBar, setting});
   ASSERT_TRUE(WaitUntil([&] { return counter.Paints(reading) >= 3; })) << "the readings change at each poll";
   EXPECT_EQ(counter.Paints(tabBar), 0);
@@ -130,7 +130,7 @@ TEST_F(FormMainTest, LivePolls_ofASensorInError_restyleTheLevelBarOnlyWhenTheErr
   sensor.Settings.Status = 131u << 16;
   TSimBus& bus = StartBus({sensor});
   ASSERT_TRUE(ShowConnected(bus, 7, 19200));
-  QProgressBar* bar = Ui().TabRida->pbTankLevel;
+  QProgressBar* bar = Controls(*Ui().TabRida).pbTankLevel;
   ASSERT_TRUE(WaitUntil([&] { return !bar->styleSheet().isEmpty(); })) << "the bar shows the error";
   struct TStyleCounter : QObject {
     int Changes = 0;
@@ -140,7 +140,7 @@ TEST_F(FormMainTest, LivePolls_ofASensorInError_restyleTheLevelBarOnlyWhenTheErr
     }
   } counter;
   bar->installEventFilter(&counter);
-  QLabel* reading = Ui().TabRida->lbRawFreq;
+  QLabel* reading = Controls(*Ui().TabRida).lbRawFreq;
   const QString firstRaw = reading->text();
   ASSERT_TRUE(WaitUntil([&] { return reading->text() != firstRaw; })) << "polls go on";
   EXPECT_EQ(counter.Changes, 0);
@@ -195,15 +195,15 @@ TEST_F(FormMainTest, FeatureGating_byFirmwareLevelAndBluetooth) {
   EXPECT_EQ(form.FirmwareLevel(), 136);
   for (const auto& [tag, controls] : tagged)
     for (QWidget* control : controls) EXPECT_EQ(control->isEnabled(), tag <= 136) << "1.36, tag " << tag;
-  EXPECT_FALSE(Ui().TabRida->cbActivateBT->isEnabled()) << "no Bluetooth module";
-  EXPECT_FALSE(Ui().TabFW->cbPinAdvertaising->isEnabled());
+  EXPECT_FALSE(Controls(*Ui().TabRida).cbActivateBT->isEnabled()) << "no Bluetooth module";
+  EXPECT_FALSE(Controls(*Ui().TabFW).cbPinAdvertaising->isEnabled());
 
   Ui().cbAddrDut->setCurrentIndex(1);
   emit Ui().cbAddrDut->activated(1);
   ASSERT_TRUE(WaitUntil([&] { return Ui().pFWVersion->text() == "PEMU-1.55"; }));
-  EXPECT_TRUE(Ui().TabRida->cbActivateBT->isEnabled());
-  EXPECT_TRUE(Ui().TabRida->edIDSmart->isEnabled());
-  EXPECT_TRUE(Ui().TabFW->cbPinAdvertaising->isEnabled());
+  EXPECT_TRUE(Controls(*Ui().TabRida).cbActivateBT->isEnabled());
+  EXPECT_TRUE(Controls(*Ui().TabRida).edIDSmart->isEnabled());
+  EXPECT_TRUE(Controls(*Ui().TabFW).cbPinAdvertaising->isEnabled());
 }
 
 TEST_F(FormMainTest, PortChange_endsTheOldLinkFirst_thenOpensTheNewOne_aFailedOpenLeavesNoLink) {
@@ -274,11 +274,11 @@ TEST_F(FormMainTest, CloseDuringAFirmwareUpdate_stopsBetweenBlocks) {
   TFormMain& form = Show({image});
   ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
   Ui().cbAddrDut->setEditText(QStringLiteral("7"));
-  QTest::mouseClick(Ui().TabRida->btReadSettings, Qt::LeftButton);
+  QTest::mouseClick(Controls(*Ui().TabRida).btReadSettings, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return SensorShown("1234567"); }));
   // What the firmware page's button posts.
   form.CurrentDut()->Post(WM_DUT_UPDATE_FIRMWARE);
-  ASSERT_TRUE(WaitUntil([&] { return Ui().TabFW->ProgressBar1->value() > 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return Controls(*Ui().TabFW).ProgressBar1->value() > 0; }));
 
   // The window asks first while an update runs; the user insists.
   bool asked = false;
@@ -303,7 +303,7 @@ TEST_F(FormMainTest, TypedAddress_outsideTheRange_isRefusedAtTheAddressBox) {
   for (const char* typed : {"0", "255", "", "000"}) {
     SCOPED_TRACE(typed);
     Ui().cbAddrDut->setEditText(QString::fromLatin1(typed));
-    QTest::mouseClick(Ui().TabRida->btReadSettings, Qt::LeftButton);
+    QTest::mouseClick(Controls(*Ui().TabRida).btReadSettings, Qt::LeftButton);
     auto* hint = form.findChild<QLabel*>(QStringLiteral("BalloonHint1"));
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->isVisible());
@@ -311,13 +311,13 @@ TEST_F(FormMainTest, TypedAddress_outsideTheRange_isRefusedAtTheAddressBox) {
     EXPECT_EQ(form.CurrentDut()->CurrentAddress(), NoAddress);
   }
   Ui().cbAddrDut->setEditText(QStringLiteral("7"));
-  QTest::mouseClick(Ui().TabRida->btReadSettings, Qt::LeftButton);
+  QTest::mouseClick(Controls(*Ui().TabRida).btReadSettings, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return SensorShown("1234567"); }));
   EXPECT_EQ(Ui().cbAddrDut->count(), 0) << "typed text is no list entry";
 
   // The level reading is a button that copies itself.
-  QTest::mouseClick(Ui().TabRida->sbLevelParrets, Qt::LeftButton);
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), Ui().TabRida->sbLevelParrets->text());
+  QTest::mouseClick(Controls(*Ui().TabRida).sbLevelParrets, Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), Controls(*Ui().TabRida).sbLevelParrets->text());
 }
 
 TEST_F(FormMainTest, CtrlAltReleased_showsTheAboutBoxOnce) {
@@ -345,7 +345,7 @@ TEST_F(FormMainTest, SettingsFile_closeWritesItsKeysAndKeepsOthers_exitWritesNot
   Show();
   ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
   EXPECT_EQ(Ui().cbBaudRate->currentIndex(), 3);
-  EXPECT_EQ(Ui().TabFW->edFileFW->count(), 3);
+  EXPECT_EQ(Controls(*Ui().TabFW).edFileFW->count(), 3);
 
   auto* exit = form_->findChild<QAction*>(QStringLiteral("N3"));
   ASSERT_NE(exit, nullptr);
@@ -424,13 +424,13 @@ TEST_F(FormMainTest, CommandLine_eraw_fillsTheFirmwareBox_absolutePathKeepsItsSl
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
   Show({"-" + image});
-  EXPECT_EQ(Ui().TabFW->edFileFW->currentText(), image);
+  EXPECT_EQ(Controls(*Ui().TabFW).edFileFW->currentText(), image);
   form_.reset();
   Show({image});
-  EXPECT_EQ(Ui().TabFW->edFileFW->currentText(), image);
+  EXPECT_EQ(Controls(*Ui().TabFW).edFileFW->currentText(), image);
   form_.reset();
   Show({capitals});
-  EXPECT_EQ(Ui().TabFW->edFileFW->currentText(), "");
+  EXPECT_EQ(Controls(*Ui().TabFW).edFileFW->currentText(), "");
 }
 
 // The adapter library's socket pointed at `socket` while the object lives.
@@ -515,7 +515,7 @@ TEST_F(FormMainTest, CloseWhileTheTransportBlocksPastTheStopWait_hidesAndWaitsFo
   form_->show();
   ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
   Ui().cbAddrDut->setEditText(QStringLiteral("7"));
-  QTest::mouseClick(Ui().TabRida->btReadSettings, Qt::LeftButton);
+  QTest::mouseClick(Controls(*Ui().TabRida).btReadSettings, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return SensorShown("1234567"); }));
   EXPECT_GT(OpenDescriptorsOn(PathOf(bus)), descriptorsBefore);
 
@@ -557,7 +557,7 @@ TEST_F(FormMainTest, Stability_beforeTheSensorNamesItsFirmware_followsTheHistory
   TDeviceList devices;
   TContactDut dut(transport, events, devices, 0);
   ASSERT_EQ(dut.FirmwareLevel(), 0);
-  QLabel* stability = Ui().TabRida->lbStableLevel;
+  QLabel* stability = Controls(*Ui().TabRida).lbStableLevel;
 
   paramDUT params;
   params.PrimaryData = 12345;
@@ -580,7 +580,7 @@ class FormMainSensorLoss : public TFormFixture {
     Show();
     ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
     Ui().cbAddrDut->setEditText(QStringLiteral("7"));
-    QTest::mouseClick(Ui().TabRida->btReadSettings, Qt::LeftButton);
+    QTest::mouseClick(Controls(*Ui().TabRida).btReadSettings, Qt::LeftButton);
     // The whole settings read first: silence in the middle of it is another story.
     ASSERT_TRUE(WaitUntil([&] { return Ui().StatusPanels[2]->text() == "Настройки считаны"; }));
   }
@@ -600,17 +600,17 @@ TEST_F(FormMainSensorLoss, SensorSilent_thenTheLinkEnds_idleLookWithThePumpOff) 
   ASSERT_TRUE(WaitUntil([&] { return Ui().lbErrorCode->text() == Disconnected; }))
       << Ui().lbErrorCode->text().toStdString();
   EXPECT_EQ(Ui().pSerNum->text(), "--------");
-  EXPECT_EQ(autoTare.lbStatePump->text(), "Насос выключен");
-  EXPECT_TRUE(autoTare.imPumpOff->isVisibleTo(&autoTare));
-  EXPECT_FALSE(autoTare.imPumpOn->isVisibleTo(&autoTare));
+  EXPECT_EQ(Controls(autoTare).lbStatePump->text(), "Насос выключен");
+  EXPECT_TRUE(Controls(autoTare).imPumpOff->isVisibleTo(&autoTare));
+  EXPECT_FALSE(Controls(autoTare).imPumpOn->isVisibleTo(&autoTare));
 
   // The user leaves the silent line for one that cannot be opened: the link ends and no other starts.
   autoTare.ShowPump(true);
   ChoosePort(missing_);
   ASSERT_TRUE(WaitUntil([&] { return form_->CurrentDut() == nullptr; }));
   EXPECT_EQ(Ui().lbErrorCode->text(), Disconnected);
-  EXPECT_EQ(autoTare.lbStatePump->text(), "Насос выключен");
-  EXPECT_TRUE(autoTare.imPumpOff->isVisibleTo(&autoTare));
+  EXPECT_EQ(Controls(autoTare).lbStatePump->text(), "Насос выключен");
+  EXPECT_TRUE(Controls(autoTare).imPumpOff->isVisibleTo(&autoTare));
   EXPECT_TRUE(Ui().cbListComPorts->isEnabled());
   EXPECT_FALSE(Ui().btFindDut->isEnabled());
 }

@@ -22,7 +22,7 @@ class LogPageTest : public TFormFixture {
   // "date|action|description" of every row between the captions and the trailing empty row.
   QStringList GridRows() const {
     QStringList rows;
-    const QTableWidget* grid = Page().sgLogTable;
+    const QTableWidget* grid = Controls(Page()).sgLogTable;
     for (int row = 1; row + 1 < grid->rowCount(); ++row) {
       QStringList cells;
       for (int column = 0; column < 3; ++column) cells.append(grid->item(row, column)->text());
@@ -39,8 +39,8 @@ class LogPageTest : public TFormFixture {
     return texts;
   }
   bool ReadShows(const QStringList& rows) {
-    QTest::mouseClick(Page().btReadLog, Qt::LeftButton);
-    return WaitUntil([&] { return GridRows() == rows && Page().sgLogTable->rowCount() == rows.size() + 2; });
+    QTest::mouseClick(Controls(Page()).btReadLog, Qt::LeftButton);
+    return WaitUntil([&] { return GridRows() == rows && Controls(Page()).sgLogTable->rowCount() == rows.size() + 2; });
   }
 };
 
@@ -67,7 +67,7 @@ TEST_F(LogPageTest, ReadExportAndClear_showTheSensorsJournal) {
   EXPECT_EQ(lines.last(), "");
 
   AnswerPasswordPrompt(*form_, QStringLiteral("rudobexa"));
-  QTest::mouseClick(Page().Button2, Qt::LeftButton);
+  QTest::mouseClick(Controls(Page()).Button2, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return Status() == "Лог очищен"; }));
   std::vector<TSimLogRecord> left;
   bus.Sensor(1).UpdateLog([&](TSimEventLog& log) { left = log.Records; });
@@ -84,10 +84,10 @@ TEST_F(LogPageTest, ReadOfAnEmptyJournal_clearsTheRowsOfTheReadBefore) {
   ASSERT_TRUE(ReadShows(Decoded(sensor.Log)));
 
   bus.Sensor(1).UpdateLog([](TSimEventLog& log) { log.Records.clear(); });
-  QTest::mouseClick(Page().btReadLog, Qt::LeftButton);
-  ASSERT_TRUE(WaitUntil([&] { return Status() == "Лог отсутствует" && Page().sgLogTable->rowCount() == 2; }));
-  EXPECT_EQ(Page().sgLogTable->item(1, 0), nullptr);
-  EXPECT_EQ(Page().sgLogTable->item(0, 0)->text(), "Дата");
+  QTest::mouseClick(Controls(Page()).btReadLog, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Status() == "Лог отсутствует" && Controls(Page()).sgLogTable->rowCount() == 2; }));
+  EXPECT_EQ(Controls(Page()).sgLogTable->item(1, 0), nullptr);
+  EXPECT_EQ(Controls(Page()).sgLogTable->item(0, 0)->text(), "Дата");
 }
 
 TEST_F(LogPageTest, InEnglish_rowsAndTheirExportShowTranslatedTextsWithTheirValues) {

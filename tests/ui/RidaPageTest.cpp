@@ -27,23 +27,23 @@ TSimSensorConfig RidaSensor() {
 
 // Texts every check accepts; each row of the table spoils one thing.
 void FillValidSettings(TRidaPage& page) {
-  page.edNetAddr->setText("7");
-  page.cbProtocolVersion->setCurrentIndex(0);
-  page.cbBaudRateRS->setCurrentIndex(page.cbBaudRateRS->findText("19200"));
-  page.cbFormatOut->setCurrentIndex(0);
-  page.edFullTank->setText("4000");
-  page.edEmptyTank->setText("100");
-  page.cbTypeSignal->setCurrentIndex(0);
+  Controls(page).edNetAddr->setText("7");
+  Controls(page).cbProtocolVersion->setCurrentIndex(0);
+  Controls(page).cbBaudRateRS->setCurrentIndex(Controls(page).cbBaudRateRS->findText("19200"));
+  Controls(page).cbFormatOut->setCurrentIndex(0);
+  Controls(page).edFullTank->setText("4000");
+  Controls(page).edEmptyTank->setText("100");
+  Controls(page).cbTypeSignal->setCurrentIndex(0);
   page.cbTypeSignalSelect();
-  page.edFreqOutFull->setText("2000");
-  page.edFreqOutEmpty->setText("500");
-  page.edTimeAveraging->setText("10");
-  page.edPassBT->clear();
-  page.cbAutoIssue->setCurrentIndex(0);
+  Controls(page).edFreqOutFull->setText("2000");
+  Controls(page).edFreqOutEmpty->setText("500");
+  Controls(page).edTimeAveraging->setText("10");
+  Controls(page).edPassBT->clear();
+  Controls(page).cbAutoIssue->setCurrentIndex(0);
   page.cbAutoIssueSelect();
-  page.edIntervalAutoIssue->setText("5");
-  page.edFullLevel->setText("4095");
-  page.edEmptyLevel->setText("0");
+  Controls(page).edIntervalAutoIssue->setText("5");
+  Controls(page).edFullLevel->setText("4095");
+  Controls(page).edEmptyLevel->setText("0");
 }
 
 // Calls `answer` from inside the password prompt's own loop once it shows.
@@ -63,7 +63,7 @@ class RidaPageTest : public TFormFixture {
  protected:
   QLabel* Balloon() const { return form_->findChild<QLabel*>(QStringLiteral("BalloonHint1")); }
   QString Status() const { return Ui().StatusPanels[2]->text(); }
-  void ClickWrite() { QTest::mouseClick(Ui().TabRida->btWriteSettings, Qt::LeftButton); }
+  void ClickWrite() { QTest::mouseClick(Controls(*Ui().TabRida).btWriteSettings, Qt::LeftButton); }
 };
 
 TEST_F(RidaPageTest, ValidationTable_firstFailure_showsItsTextAtItsFieldAndSendsNothing) {
@@ -79,50 +79,50 @@ TEST_F(RidaPageTest, ValidationTable_firstFailure_showsItsTextAtItsFieldAndSends
     QWidget* at;
   };
   const Row rows[] = {
-      {"empty address", [&] { page.edNetAddr->clear(); }, "Некорректное значение адреса", page.edNetAddr},
-      {"address with exponent", [&] { page.edNetAddr->setText("1e2"); }, "Некорректное значение адреса",
-       page.edNetAddr},
-      {"address 0", [&] { page.edNetAddr->setText("0"); }, "Адрес должен быть в диапазоне от 1 до 254", page.edNetAddr},
+      {"empty address", [&] { Controls(page).edNetAddr->clear(); }, "Некорректное значение адреса", Controls(page).edNetAddr},
+      {"address with exponent", [&] { Controls(page).edNetAddr->setText("1e2"); }, "Некорректное значение адреса",
+       Controls(page).edNetAddr},
+      {"address 0", [&] { Controls(page).edNetAddr->setText("0"); }, "Адрес должен быть в диапазоне от 1 до 254", Controls(page).edNetAddr},
       // A value set by the program is not cut to the box's three characters.
-      {"address 1000", [&] { page.edNetAddr->setText("1000"); }, "Адрес должен быть в диапазоне от 1 до 254",
-       page.edNetAddr},
-      {"no protocol", [&] { page.cbProtocolVersion->setCurrentIndex(-1); }, "Протокол не выбран",
-       page.cbProtocolVersion},
-      {"no reading format", [&] { page.cbFormatOut->setCurrentIndex(-1); }, "Некорректное значение", page.cbFormatOut},
-      {"no speed", [&] { page.cbBaudRateRS->setCurrentIndex(-1); }, "Некорректное значение скорости",
-       page.cbBaudRateRS},
-      {"full tank over 7 digits", [&] { page.edFullTank->setText("12345678"); }, "Некорректное значение",
-       page.edFullTank},
-      {"full tank negative", [&] { page.edFullTank->setText("-1"); }, "Некорректное значение", page.edFullTank},
-      {"no signal type", [&] { page.cbTypeSignal->setCurrentIndex(-1); }, "Некорректное значение", page.cbTypeSignal},
-      {"full frequency 50 Hz", [&] { page.edFreqOutFull->setText("50"); },
-       "Частота может быть в диапазоне от 100 до 3000 Гц", page.edFreqOutFull},
-      {"empty frequency hex", [&] { page.edFreqOutEmpty->setText("0x100"); }, "Некорректное значение",
-       page.edFreqOutEmpty},
-      {"empty tank empty", [&] { page.edEmptyTank->clear(); }, "Некорректное значение", page.edEmptyTank},
-      {"no averaging", [&] { page.edTimeAveraging->clear(); }, "Некорректное значение интервала",
-       page.edTimeAveraging},
-      {"averaging 201", [&] { page.edTimeAveraging->setText("201"); },
-       "Интервал усреднения должен быть в диапазоне от 1 до 200", page.edTimeAveraging},
-      {"short password", [&] { page.edPassBT->setText("abc"); }, "Пароль должен быть 8 символов", page.edPassBT},
-      {"default password", [&] { page.edPassBT->setText("rudobexa"); }, "Недопустимый пароль", page.edPassBT},
-      {"serial number as password", [&] { page.edPassBT->setText("12345678"); }, "Недопустимый пароль", page.edPassBT},
-      {"password outside Windows-1251", [&] { page.edPassBT->setText("abcdefg中"); }, "Недопустимый пароль",
-       page.edPassBT},
-      {"no output mode", [&] { page.cbAutoIssue->setCurrentIndex(-1); }, "Некорректное значение", page.cbAutoIssue},
-      {"output off, interval empty", [&] { page.edIntervalAutoIssue->clear(); }, "Некорректное значение интервала",
-       page.edIntervalAutoIssue},
-      {"interval 121", [&] { page.edIntervalAutoIssue->setText("121"); },
-       "Интервал должен быть в диапазоне от 1 до 120", page.edIntervalAutoIssue},
-      {"full level 65536", [&] { page.edFullLevel->setText("65536"); }, "Параметр должен быть в диапазоне 0 - 65535",
-       page.edFullLevel},
-      {"empty level text", [&] { page.edEmptyLevel->setText("nan"); }, "Некорректное значение", page.edEmptyLevel},
+      {"address 1000", [&] { Controls(page).edNetAddr->setText("1000"); }, "Адрес должен быть в диапазоне от 1 до 254",
+       Controls(page).edNetAddr},
+      {"no protocol", [&] { Controls(page).cbProtocolVersion->setCurrentIndex(-1); }, "Протокол не выбран",
+       Controls(page).cbProtocolVersion},
+      {"no reading format", [&] { Controls(page).cbFormatOut->setCurrentIndex(-1); }, "Некорректное значение", Controls(page).cbFormatOut},
+      {"no speed", [&] { Controls(page).cbBaudRateRS->setCurrentIndex(-1); }, "Некорректное значение скорости",
+       Controls(page).cbBaudRateRS},
+      {"full tank over 7 digits", [&] { Controls(page).edFullTank->setText("12345678"); }, "Некорректное значение",
+       Controls(page).edFullTank},
+      {"full tank negative", [&] { Controls(page).edFullTank->setText("-1"); }, "Некорректное значение", Controls(page).edFullTank},
+      {"no signal type", [&] { Controls(page).cbTypeSignal->setCurrentIndex(-1); }, "Некорректное значение", Controls(page).cbTypeSignal},
+      {"full frequency 50 Hz", [&] { Controls(page).edFreqOutFull->setText("50"); },
+       "Частота может быть в диапазоне от 100 до 3000 Гц", Controls(page).edFreqOutFull},
+      {"empty frequency hex", [&] { Controls(page).edFreqOutEmpty->setText("0x100"); }, "Некорректное значение",
+       Controls(page).edFreqOutEmpty},
+      {"empty tank empty", [&] { Controls(page).edEmptyTank->clear(); }, "Некорректное значение", Controls(page).edEmptyTank},
+      {"no averaging", [&] { Controls(page).edTimeAveraging->clear(); }, "Некорректное значение интервала",
+       Controls(page).edTimeAveraging},
+      {"averaging 201", [&] { Controls(page).edTimeAveraging->setText("201"); },
+       "Интервал усреднения должен быть в диапазоне от 1 до 200", Controls(page).edTimeAveraging},
+      {"short password", [&] { Controls(page).edPassBT->setText("abc"); }, "Пароль должен быть 8 символов", Controls(page).edPassBT},
+      {"default password", [&] { Controls(page).edPassBT->setText("rudobexa"); }, "Недопустимый пароль", Controls(page).edPassBT},
+      {"serial number as password", [&] { Controls(page).edPassBT->setText("12345678"); }, "Недопустимый пароль", Controls(page).edPassBT},
+      {"password outside Windows-1251", [&] { Controls(page).edPassBT->setText("abcdefg中"); }, "Недопустимый пароль",
+       Controls(page).edPassBT},
+      {"no output mode", [&] { Controls(page).cbAutoIssue->setCurrentIndex(-1); }, "Некорректное значение", Controls(page).cbAutoIssue},
+      {"output off, interval empty", [&] { Controls(page).edIntervalAutoIssue->clear(); }, "Некорректное значение интервала",
+       Controls(page).edIntervalAutoIssue},
+      {"interval 121", [&] { Controls(page).edIntervalAutoIssue->setText("121"); },
+       "Интервал должен быть в диапазоне от 1 до 120", Controls(page).edIntervalAutoIssue},
+      {"full level 65536", [&] { Controls(page).edFullLevel->setText("65536"); }, "Параметр должен быть в диапазоне 0 - 65535",
+       Controls(page).edFullLevel},
+      {"empty level text", [&] { Controls(page).edEmptyLevel->setText("nan"); }, "Некорректное значение", Controls(page).edEmptyLevel},
       {"equal levels",
        [&] {
-         page.edFullLevel->setText("500");
-         page.edEmptyLevel->setText("500");
+         Controls(page).edFullLevel->setText("500");
+         Controls(page).edEmptyLevel->setText("500");
        },
-       "Параметры не могут быть равны", page.edFullLevel},
+       "Параметры не могут быть равны", Controls(page).edFullLevel},
   };
   const QString statusBefore = Status();
   for (const Row& row : rows) {
@@ -150,12 +150,12 @@ TEST_F(RidaPageTest, WriteSettings_sensorConfirms_sensorHoldsTheNewValues) {
   ASSERT_TRUE(ShowConnected(bus, SensorAddress, SensorSpeed));
   TRidaPage& page = *Ui().TabRida;
   FillValidSettings(page);
-  page.edTimeAveraging->setText("33");
-  page.edFullTank->setText("5000");
-  page.cbTypeSignal->setCurrentIndex(1);  // "ШИМ": the frequencies are neither checked nor sent
-  page.edFreqOutFull->setText("50");
-  page.edPassBT->setText("Qw3rty78");
-  page.edFullLevel->setText("1000");
+  Controls(page).edTimeAveraging->setText("33");
+  Controls(page).edFullTank->setText("5000");
+  Controls(page).cbTypeSignal->setCurrentIndex(1);  // "ШИМ": the frequencies are neither checked nor sent
+  Controls(page).edFreqOutFull->setText("50");
+  Controls(page).edPassBT->setText("Qw3rty78");
+  Controls(page).edFullLevel->setText("1000");
   ClickWrite();
   ASSERT_TRUE(WaitUntil([&] { return Status() == "Настройки записаны"; }));
   const paramDUT values = bus.Sensor(SensorAddress).Values();
@@ -213,14 +213,14 @@ TEST_F(RidaPageTest, WriteSettings_passwordNotConfirmed_promptsAndCancelSendsNot
   // Someone else changed the password; losing the sensor for a moment drops the confirmed one.
   sensor.SetPassword("Abc12345");
   Ui().cbAddrDut->setEditText("8");
-  QTest::mouseClick(Ui().TabRida->btReadSettings, Qt::LeftButton);
+  QTest::mouseClick(Controls(*Ui().TabRida).btReadSettings, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return Status() == "Прибор не найден"; }));
   Ui().cbAddrDut->setEditText("7");
-  QTest::mouseClick(Ui().TabRida->btReadSettings, Qt::LeftButton);
-  ASSERT_TRUE(WaitUntil([&] { return Status() == "Прибор найден" && Ui().TabRida->btWriteSettings->isEnabled(); }));
+  QTest::mouseClick(Controls(*Ui().TabRida).btReadSettings, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Status() == "Прибор найден" && Controls(*Ui().TabRida).btWriteSettings->isEnabled(); }));
   ASSERT_FALSE(form_->CurrentDut()->PasswordAccepted());
   FillValidSettings(*Ui().TabRida);
-  Ui().TabRida->edTimeAveraging->setText("44");
+  Controls(*Ui().TabRida).edTimeAveraging->setText("44");
 
   AnswerNextPasswordPrompt([](TPasswordForm* prompt) { prompt->reject(); });
   ClickWrite();

@@ -112,25 +112,25 @@ TEST_F(ServicePageTest, FirmwareFile_chosenAgain_historyNewestFirstOnceEach_reje
   std::vector<std::uint8_t> spoilt = MakeErawFile("NAME-2.0", MakeFirmwarePayload(100));
   spoilt[20] ^= 0xFF;
   const QString broken = WriteImage("broken.eraw", spoilt);
-  EXPECT_EQ(page.lbVerFW->text(), "Неизвестна");
+  EXPECT_EQ(Controls(page).lbVerFW->text(), "Неизвестна");
 
   page.ChooseFirmwareFile(first);
-  EXPECT_EQ(page.lbVerFW->text(), "NAME-1.5b");
-  EXPECT_EQ(page.lbDateCreateFW->text(), "неизвестна");
+  EXPECT_EQ(Controls(page).lbVerFW->text(), "NAME-1.5b");
+  EXPECT_EQ(Controls(page).lbDateCreateFW->text(), "неизвестна");
   page.ChooseFirmwareFile(second);
-  EXPECT_EQ(page.lbVerFW->text(), "RLZR-10.34;");
-  EXPECT_EQ(page.lbDateCreateFW->text(), "07-11-2012 14:30:18");
-  EXPECT_EQ(Items(page.edFileFW), QStringList({second, first}));
+  EXPECT_EQ(Controls(page).lbVerFW->text(), "RLZR-10.34;");
+  EXPECT_EQ(Controls(page).lbDateCreateFW->text(), "07-11-2012 14:30:18");
+  EXPECT_EQ(Items(Controls(page).edFileFW), QStringList({second, first}));
   page.ChooseFirmwareFile(first);
-  EXPECT_EQ(Items(page.edFileFW), QStringList({first, second}));
-  EXPECT_EQ(page.edFileFW->currentText(), first);
+  EXPECT_EQ(Items(Controls(page).edFileFW), QStringList({first, second}));
+  EXPECT_EQ(Controls(page).edFileFW->currentText(), first);
 
   for (const QString& rejected : {broken, WorkFile("missing.eraw")}) {
     SCOPED_TRACE(rejected.toStdString());
     page.ChooseFirmwareFile(rejected);
-    EXPECT_EQ(page.edFileFW->currentText(), rejected);
-    EXPECT_EQ(Items(page.edFileFW), QStringList({first, second}));
-    EXPECT_EQ(page.lbVerFW->text(), "NAME-1.5b");
+    EXPECT_EQ(Controls(page).edFileFW->currentText(), rejected);
+    EXPECT_EQ(Items(Controls(page).edFileFW), QStringList({first, second}));
+    EXPECT_EQ(Controls(page).lbVerFW->text(), "NAME-1.5b");
   }
 }
 
@@ -146,8 +146,8 @@ TEST_F(ServicePageTest, FirmwareFile_payloadOver2MiB_saysSoInABoxAndIsNotKept) {
   page.ChooseFirmwareFile(huge);
   ASSERT_TRUE(WaitUntil([&] { return !said.isEmpty(); }));
   EXPECT_EQ(said, "Слишком большой размер блока прошивки");
-  EXPECT_EQ(page.edFileFW->count(), 0);
-  EXPECT_EQ(page.lbVerFW->text(), "Неизвестна");
+  EXPECT_EQ(Controls(page).edFileFW->count(), 0);
+  EXPECT_EQ(Controls(page).lbVerFW->text(), "Неизвестна");
 }
 
 TEST_F(ServicePageTest, FirmwareHistory_keptInTheSettingsFile_andTheLastFileShowsItsVersionAfterARestart) {
@@ -163,8 +163,8 @@ TEST_F(ServicePageTest, FirmwareHistory_keptInTheSettingsFile_andTheLastFileShow
   form_.reset();
 
   Show();
-  EXPECT_EQ(Items(Page().edFileFW), QStringList({second, first}));
-  EXPECT_EQ(Page().lbVerFW->text(), "NAME-2.1") << "checked at start, the page unseen";
+  EXPECT_EQ(Items(Controls(Page()).edFileFW), QStringList({second, first}));
+  EXPECT_EQ(Controls(Page()).lbVerFW->text(), "NAME-2.1") << "checked at start, the page unseen";
 }
 
 TEST_F(ServicePageTest, FirmwareFileAtStart_commandLineThenLastFileThenNothing_neverTheHistory) {
@@ -187,9 +187,9 @@ TEST_F(ServicePageTest, FirmwareFileAtStart_commandLineThenLastFileThenNothing_n
     SCOPED_TRACE(c.name);
     WriteIni(QStringLiteral("[COMMON]\nLastFile=%1\n[FILES]\n0=%2\n1=%3\n").arg(c.lastFile, older, last));
     Show(c.arguments);
-    EXPECT_EQ(Page().edFileFW->currentText(), c.shown);
-    EXPECT_EQ(Items(Page().edFileFW), QStringList({older, last}));
-    EXPECT_EQ(Page().lbVerFW->text(), c.version) << "checked at start, the page unseen";
+    EXPECT_EQ(Controls(Page()).edFileFW->currentText(), c.shown);
+    EXPECT_EQ(Items(Controls(Page()).edFileFW), QStringList({older, last}));
+    EXPECT_EQ(Controls(Page()).lbVerFW->text(), c.version) << "checked at start, the page unseen";
     form_.reset();
   }
 }
@@ -204,28 +204,28 @@ TEST_F(ServicePageTest, FirmwareUpdate_sendsTheImageWithProgress_otherButtonsWai
   const std::vector<std::uint8_t> payload = MakeFirmwarePayload(2000);
   Page().ChooseFirmwareFile(WriteImage("image.eraw", MakeErawFile("PEMU-1.56", payload)));
   std::vector<int> positions;
-  QObject::connect(Page().ProgressBar1, &QProgressBar::valueChanged, [&](int value) { positions.push_back(value); });
+  QObject::connect(Controls(Page()).ProgressBar1, &QProgressBar::valueChanged, [&](int value) { positions.push_back(value); });
 
-  Click(Page().btStartUpdateFW);
-  ASSERT_TRUE(WaitUntil([&] { return Page().ProgressBar1->value() > 0; }));
-  EXPECT_EQ(Page().ProgressBar1->maximum(), 2000);
-  EXPECT_FALSE(Ui().TabRida->btReadSettings->isEnabled());
-  EXPECT_FALSE(Page().btStartUpdateFW->isEnabled());
-  EXPECT_FALSE(Page().btGetHash->isEnabled());
-  EXPECT_FALSE(Page().btCalibr->isEnabled());
+  Click(Controls(Page()).btStartUpdateFW);
+  ASSERT_TRUE(WaitUntil([&] { return Controls(Page()).ProgressBar1->value() > 0; }));
+  EXPECT_EQ(Controls(Page()).ProgressBar1->maximum(), 2000);
+  EXPECT_FALSE(Controls(*Ui().TabRida).btReadSettings->isEnabled());
+  EXPECT_FALSE(Controls(Page()).btStartUpdateFW->isEnabled());
+  EXPECT_FALSE(Controls(Page()).btGetHash->isEnabled());
+  EXPECT_FALSE(Controls(Page()).btCalibr->isEnabled());
   // The status comes first, then the idle progress and the buttons.
-  ASSERT_TRUE(WaitUntil([&] { return StatusIs("Датчик обновлён") && Page().btStartUpdateFW->isEnabled(); }, 20000))
+  ASSERT_TRUE(WaitUntil([&] { return StatusIs("Датчик обновлён") && Controls(Page()).btStartUpdateFW->isEnabled(); }, 20000))
       << Status().toStdString();
 
   EXPECT_EQ(bus.Sensor(7).BootLoader().InstalledImage(), payload);
   for (const int offset : {504, 1008, 1512, 2000})
     EXPECT_NE(std::find(positions.begin(), positions.end(), offset), positions.end()) << offset;
-  EXPECT_EQ(Page().ProgressBar1->maximum(), 10);
-  EXPECT_EQ(Page().ProgressBar1->value(), 0);
-  EXPECT_TRUE(Ui().TabRida->btReadSettings->isEnabled());
-  EXPECT_TRUE(Page().btStartUpdateFW->isEnabled());
-  EXPECT_TRUE(Page().btGetHash->isEnabled());
-  EXPECT_TRUE(Page().btCalibr->isEnabled());
+  EXPECT_EQ(Controls(Page()).ProgressBar1->maximum(), 10);
+  EXPECT_EQ(Controls(Page()).ProgressBar1->value(), 0);
+  EXPECT_TRUE(Controls(*Ui().TabRida).btReadSettings->isEnabled());
+  EXPECT_TRUE(Controls(Page()).btStartUpdateFW->isEnabled());
+  EXPECT_TRUE(Controls(Page()).btGetHash->isEnabled());
+  EXPECT_TRUE(Controls(Page()).btCalibr->isEnabled());
 }
 
 TEST_F(ServicePageTest, FirmwareUpdate_refusedBlock_failsWithoutFinish_andTheNextUpdateStartsAfresh) {
@@ -237,13 +237,13 @@ TEST_F(ServicePageTest, FirmwareUpdate_refusedBlock_failsWithoutFinish_andTheNex
   TSimBootLoader& bootLoader = bus.Sensor(7).BootLoader();
   bootLoader.RejectBlock(1);
 
-  Click(Page().btStartUpdateFW);
-  ASSERT_TRUE(WaitUntil([&] { return StatusIs("Ошибка обновления") && Page().btStartUpdateFW->isEnabled(); }))
+  Click(Controls(Page()).btStartUpdateFW);
+  ASSERT_TRUE(WaitUntil([&] { return StatusIs("Ошибка обновления") && Controls(Page()).btStartUpdateFW->isEnabled(); }))
       << Status().toStdString();
   EXPECT_EQ(bootLoader.Requests(CMD_FW_FINISH), 0u) << "an image that did not arrive whole is not started";
   EXPECT_TRUE(bootLoader.InstalledImage().empty());
 
-  Click(Page().btStartUpdateFW);
+  Click(Controls(Page()).btStartUpdateFW);
   ASSERT_TRUE(WaitUntil([&] { return StatusIs("Датчик обновлён"); }, 20000)) << Status().toStdString();
   EXPECT_EQ(bootLoader.InstalledImage(), payload);
 }
@@ -264,22 +264,22 @@ TEST_F(ServicePageTest, PasswordReset_hashThenWrongAndRightCode_onlyTheRightOneR
     file.write("qwerty12");
   }
 
-  Click(Page().btGetHash);
+  Click(Controls(Page()).btGetHash);
   ASSERT_TRUE(WaitUntil([&] { return StatusIs("HASH получен"); })) << Status().toStdString();
   const TSensorHash hash = SimSensorHash(1234567);
-  EXPECT_EQ(Page().edDutHash->text().toStdString(), HashText(hash));
+  EXPECT_EQ(Controls(Page()).edDutHash->text().toStdString(), HashText(hash));
 
-  TypeText(Page().edResetHash, QString(32, u'0'));
-  Click(Page().btResetPass);
+  TypeText(Controls(Page()).edResetHash, QString(32, u'0'));
+  Click(Controls(Page()).btResetPass);
   ASSERT_TRUE(WaitUntil([&] { return StatusIs("Ошибка сброса пароля"); })) << Status().toStdString();
   EXPECT_EQ(sensor.Values().Password, "qwerty12");
   EXPECT_TRUE(QFile::exists(passwordFile));
 
   const TResetCode code = SimResetCode(hash);
-  Page().edResetHash->clear();
+  Controls(Page()).edResetHash->clear();
   // Lower-case digits are read as well.
-  TypeText(Page().edResetHash, QByteArray(reinterpret_cast<const char*>(code.data()), code.size()).toHex());
-  Click(Page().btResetPass);
+  TypeText(Controls(Page()).edResetHash, QByteArray(reinterpret_cast<const char*>(code.data()), code.size()).toHex());
+  Click(Controls(Page()).btResetPass);
   ASSERT_TRUE(WaitUntil([&] { return StatusIs("Пароль сброшен на rudobexa"); })) << Status().toStdString();
   EXPECT_EQ(sensor.Values().Password, "rudobexa");
   EXPECT_FALSE(QFile::exists(passwordFile));
@@ -294,19 +294,19 @@ TEST_F(ServicePageTest, InclinometerCalibration_threeSteps_zeroFirstThenTheHalve
   TSimSensor& sensor = bus.Sensor(7);
   ASSERT_NO_FATAL_FAILURE(FreezeAngles(sensor, 3, -2));
 
-  Click(Page().btCalibr);
+  Click(Controls(Page()).btCalibr);
   ASSERT_TRUE(WaitUntil([&] { return StatusIs("Калибровка записана"); })) << Status().toStdString();
   EXPECT_EQ(sensor.SettingsCommands().InclinometerZero().Roll, 0);
-  EXPECT_EQ(Page().btCalibr->text(), "Далее");
-  EXPECT_EQ(Page().lbHint->text(), "Поверните датчик вокруг оси на 180° и нажмите далее");
+  EXPECT_EQ(Controls(Page()).btCalibr->text(), "Далее");
+  EXPECT_EQ(Controls(Page()).lbHint->text(), "Поверните датчик вокруг оси на 180° и нажмите далее");
 
-  Click(Page().btCalibr);
-  EXPECT_EQ(Page().btCalibr->text(), "Завершить");
-  EXPECT_EQ(Page().lbHint->text(), "Верните датчик в первоначальное положение и завершите калибровку");
+  Click(Controls(Page()).btCalibr);
+  EXPECT_EQ(Controls(Page()).btCalibr->text(), "Завершить");
+  EXPECT_EQ(Controls(Page()).lbHint->text(), "Верните датчик в первоначальное положение и завершите калибровку");
   ASSERT_NO_FATAL_FAILURE(FreezeAngles(sensor, -1, -5));
   Ui().StatusPanels[2]->clear();
-  Click(Page().btCalibr);
-  EXPECT_EQ(Page().btCalibr->text(), "Начать калибровку");
+  Click(Controls(Page()).btCalibr);
+  EXPECT_EQ(Controls(Page()).btCalibr->text(), "Начать калибровку");
   ASSERT_TRUE(WaitUntil([&] { return StatusIs("Калибровка записана"); })) << Status().toStdString();
   EXPECT_EQ(sensor.SettingsCommands().InclinometerZero().Roll, 1);
   EXPECT_EQ(sensor.SettingsCommands().InclinometerZero().Pitch, -3);
@@ -318,17 +318,17 @@ TEST_F(ServicePageTest, InclinometerCalibration_halfSumBeyondASignedByte_isRefus
   OpenPanel(TServicePage::InclinometerPanel);
   TSimSensor& sensor = bus.Sensor(7);
   ASSERT_NO_FATAL_FAILURE(FreezeAngles(sensor, 300, -300));
-  ASSERT_TRUE(WaitUntil([&] { return Page().imAngle->MarkerPosition().has_value(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Controls(Page()).imAngle->MarkerPosition().has_value(); }));
   const int edge = TInclinometerTarget::PictureSidePx - TInclinometerTarget::MarkerSidePx;
-  EXPECT_EQ(Page().imAngle->MarkerPosition(), QPoint(edge, 0));
+  EXPECT_EQ(Controls(Page()).imAngle->MarkerPosition(), QPoint(edge, 0));
 
-  Click(Page().btCalibr);
+  Click(Controls(Page()).btCalibr);
   ASSERT_TRUE(WaitUntil([&] { return StatusIs("Калибровка записана"); })) << Status().toStdString();
-  Click(Page().btCalibr);
-  Click(Page().btCalibr);
+  Click(Controls(Page()).btCalibr);
+  Click(Controls(Page()).btCalibr);
   EXPECT_EQ(HintText(), "Поправка вне диапазона от -128 до 127: калибровка не записана");
-  EXPECT_EQ(Page().btCalibr->text(), "Начать калибровку");
-  EXPECT_EQ(Page().lbHint->text(),
+  EXPECT_EQ(Controls(Page()).btCalibr->text(), "Начать калибровку");
+  EXPECT_EQ(Controls(Page()).lbHint->text(),
             "Для начала процесса калибровки инклинометра установите датчик в бак и нажмите кнопку");
   ASSERT_NO_FATAL_FAILURE(DrainThread());
   EXPECT_EQ(sensor.SettingsCommands().WriteRequests(), 1u) << "only the zeroing went out";
@@ -338,11 +338,11 @@ TEST_F(ServicePageTest, InclinometerCalibration_zeroingTheSensorRefused_startsOv
   TSimBus& bus = StartBus({Sensor(7, 19200)});
   ASSERT_TRUE(ShowConnected(bus, 7, 19200));
   OpenPanel(TServicePage::InclinometerPanel);
-  Click(Page().btCalibr);
-  ASSERT_EQ(Page().btCalibr->text(), "Далее");
+  Click(Controls(Page()).btCalibr);
+  ASSERT_EQ(Controls(Page()).btCalibr->text(), "Далее");
   Page().CalibrationWriteEnded(false);
-  EXPECT_EQ(Page().btCalibr->text(), "Начать калибровку");
-  EXPECT_EQ(Page().lbHint->text(),
+  EXPECT_EQ(Controls(Page()).btCalibr->text(), "Начать калибровку");
+  EXPECT_EQ(Controls(Page()).lbHint->text(),
             "Для начала процесса калибровки инклинометра установите датчик в бак и нажмите кнопку");
 }
 
@@ -358,7 +358,7 @@ TEST_F(ServicePageTest, PasswordPromptCancelled_neitherZeroingNorMonitorWriteIsS
   ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
   Ui().cbAddrDut->setEditText(QStringLiteral("7"));
   OpenPanel(TServicePage::PasswordResetPanel);
-  Click(Page().btGetHash);
+  Click(Controls(Page()).btGetHash);
   ASSERT_TRUE(WaitUntil([&] { return SensorShown("1234567") && StatusIs("HASH получен"); }));
   int prompts = 0;
   auto cancelPrompt = [&] {
@@ -371,15 +371,15 @@ TEST_F(ServicePageTest, PasswordPromptCancelled_neitherZeroingNorMonitorWriteIsS
   };
 
   OpenPanel(TServicePage::InclinometerPanel);
-  ASSERT_TRUE(WaitUntil([&] { return Page().btCalibr->isEnabled(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Controls(Page()).btCalibr->isEnabled(); }));
   cancelPrompt();
-  Click(Page().btCalibr);
+  Click(Controls(Page()).btCalibr);
   EXPECT_EQ(prompts, 1);
-  EXPECT_EQ(Page().btCalibr->text(), "Начать калибровку");
+  EXPECT_EQ(Controls(Page()).btCalibr->text(), "Начать калибровку");
   OpenPanel(TServicePage::MonitorLinkPanel);
-  ASSERT_TRUE(WaitUntil([&] { return Page().btSetPinAdvertaising->isEnabled(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Controls(Page()).btSetPinAdvertaising->isEnabled(); }));
   cancelPrompt();
-  Click(Page().btSetPinAdvertaising);
+  Click(Controls(Page()).btSetPinAdvertaising);
   EXPECT_EQ(prompts, 2);
   ASSERT_NO_FATAL_FAILURE(DrainThread());
   EXPECT_EQ(bus.Sensor(7).SettingsCommands().WriteRequests(), 0u);
@@ -392,9 +392,9 @@ TEST_F(ServicePageTest, MonitorLink_pinRules_badPinsHintAndSendNothing_goodPinAn
   ASSERT_TRUE(ShowConnected(bus, 7, 19200));
   OpenPanel(TServicePage::MonitorLinkPanel);
   TSimSensor& sensor = bus.Sensor(7);
-  ASSERT_TRUE(WaitUntil([&] { return Page().btSetPinAdvertaising->isEnabled(); }));
-  Page().cbPinAdvertaising->click();
-  ASSERT_TRUE(Page().edPinAdvertaising->isEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return Controls(Page()).btSetPinAdvertaising->isEnabled(); }));
+  Controls(Page()).cbPinAdvertaising->click();
+  ASSERT_TRUE(Controls(Page()).edPinAdvertaising->isEnabled());
 
   const struct {
     const char* pin;
@@ -408,16 +408,16 @@ TEST_F(ServicePageTest, MonitorLink_pinRules_badPinsHintAndSendNothing_goodPinAn
   };
   for (const auto& rule : refused) {
     SCOPED_TRACE(rule.pin);
-    Page().edPinAdvertaising->clear();
-    TypeText(Page().edPinAdvertaising, QString::fromUtf8(rule.pin));
-    Click(Page().btSetPinAdvertaising);
+    Controls(Page()).edPinAdvertaising->clear();
+    TypeText(Controls(Page()).edPinAdvertaising, QString::fromUtf8(rule.pin));
+    Click(Controls(Page()).btSetPinAdvertaising);
     EXPECT_EQ(HintText(), QString::fromUtf8(rule.hint));
   }
 
-  Page().edPinAdvertaising->clear();
-  TypeText(Page().edPinAdvertaising, QStringLiteral("A1b2"));
-  Page().cbOldFormatEnable->click();
-  Click(Page().btSetPinAdvertaising);
+  Controls(Page()).edPinAdvertaising->clear();
+  TypeText(Controls(Page()).edPinAdvertaising, QStringLiteral("A1b2"));
+  Controls(Page()).cbOldFormatEnable->click();
+  Click(Controls(Page()).btSetPinAdvertaising);
   ASSERT_TRUE(WaitUntil([&] { return StatusIs("Настройки записаны"); })) << Status().toStdString();
   EXPECT_EQ(sensor.SettingsCommands().WriteRequests(), 1u);
   paramDUT values = sensor.Values();
@@ -426,8 +426,8 @@ TEST_F(ServicePageTest, MonitorLink_pinRules_badPinsHintAndSendNothing_goodPinAn
   EXPECT_TRUE(values.OldFormat);
 
   // Without a PIN required only the flags change; the sensor keeps its PIN.
-  Page().cbPinAdvertaising->click();
-  Click(Page().btSetPinAdvertaising);
+  Controls(Page()).cbPinAdvertaising->click();
+  Click(Controls(Page()).btSetPinAdvertaising);
   ASSERT_TRUE(WaitUntil(
       [&] { return sensor.SettingsCommands().WriteRequests() == 2u && !sensor.Values().PinEnabled; }));
   values = sensor.Values();

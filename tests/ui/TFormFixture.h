@@ -2,12 +2,8 @@
 // A main window on the offscreen platform with its own program folder (and "PEMURida.ini") and working folder,
 // and simulated sensors on real pseudo-terminals: what every window test starts from.
 
-#include "TAutoTarePage.h"
+#include "NamedControls.h"
 #include "TFormMain.h"
-#include "TLogPage.h"
-#include "TRidaPage.h"
-#include "TServicePage.h"
-#include "TTarePage.h"
 #include "SimSensorSetup.h"
 #include "TSimBus.h"
 #include "TTokenStore.h"
@@ -48,15 +44,6 @@ inline TContactTimings FastTimings() {
 
 inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = BoundMs) {
   return QTest::qWaitFor(condition, timeoutMs);
-}
-
-// A control of `window` by its objectName, as a user's tools and the translations find it; a test failure when
-// there is none.
-template <class T>
-T* NamedControl(const QObject& window, const QString& name) {
-  T* control = window.findChild<T*>(name);
-  EXPECT_NE(control, nullptr) << name.toStdString();
-  return control;
 }
 
 // The main window's strip, pages and status panels.
@@ -159,7 +146,7 @@ class TFormFixture : public ::testing::Test {
     Show(std::move(arguments));
     if (!WaitUntil([&] { return LinkReady(); })) return false;
     Ui().cbAddrDut->setEditText(QString::number(address));
-    QTest::mouseClick(Ui().TabRida->btReadSettings, Qt::LeftButton);
+    QTest::mouseClick(Controls(*Ui().TabRida).btReadSettings, Qt::LeftButton);
     const QString serial = QString::number(bus.Sensor(address).SerialNumber());
     return WaitUntil([&] { return SensorShown(serial) && Ui().StatusPanels[2]->text() == "Настройки считаны"; });
   }

@@ -17,16 +17,16 @@ class TarePageTest : public TFormFixture {
   TTarePage& Page() const { return *Ui().TabTare; }
   QString Status() const { return Ui().StatusPanels[2]->text(); }
   QString Cell(int row, int column) const {
-    const QTableWidgetItem* cell = Page().sgTareTable->item(row, column);
+    const QTableWidgetItem* cell = Controls(Page()).sgTareTable->item(row, column);
     return cell ? cell->text() : QString();
   }
   void SetCell(int row, int column, const QString& text) const {
-    Page().sgTareTable->setItem(row, column, new QTableWidgetItem(text));
+    Controls(Page()).sgTareTable->setItem(row, column, new QTableWidgetItem(text));
   }
   // The grid's volume and raw texts, row by row.
   QStringList GridPoints() const {
     QStringList points;
-    for (int row = 1; row < Page().sgTareTable->rowCount(); ++row)
+    for (int row = 1; row < Controls(Page()).sgTareTable->rowCount(); ++row)
       points.append(Cell(row, 1) + u'|' + Cell(row, 2));
     return points;
   }
@@ -43,32 +43,32 @@ TEST_F(TarePageTest, ReadEditWriteReadBack_sensorKeepsTheEditedTable) {
   TSimBus& bus = StartBus({sensor});
   ASSERT_TRUE(ShowConnected(bus, 1, 19200));
 
-  QTest::mouseClick(Page().btReadTare, Qt::LeftButton);
+  QTest::mouseClick(Controls(Page()).btReadTare, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return Status() == "Тарировка считана" && GridPoints().size() == 3; }));
   EXPECT_EQ(GridPoints(), QStringList({"0|1000", "10|1317", "20|1634"}));
-  ASSERT_TRUE(WaitUntil([&] { return Page().chTareTable->Points().size() == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return Controls(Page()).chTareTable->Points().size() == 3; }));
 
   // A comma typed into a read table, and a new point added with Down from the last row.
   SetCell(2, 1, QStringLiteral("12,5"));
-  Page().sgTareTable->setFocus();
-  Page().sgTareTable->setCurrentCell(3, 2);
-  QTest::keyClick(Page().sgTareTable, Qt::Key_Down);
-  ASSERT_EQ(Page().sgTareTable->rowCount(), 5);
-  EXPECT_EQ(Page().sgTareTable->item(4, 0)->text(), "4");
+  Controls(Page()).sgTareTable->setFocus();
+  Controls(Page()).sgTareTable->setCurrentCell(3, 2);
+  QTest::keyClick(Controls(Page()).sgTareTable, Qt::Key_Down);
+  ASSERT_EQ(Controls(Page()).sgTareTable->rowCount(), 5);
+  EXPECT_EQ(Controls(Page()).sgTareTable->item(4, 0)->text(), "4");
   SetCell(4, 1, QStringLiteral("30.29"));
   SetCell(4, 2, QStringLiteral("1951"));
 
   AnswerPasswordPrompt(*form_, QStringLiteral("rudobexa"));
-  QTest::mouseClick(Page().btWriteTare, Qt::LeftButton);
-  EXPECT_FALSE(Page().sgTareTable->isEnabled()) << "the table rests until the write has ended";
+  QTest::mouseClick(Controls(Page()).btWriteTare, Qt::LeftButton);
+  EXPECT_FALSE(Controls(Page()).sgTareTable->isEnabled()) << "the table rests until the write has ended";
   ASSERT_TRUE(WaitUntil([&] { return Status() == "Таблица тарировки записана" && StoredTare(bus).size() == 4; }));
   const std::vector<TSimTarePoint> stored = StoredTare(bus);
   EXPECT_EQ(stored[1], (TSimTarePoint{1250, 1317}));
   EXPECT_EQ(stored[3], (TSimTarePoint{3029, 1951}));
-  EXPECT_TRUE(WaitUntil([&] { return Page().sgTareTable->isEnabled(); })) << "editable again once the write ended";
+  EXPECT_TRUE(WaitUntil([&] { return Controls(Page()).sgTareTable->isEnabled(); })) << "editable again once the write ended";
 
   Page().ShowInitialLook();
-  QTest::mouseClick(Page().btReadTare, Qt::LeftButton);
+  QTest::mouseClick(Controls(Page()).btReadTare, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return GridPoints().size() == 4; }));
   EXPECT_EQ(GridPoints(), QStringList({"0|1000", "12.5|1317", "20|1634", "30.29|1951"}));
 }
@@ -79,7 +79,7 @@ TEST_F(TarePageTest, SaveThenLoad_givesTheSameTableFromANamedFileInTheTareFolder
   Page().ShowMovedPoints({{"0", "1000", ""}, {"10,5", "1317", ""}, {"20.25", "1634", ""}});
   const QStringList saved = GridPoints();
 
-  QTest::mouseClick(Page().btSaveTareTableToFile, Qt::LeftButton);
+  QTest::mouseClick(Controls(Page()).btSaveTareTableToFile, Qt::LeftButton);
   EXPECT_EQ(Status(), "Тарировка сохранена в файл");
   const QStringList files = QDir(QStringLiteral("Tare")).entryList({"PEMU-1234567(1)_*.txt"}, QDir::Files);
   ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();

@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "ControlNames.h"
 #include "GridLook.h"
+#include "LiveStatusFormat.h"
 #include "LocalTime.h"
 #include "PageControls.h"
 #include "PlainNumber.h"
@@ -32,6 +33,10 @@ constexpr int PointCountChars = 3;
 // Caption row, current-values row, caption row of the points, and the empty row that always ends the points.
 constexpr int EmptyGridRows = 4;
 constexpr int FirstPointRow = 3;
+constexpr int CurrentValuesRow = 1;
+constexpr int CurrentLitresColumn = 1;
+constexpr int CurrentLevelColumn = 2;
+constexpr int CurrentOutputColumn = 3;
 // What a serial-number panel shows without a sensor.
 const QString NoSerialNumber = QStringLiteral("--------");
 
@@ -45,6 +50,13 @@ void SetPointCell(QTableWidget* grid, int row, int column, const QString& text) 
   auto* cell = new QTableWidgetItem(text);
   cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   grid->setItem(row, column, cell);
+}
+
+void SetCurrentValue(QTableWidget* grid, int column, const QString& text) {
+  if (CurrentValuesRow >= grid->rowCount() || column >= grid->columnCount()) return;
+  QTableWidgetItem* item = grid->item(CurrentValuesRow, column);
+  if (item == nullptr) grid->setItem(CurrentValuesRow, column, item = new QTableWidgetItem);
+  item->setText(text);
 }
 
 QLabel* MakePumpPicture(QWidget* parent, const char* name, bool running, const QString& description) {
@@ -92,6 +104,45 @@ void TAutoTarePage::ShowPump(bool running) {
   imPumpOn->setVisible(running);
   imPumpOff->setVisible(!running);
   lbStatePump->setText(running ? tr("Насос запущен") : tr("Насос выключен"));
+}
+
+void TAutoTarePage::ShowCurrentLitres(double litres) {
+  SetCurrentValue(sgAutoTareTable, CurrentLitresColumn, QString::number(litres, 'f', 2));
+}
+
+void TAutoTarePage::ShowCurrentLevel(std::uint16_t level) {
+  SetCurrentValue(sgAutoTareTable, CurrentLevelColumn, QString::number(level));
+}
+
+void TAutoTarePage::ShowCurrentOutput(const QString& text) {
+  SetCurrentValue(sgAutoTareTable, CurrentOutputColumn, text);
+}
+
+void TAutoTarePage::EnableTaring() {
+  btTare->setEnabled(true);
+  btTarePause->setEnabled(true);
+}
+
+void TAutoTarePage::ShowTaringState(bool running, bool paused) {
+  if (running) {
+    btTare->setText(TLiveStatusTexts::tr("Остановить"));
+    btTarePause->setText(paused ? TLiveStatusTexts::tr("Продолжить") : TLiveStatusTexts::tr("Пауза"));
+  } else {
+    btTare->setText(TLiveStatusTexts::tr("Тарировать"));
+    btTarePause->setText(TLiveStatusTexts::tr("Пауза"));
+  }
+}
+
+void TAutoTarePage::ShowSensorSettings(const TAutoTareSettings& settings) {
+  edVolumeTank->setText(QString::number(settings.TankLitres));
+  edColPoint->setText(QString::number(settings.Intervals));
+  edVolumeBarrel->setText(QString::number(settings.BarrelLitres));
+}
+
+void TAutoTarePage::ShowDisconnected() {
+  ShowPump(false);
+  btTare->setEnabled(false);
+  btTarePause->setEnabled(false);
 }
 
 void TAutoTarePage::ShowInitialLook() {

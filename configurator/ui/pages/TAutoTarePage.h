@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,20 @@ class TAutoTarePage : public QWidget {
   void ShowAutoTareFlowRate(double litresPerMinute);
   void AutoTareCommandDone(int messageId, bool succeeded);
 
+  // The page's part of a decoded reply. The grid's current-values row while a run goes on: the litres pumped,
+  // the level and the output.
+  void ShowCurrentLitres(double litres);
+  void ShowCurrentLevel(std::uint16_t level);
+  void ShowCurrentOutput(const QString& text);
+  // A sensor whose firmware can tare: start and pause usable.
+  void EnableTaring();
+  // The buttons' captions for the run's state.
+  void ShowTaringState(bool running, bool paused);
+  // The run's settings kept in the sensor.
+  void ShowSensorSettings(const TAutoTareSettings& settings);
+  // No sensor answers: pump off, start and pause unusable.
+  void ShowDisconnected();
+
   // The page's part of the settings file: the tank, the number of points and the barrel.
   void LoadSettings(const TAppSettings& settings);
   void SaveSettings(TAppSettingsOnClose& settings) const;
@@ -63,6 +78,17 @@ class TAutoTarePage : public QWidget {
   // No run: pump off, idle captions, the grid with its caption rows and no point.
   void ShowInitialLook();
 
+ private:
+  void BuildSettingsGroups();
+  void BuildRunReadings();
+  void LayOutPage();
+  // The first failed check shown at its box, or the settings the taring is started with.
+  std::optional<TAutoTareSettings> CheckedSettings();
+  // Usable again once the thread has answered a posted command.
+  void SetCommandButtonsEnabled(bool enabled);
+
+  TPageHost* host_ = nullptr;
+
   QGroupBox* GroupBox3;
   QLabel* Label26;
   QLineEdit* edVolumeTank;
@@ -85,15 +111,4 @@ class TAutoTarePage : public QWidget {
   QPushButton* btTarePause;
   QPushButton* btSaveTare;
   QPushButton* btMoveTableToTareTable;
-
- private:
-  void BuildSettingsGroups();
-  void BuildRunReadings();
-  void LayOutPage();
-  // The first failed check shown at its box, or the settings the taring is started with.
-  std::optional<TAutoTareSettings> CheckedSettings();
-  // Usable again once the thread has answered a posted command.
-  void SetCommandButtonsEnabled(bool enabled);
- private:
-  TPageHost* host_ = nullptr;
 };

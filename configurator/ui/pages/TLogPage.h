@@ -35,12 +35,14 @@ class TLogPage : public QWidget {
   // directly; the file is replaced only once it is whole. The status line tells the outcome.
   bool ExportLogCsv(const QString& path);
 
+ private:
+  TPageHost* host_ = nullptr;
+
   QTableWidget* sgLogTable;
   QPushButton* btReadLog;
   QPushButton* Button2;
   QPushButton* btExportLogCsv;
- private:
-  TPageHost* host_ = nullptr;
+
   // Set when a read has cleared the grid for its rows; a read that never got so far ends with the grid empty.
   bool readClearedTable_ = false;
 };

@@ -1,18 +1,23 @@
 #include "TRidaPage.h"
 
+#include "ControlLook.h"
 #include "ControlNames.h"
 #include "LineSpeedItems.h"
+#include "LiveStatusFormat.h"
 #include "PageControls.h"
 #include "PasswordCodec.h"
 #include "PlainNumber.h"
 #include "SensorFeatures.h"
 #include "SensorLimits.h"
+#include "SensorParamIds.h"
 #include "TInputFilter.h"
 #include "TShowSecretAction.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -40,6 +46,16 @@ constexpr int VoltsChars = 5;
 // Signal type "Частота": the only one that uses the two output frequencies.
 constexpr int FrequencySignalIndex = 0;
 constexpr int AutoIssueOffIndex = 0;
+constexpr std::uint8_t AutoIssueModes = 3;
+constexpr std::uint32_t MaxAutoIssueIntervalSeconds = 120;
+constexpr std::uint8_t ProtocolItems = 2;
+constexpr std::uint8_t OutputFormatItems = 3;
+constexpr std::uint8_t LastFreqMode = 3;
+constexpr int OutputRange1023 = 1;
+// The level's full scale in level units, for the bar of a remote read.
+constexpr int MaxLevelUnits = 4095;
+constexpr unsigned ProbeLengthShift = 2;
+constexpr unsigned ProbeLengthMask = 0x7;
 
 // QLineEdit's own default: no cut for texts the program sets.
 constexpr int UnlimitedChars = 32767;
@@ -97,7 +113,22 @@ TRidaPage::TRidaPage(QWidget* parent) : QWidget(parent) {
   connect(btGenPass, &QPushButton::clicked, this, &TRidaPage::btGenPassClick);
   connect(btFullTankSave, &QPushButton::clicked, this, &TRidaPage::btFullTankSaveClick);
   connect(btEmptyTankSave, &QPushButton::clicked, this, &TRidaPage::btEmptyTankSaveClick);
+  connect(btReadSettings, &QPushButton::clicked, this, &TRidaPage::ReadSettingsClicked);
+  connect(btSrvCommand, &QPushButton::clicked, this, &TRidaPage::RemoteConfigurationClicked);
+  // A click on a reading copies it.
+  for (QToolButton* reading : {sbLevelParrets, sbOutFreq}) {
+    connect(reading, &QToolButton::clicked, this,
+            [reading] { QGuiApplication::clipboard()->setText(reading->text()); });
+  }
   ShowInitialLook();
+}
+
+TRidaPage::TSettingsControls TRidaPage::SettingsControls() const {
+  return {edIDSmart,         edFullTank,     edEmptyTank,  edTimeAveraging,
+          edNetAddr,         cbBaudRateRS,   cbAutoIssue,  edIntervalAutoIssue,
+          cbProtocolVersion, cbFormatOut,    gbFreq,       cbTypeSignal,
+          edFreqOutFull,     edFreqOutEmpty, gbAnalogOut,  edFullTankAnalog,
+          edEmptyTankAnalog, edPassBT,       cbActivateBT, btReadSettings};
 }
 
 QString TRidaPage::Caption() { return tr("Конфигурация"); }
@@ -123,6 +154,150 @@ void TRidaPage::ShowInitialLook() {
   cbAutoIssue->setCurrentIndex(AutoIssueOffIndex);
   cbAutoIssueSelect();
   edIntervalAutoIssue->setText(QStringLiteral("5"));
+}
+
+void TRidaPage::ShowPolledSettings(const paramDUT& params) {
+  if (params.Has(ParamId::Address)) edNetAddr->setText(QString::number(params.Address));
+  if (params.Has(ParamId::Protocol))
+    cbProtocolVersion->setCurrentIndex(params.Protocol < ProtocolItems ? params.Protocol : -1);
+  if (params.Has(ParamId::OutputRange)) {
+    edFullLevel->setText(params.OutputRange == OutputRange1023 ? QStringLiteral("1023") : QStringLiteral("4095"));
+    edEmptyLevel->setText(QStringLiteral("0"));
+  }
+  if (params.Has(ParamId::LevelRange)) {
+    edFullLevel->setText(QString::number(params.LevelFull));
+    edEmptyLevel->setText(QString::number(params.LevelEmpty));
+  }
+  if (params.Has(ParamId::BaudRate)) {
+    // A speed outside the list selects nothing and shows its number, so a write cannot send a wrong one.
+    const int item = BaudRateItem(params.BaudRate);
+    cbBaudRateRS->setCurrentIndex(item);
+    cbBaudRateRS->setPlaceholderText(item < 0 ? QString::number(params.BaudRate) : QString());
+  }
+  if (params.Has(ParamId::Password)) edPassBT->setText(QString::fromStdString(params.Password));
+  if (params.Has(ParamId::BtIdent)) edIDSmart->setText(QString::fromStdString(params.BtIdent));
+}
+
+void TRidaPage::ShowReadProtocol(const paramDUT& params) {
+  if (params.Has(ParamId::Protocol) && params.Protocol < ProtocolItems)
+    cbProtocolVersion->setCurrentIndex(params.Protocol);
+}
+
+void TRidaPage::ShowCalibration(const paramDUT& params) {
+  if (params.Has(ParamId::FullTank)) edFullTank->setText(QString::number(params.FullTank));
+  if (params.Has(ParamId::EmptyTank)) edEmptyTank->setText(QString::number(params.EmptyTank));
+  if (params.Has(ParamId::AverageTime)) edTimeAveraging->setText(QString::number(params.AverageTime));
+}
+
+void TRidaPage::ApplyCapabilities(std::uint32_t capabilities) {
+  const bool bluetooth = HasBluetooth(capabilities);
+  for (QWidget* control : {static_cast<QWidget*>(cbActivateBT), static_cast<QWidget*>(lbActivateBT),
+                           static_cast<QWidget*>(Label22), static_cast<QWidget*>(edIDSmart)})
+    control->setEnabled(bluetooth);
+  const bool frequencyOutput = !HasAnalogOutput(capabilities);
+  lbBaudRateInterface->setText(frequencyOutput ? TLiveStatusTexts::tr("Скорость RS485")
+                                               : TLiveStatusTexts::tr("Скорость RS232"));
+  gbFreq->setVisible(frequencyOutput);
+  gbAnalogOut->setVisible(!frequencyOutput);
+  Label11->setText(frequencyOutput ? TLiveStatusTexts::tr("Частота") : TLiveStatusTexts::tr("Напряжение"));
+  lbLenSensor->setText(ProbeLengthText((capabilities >> ProbeLengthShift) & ProbeLengthMask));
+}
+
+void TRidaPage::ShowSensorState(const paramDUT& params) {
+  if (params.Has(ParamId::Bluetooth) && HasBluetooth(params.Capabilities))
+    cbActivateBT->setChecked(params.Bluetooth != 0);
+  if (params.Has(ParamId::Temperature)) lbTemp->setText(QStringLiteral("%1 ºC").arg(params.Temperature));
+}
+
+void TRidaPage::ShowRawReading(std::uint32_t primaryData) { lbRawFreq->setText(QString::number(primaryData)); }
+
+void TRidaPage::ShowLevel(std::uint16_t level) { sbLevelParrets->setText(QString::number(level)); }
+
+void TRidaPage::ShowReadLevel(std::uint16_t level) {
+  pbTankLevel->setValue(std::min(level * 100 / MaxLevelUnits, 100));
+  ShowLevel(level);
+}
+
+void TRidaPage::ShowTankLevel(int percent) {
+  pbTankLevel->setValue(percent);
+  lbLevelLLS->setText(QStringLiteral("%1 %").arg(percent));
+}
+
+void TRidaPage::ShowStability(bool stable, bool sensorVerdict) {
+  QLabel* label = lbStableLevel;
+  if (stable) {
+    label->setText(TLiveStatusTexts::tr("Уровень стабилизирован"));
+    SetTextColour(label, StatusGreen);
+    label->setVisible(true);
+    return;
+  }
+  label->setText(TLiveStatusTexts::tr("Уровень не стабилизирован"));
+  // From the sensor's own verdict the text is red; the history rule keeps the colour it had.
+  if (sensorVerdict) SetTextColour(label, ErrorRed);
+  // Blinks at the poll rate; the label keeps its place in the layout while hidden.
+  QSizePolicy policy = label->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  label->setSizePolicy(policy);
+  label->setVisible(!label->isVisible());
+}
+
+void TRidaPage::ShowStatusWord(bool bootLoader, unsigned cpuLoadPercent, bool error) {
+  lbStatusBoot->setVisible(bootLoader);
+  lbCPUUsage->setText(QStringLiteral("CPU = %1 %").arg(cpuLoadPercent));
+  // Setting a style sheet restyles, lays out and repaints the bar even when it is the one it has, so it is set
+  // only when the state changes.
+  const QString barStyle = error ? QStringLiteral("QProgressBar::chunk { background: #d02020; }") : QString();
+  if (pbTankLevel->styleSheet() != barStyle) pbTankLevel->setStyleSheet(barStyle);
+}
+
+void TRidaPage::ShowOutputSettings(const paramDUT& params) {
+  if (params.Has(ParamId::OutputFormat) && params.OutputFormat < OutputFormatItems)
+    cbFormatOut->setCurrentIndex(params.OutputFormat);
+  if (params.Has(ParamId::AnalogFull)) edFullTankAnalog->setText(VoltText(params.AnalogFull));
+  if (params.Has(ParamId::AnalogEmpty)) edEmptyTankAnalog->setText(VoltText(params.AnalogEmpty));
+  if (params.Has(ParamId::FreqFull)) edFreqOutFull->setText(QString::number(params.FreqFull));
+  if (params.Has(ParamId::FreqEmpty)) edFreqOutEmpty->setText(QString::number(params.FreqEmpty));
+  if (params.Has(ParamId::FreqMode) && params.FreqMode <= LastFreqMode) {
+    cbTypeSignal->setCurrentIndex(params.FreqMode);
+    cbTypeSignalSelect();
+  }
+}
+
+void TRidaPage::ShowOutputValue(const QString& text) { sbOutFreq->setText(text); }
+
+void TRidaPage::ShowAutoIssue(const paramDUT& params) {
+  if (!params.Has(ParamId::AutoIssue)) return;
+  if (params.AutoIssueMode >= AutoIssueModes) {
+    cbAutoIssue->setCurrentIndex(AutoIssueOffIndex);
+    return;
+  }
+  cbAutoIssue->setCurrentIndex(params.AutoIssueMode);
+  cbAutoIssueSelect();
+  // An interval the list cannot hold leaves the field as it was.
+  if (params.AutoIssueInterval >= 1 && params.AutoIssueInterval <= MaxAutoIssueIntervalSeconds)
+    edIntervalAutoIssue->setText(QString::number(params.AutoIssueInterval));
+}
+
+void TRidaPage::ApplyBluetoothGating(bool bluetooth, bool btIdent) {
+  cbActivateBT->setEnabled(bluetooth);
+  lbActivateBT->setEnabled(bluetooth);
+  Label22->setEnabled(btIdent);
+  edIDSmart->setEnabled(btIdent);
+}
+
+void TRidaPage::ShowDisconnected() {
+  edPassBT->clear();
+  lbTemp->setText(QStringLiteral("-- ºC"));
+  lbRawFreq->setText(QStringLiteral("0"));
+  sbLevelParrets->setText(QStringLiteral("0"));
+  sbOutFreq->setText(QStringLiteral("0"));
+  pbTankLevel->setValue(0);
+  for (QWidget* control : {static_cast<QWidget*>(lbPassword), static_cast<QWidget*>(edPassBT),
+                           static_cast<QWidget*>(cbActivateBT), static_cast<QWidget*>(lbActivateBT),
+                           static_cast<QWidget*>(Label22), static_cast<QWidget*>(edIDSmart)})
+    control->setEnabled(true);
+  lbStableLevel->clear();
+  lbBaudRateInterface->setText(TLiveStatusTexts::tr("Скорость RS485"));
 }
 
 void TRidaPage::cbTypeSignalSelect() {

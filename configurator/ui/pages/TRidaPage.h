@@ -1,11 +1,13 @@
 #pragma once
-// The configuration page: the sensor's settings, the live readings group and the calibration group. The main
-// window's live display writes into the controls directly, so each one is a public member named as in the form.
+// The configuration page: the sensor's settings, the live readings group and the calibration group.
 
 #include "TPageHost.h"
 #include "TSettingsValidation.h"
+#include "paramDUT.h"
 
 #include <QWidget>
+
+#include <cstdint>
 
 class QCheckBox;
 class QComboBox;
@@ -34,6 +36,98 @@ class TRidaPage : public QWidget {
 
   // The look before any sensor has reported.
   void ShowInitialLook();
+
+  // The page's part of a decoded reply; each shows only the parameters `params` holds. The live display calls
+  // them in its order, which the firmware gating between them depends on.
+  // A poll's settings: address, protocol (one the list does not hold selects nothing), level range, line speed,
+  // Bluetooth password and identifier.
+  void ShowPolledSettings(const paramDUT& params);
+  // A remote read's protocol: one the list does not hold leaves the choice as it was.
+  void ShowReadProtocol(const paramDUT& params);
+  void ShowCalibration(const paramDUT& params);
+  // What the sensor's hardware has: Bluetooth, the kind of output, the probe length.
+  void ApplyCapabilities(std::uint32_t capabilities);
+  // The Bluetooth switch, on hardware that has one, and the temperature.
+  void ShowSensorState(const paramDUT& params);
+  void ShowRawReading(std::uint32_t primaryData);
+  void ShowLevel(std::uint16_t level);
+  // A remote read's level: the bar as a share of the full scale, and the level itself.
+  void ShowReadLevel(std::uint16_t level);
+  // The bar and its percentage from the level against the calibration points.
+  void ShowTankLevel(int percent);
+  // `sensorVerdict`: from the status bits, whose "not stable" is red; the history rule keeps the colour.
+  void ShowStability(bool stable, bool sensorVerdict);
+  // The status word's boot flag and CPU load; an error turns the bar's chunk red.
+  void ShowStatusWord(bool bootLoader, unsigned cpuLoadPercent, bool error);
+  void ShowOutputSettings(const paramDUT& params);
+  void ShowOutputValue(const QString& text);
+  void ShowAutoIssue(const paramDUT& params);
+  // The Bluetooth step of the firmware gating.
+  void ApplyBluetoothGating(bool bluetooth, bool btIdent);
+  // No sensor answers: the readings reset and every Bluetooth control usable.
+  void ShowDisconnected();
+
+  // The settings controls that the sensor profile and the remote configuration's catalogue work on, and the
+  // read button the catalogue also offers.
+  struct TSettingsControls {
+    QLineEdit* edIDSmart;
+    QLineEdit* edFullTank;
+    QLineEdit* edEmptyTank;
+    QLineEdit* edTimeAveraging;
+    QLineEdit* edNetAddr;
+    QComboBox* cbBaudRateRS;
+    QComboBox* cbAutoIssue;
+    QLineEdit* edIntervalAutoIssue;
+    QComboBox* cbProtocolVersion;
+    QComboBox* cbFormatOut;
+    QGroupBox* gbFreq;
+    QComboBox* cbTypeSignal;
+    QLineEdit* edFreqOutFull;
+    QLineEdit* edFreqOutEmpty;
+    QGroupBox* gbAnalogOut;
+    QLineEdit* edFullTankAnalog;
+    QLineEdit* edEmptyTankAnalog;
+    QLineEdit* edPassBT;
+    QCheckBox* cbActivateBT;
+    QPushButton* btReadSettings;
+  };
+  TSettingsControls SettingsControls() const;
+
+ public slots:
+  // Only the frequency signal type uses the two output frequencies.
+  void cbTypeSignalSelect();
+  // The interval means nothing while automatic output is off.
+  void cbAutoIssueSelect();
+  // Checks every field in order; the first bad one gets a balloon and nothing is sent. Otherwise, past the
+  // password gate, the contact thread gets the write.
+  void btWriteSettingsClick();
+  // A new random password in the box; it reaches the sensor with the next write.
+  void btGenPassClick();
+  // The current raw reading becomes the full or empty tank point; sent with the next write.
+  void btFullTankSaveClick();
+  void btEmptyTankSaveClick();
+
+ signals:
+  void ReadSettingsClicked();
+  void RemoteConfigurationClicked();
+
+ protected:
+  // Arrow stepping in the calibration and frequency boxes.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void InstallInputFilters();
+  bool StepKey(QLineEdit* edit, const QKeyEvent& key);
+  TSettingsTexts PageTexts() const;
+  QWidget* FieldControl(TSettingsField field) const;
+
+  void BuildReadingsGroup();
+  void BuildSettings();
+  void BuildOutputGroups();
+  void BuildCalibrationGroup();
+  void LayOutPage();
+
+  TPageHost* host_ = nullptr;
 
   // Readings group.
   QGroupBox* GroupBox1;
@@ -94,36 +188,4 @@ class TRidaPage : public QWidget {
   QPushButton* btReadSettings;
   QPushButton* btWriteSettings;
   QPushButton* btSrvCommand;
-
- public slots:
-  // Only the frequency signal type uses the two output frequencies.
-  void cbTypeSignalSelect();
-  // The interval means nothing while automatic output is off.
-  void cbAutoIssueSelect();
-  // Checks every field in order; the first bad one gets a balloon and nothing is sent. Otherwise, past the
-  // password gate, the contact thread gets the write.
-  void btWriteSettingsClick();
-  // A new random password in the box; it reaches the sensor with the next write.
-  void btGenPassClick();
-  // The current raw reading becomes the full or empty tank point; sent with the next write.
-  void btFullTankSaveClick();
-  void btEmptyTankSaveClick();
-
- protected:
-  // Arrow stepping in the calibration and frequency boxes.
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  void InstallInputFilters();
-  bool StepKey(QLineEdit* edit, const QKeyEvent& key);
-  TSettingsTexts PageTexts() const;
-  QWidget* FieldControl(TSettingsField field) const;
-
-  void BuildReadingsGroup();
-  void BuildSettings();
-  void BuildOutputGroups();
-  void BuildCalibrationGroup();
-  void LayOutPage();
- private:
-  TPageHost* host_ = nullptr;
 };

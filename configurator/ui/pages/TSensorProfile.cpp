@@ -63,36 +63,37 @@ bool SaveSensorProfile(const TRidaPage& page, const QString& profileFolder, cons
                        const QString& firmwareText, QString* error) {
   QDir().mkpath(profileFolder);
   const QString path = QDir(profileFolder).filePath(SensorProfileFileName(serialText));
+  const TRidaPage::TSettingsControls fields = page.SettingsControls();
   return UpdateIniFile(
       path,
       [&](TIniFile& file) {
         file.SetValue(Common, QStringLiteral("VersionFormat"), ProfileFormatVersion);
         file.SetValue(Common, QStringLiteral("VersionFW"), firmwareText);
-        if (Enabled(page, page.edIDSmart)) WriteText(file, QStringLiteral("IDSmart"), page.edIDSmart->text());
-        WriteText(file, QStringLiteral("FullTank"), page.edFullTank->text());
-        WriteText(file, QStringLiteral("EmptyTank"), page.edEmptyTank->text());
-        WriteText(file, QStringLiteral("AveragingTime"), page.edTimeAveraging->text());
-        WriteText(file, QStringLiteral("Address"), page.edNetAddr->text());
-        WriteText(file, QStringLiteral("BaudRate"), page.cbBaudRateRS->currentText());
-        if (Enabled(page, page.cbAutoIssue)) WriteItem(file, QStringLiteral("AutoIssue"), page.cbAutoIssue);
-        if (Enabled(page, page.edIntervalAutoIssue))
-          WriteText(file, QStringLiteral("AutoIssueInterval"), page.edIntervalAutoIssue->text());
-        WriteItem(file, QStringLiteral("Protocol"), page.cbProtocolVersion);
-        WriteItem(file, QStringLiteral("FormatOut"), page.cbFormatOut);
-        if (Visible(page, page.gbFreq)) {
-          WriteItem(file, QStringLiteral("FreqTypeSignal"), page.cbTypeSignal);
-          if (Enabled(page, page.edFreqOutFull))
-            WriteText(file, QStringLiteral("FullTankFreq"), page.edFreqOutFull->text());
-          if (Enabled(page, page.edFreqOutEmpty))
-            WriteText(file, QStringLiteral("EmptyTankFreq"), page.edFreqOutEmpty->text());
+        if (Enabled(page, fields.edIDSmart)) WriteText(file, QStringLiteral("IDSmart"), fields.edIDSmart->text());
+        WriteText(file, QStringLiteral("FullTank"), fields.edFullTank->text());
+        WriteText(file, QStringLiteral("EmptyTank"), fields.edEmptyTank->text());
+        WriteText(file, QStringLiteral("AveragingTime"), fields.edTimeAveraging->text());
+        WriteText(file, QStringLiteral("Address"), fields.edNetAddr->text());
+        WriteText(file, QStringLiteral("BaudRate"), fields.cbBaudRateRS->currentText());
+        if (Enabled(page, fields.cbAutoIssue)) WriteItem(file, QStringLiteral("AutoIssue"), fields.cbAutoIssue);
+        if (Enabled(page, fields.edIntervalAutoIssue))
+          WriteText(file, QStringLiteral("AutoIssueInterval"), fields.edIntervalAutoIssue->text());
+        WriteItem(file, QStringLiteral("Protocol"), fields.cbProtocolVersion);
+        WriteItem(file, QStringLiteral("FormatOut"), fields.cbFormatOut);
+        if (Visible(page, fields.gbFreq)) {
+          WriteItem(file, QStringLiteral("FreqTypeSignal"), fields.cbTypeSignal);
+          if (Enabled(page, fields.edFreqOutFull))
+            WriteText(file, QStringLiteral("FullTankFreq"), fields.edFreqOutFull->text());
+          if (Enabled(page, fields.edFreqOutEmpty))
+            WriteText(file, QStringLiteral("EmptyTankFreq"), fields.edFreqOutEmpty->text());
         }
-        if (Visible(page, page.gbAnalogOut)) {
-          WriteText(file, QStringLiteral("FullTankAnalog"), page.edFullTankAnalog->text());
-          WriteText(file, QStringLiteral("EmptyTankAnalog"), page.edEmptyTankAnalog->text());
+        if (Visible(page, fields.gbAnalogOut)) {
+          WriteText(file, QStringLiteral("FullTankAnalog"), fields.edFullTankAnalog->text());
+          WriteText(file, QStringLiteral("EmptyTankAnalog"), fields.edEmptyTankAnalog->text());
         }
-        if (Enabled(page, page.cbActivateBT))
+        if (Enabled(page, fields.cbActivateBT))
           file.SetValue(Settings, QStringLiteral("ActivateBT"),
-                        page.cbActivateBT->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+                        fields.cbActivateBT->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
       },
       error);
 }
@@ -100,43 +101,45 @@ bool SaveSensorProfile(const TRidaPage& page, const QString& profileFolder, cons
 bool LoadSensorProfile(TRidaPage& page, const QString& path, QString* error) {
   TIniFile file;
   if (!file.Load(path, error)) return false;
-  if (Enabled(page, page.edIDSmart)) ReadText(file, QStringLiteral("IDSmart"), page.edIDSmart);
-  ReadText(file, QStringLiteral("FullTank"), page.edFullTank);
-  ReadText(file, QStringLiteral("EmptyTank"), page.edEmptyTank);
-  ReadText(file, QStringLiteral("AveragingTime"), page.edTimeAveraging);
-  ReadText(file, QStringLiteral("Address"), page.edNetAddr);
+  const TRidaPage::TSettingsControls fields = page.SettingsControls();
+  if (Enabled(page, fields.edIDSmart)) ReadText(file, QStringLiteral("IDSmart"), fields.edIDSmart);
+  ReadText(file, QStringLiteral("FullTank"), fields.edFullTank);
+  ReadText(file, QStringLiteral("EmptyTank"), fields.edEmptyTank);
+  ReadText(file, QStringLiteral("AveragingTime"), fields.edTimeAveraging);
+  ReadText(file, QStringLiteral("Address"), fields.edNetAddr);
 
   const QString speed = file.Value(Settings, QStringLiteral("BaudRate"));
   const QStringList speeds = LineSpeedItems();
   if (speeds.contains(speed)) {
-    const int item = page.cbBaudRateRS->findText(speed);
-    if (item >= 0) page.cbBaudRateRS->setCurrentIndex(item);
+    const int item = fields.cbBaudRateRS->findText(speed);
+    if (item >= 0) fields.cbBaudRateRS->setCurrentIndex(item);
   }
 
-  if (Enabled(page, page.cbAutoIssue) && SelectItem(file, QStringLiteral("AutoIssue"), page.cbAutoIssue, AutoIssueItems))
+  if (Enabled(page, fields.cbAutoIssue) &&
+      SelectItem(file, QStringLiteral("AutoIssue"), fields.cbAutoIssue, AutoIssueItems))
     page.cbAutoIssueSelect();
-  if (Enabled(page, page.edIntervalAutoIssue))
-    ReadText(file, QStringLiteral("AutoIssueInterval"), page.edIntervalAutoIssue);
+  if (Enabled(page, fields.edIntervalAutoIssue))
+    ReadText(file, QStringLiteral("AutoIssueInterval"), fields.edIntervalAutoIssue);
 
-  SelectItem(file, QStringLiteral("Protocol"), page.cbProtocolVersion, ProtocolItems);
-  SelectItem(file, QStringLiteral("FormatOut"), page.cbFormatOut, FormatOutItems);
+  SelectItem(file, QStringLiteral("Protocol"), fields.cbProtocolVersion, ProtocolItems);
+  SelectItem(file, QStringLiteral("FormatOut"), fields.cbFormatOut, FormatOutItems);
 
-  if (Visible(page, page.gbFreq)) {
-    if (SelectItem(file, QStringLiteral("FreqTypeSignal"), page.cbTypeSignal, SignalTypeItems))
+  if (Visible(page, fields.gbFreq)) {
+    if (SelectItem(file, QStringLiteral("FreqTypeSignal"), fields.cbTypeSignal, SignalTypeItems))
       page.cbTypeSignalSelect();
-    if (Enabled(page, page.edFreqOutFull)) ReadText(file, QStringLiteral("FullTankFreq"), page.edFreqOutFull);
-    if (Enabled(page, page.edFreqOutEmpty)) ReadText(file, QStringLiteral("EmptyTankFreq"), page.edFreqOutEmpty);
+    if (Enabled(page, fields.edFreqOutFull)) ReadText(file, QStringLiteral("FullTankFreq"), fields.edFreqOutFull);
+    if (Enabled(page, fields.edFreqOutEmpty)) ReadText(file, QStringLiteral("EmptyTankFreq"), fields.edFreqOutEmpty);
   }
-  if (Visible(page, page.gbAnalogOut)) {
-    if (Enabled(page, page.edFullTankAnalog))
-      ReadText(file, QStringLiteral("FullTankAnalog"), page.edFullTankAnalog);
-    if (Enabled(page, page.edEmptyTankAnalog))
-      ReadText(file, QStringLiteral("EmptyTankAnalog"), page.edEmptyTankAnalog);
+  if (Visible(page, fields.gbAnalogOut)) {
+    if (Enabled(page, fields.edFullTankAnalog))
+      ReadText(file, QStringLiteral("FullTankAnalog"), fields.edFullTankAnalog);
+    if (Enabled(page, fields.edEmptyTankAnalog))
+      ReadText(file, QStringLiteral("EmptyTankAnalog"), fields.edEmptyTankAnalog);
   }
-  if (Enabled(page, page.cbActivateBT)) {
+  if (Enabled(page, fields.cbActivateBT)) {
     bool ok = false;
     const int activate = file.Value(Settings, QStringLiteral("ActivateBT")).trimmed().toInt(&ok);
-    page.cbActivateBT->setChecked(ok && activate != 0);
+    fields.cbActivateBT->setChecked(ok && activate != 0);
   }
   return true;
 }

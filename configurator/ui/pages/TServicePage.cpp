@@ -3,11 +3,13 @@
 #include "CalibrationOperations.h"
 #include "ControlNames.h"
 #include "FirmwareImage.h"
+#include "LiveStatusFormat.h"
 #include "MonitorLinkOperations.h"
 #include "PageControls.h"
 #include "PasswordCodec.h"
 #include "SensorFeatures.h"
 #include "SensorLimits.h"
+#include "SensorParamIds.h"
 #include "TDutMessage.h"
 #include "TInclinometerTarget.h"
 #include "TShowSecretAction.h"
@@ -98,6 +100,45 @@ void TServicePage::ShowCalibrationStart() {
   lbRoll->setText(tr("Крен = %1").arg(0));
   lbTangage->setText(tr("Тангаж = %1").arg(0));
   imAngle->Reset();
+}
+
+void TServicePage::ApplyCapabilities(std::uint32_t capabilities) {
+  btCalibr->setEnabled(HasInclinometer(capabilities));
+}
+
+void TServicePage::ShowAngles(const paramDUT& params) {
+  if (params.Has(ParamId::Roll)) lbRoll->setText(TLiveStatusTexts::tr("Крен = %1").arg(params.Roll));
+  if (params.Has(ParamId::Pitch)) {
+    lbTangage->setText(TLiveStatusTexts::tr("Тангаж = %1").arg(params.Pitch));
+    imAngle->SetAngles(params.Roll, params.Pitch);
+  }
+}
+
+void TServicePage::ShowMonitorLink(const paramDUT& params) {
+  if (params.Has(ParamId::Pin)) edPinAdvertaising->setText(QString::fromStdString(params.Pin));
+  if (params.Has(ParamId::MonitorFlags)) {
+    cbOldFormatEnable->setChecked(params.OldFormat);
+    cbPinAdvertaising->setChecked(params.PinEnabled);
+    cbPinAdvertaisingClick();
+  }
+}
+
+void TServicePage::ApplyBluetoothGating(bool monitorLink) {
+  for (QWidget* control : MonitorLinkControls()) control->setEnabled(monitorLink);
+}
+
+void TServicePage::ShowDisconnected() {
+  btCalibr->setEnabled(true);
+  for (QWidget* control : MonitorLinkControls()) control->setEnabled(true);
+  ShowCalibrationStart();
+}
+
+void TServicePage::TakeFirmwareFileArgument(const QString& path) { edFileFW->setEditText(path); }
+
+QWidget* TServicePage::FirmwareGatedPanel() const { return panelBTSettings; }
+
+std::array<QWidget*, 6> TServicePage::MonitorLinkControls() const {
+  return {gbSecurityMonitor, cbPinAdvertaising, Label32, edPinAdvertaising, cbOldFormatEnable, btSetPinAdvertaising};
 }
 
 void TServicePage::ShowServicePanel(int index) {

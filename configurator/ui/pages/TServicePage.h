@@ -6,9 +6,12 @@
 #include "TFirmwareBlock.h"
 #include "TFirmwareVersion.h"
 #include "TPageHost.h"
+#include "paramDUT.h"
 
 #include <QWidget>
 
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -60,6 +63,69 @@ class TServicePage : public QWidget {
   // Back to the calibration's first step: the start caption, its hint and the target without a marker.
   void ShowCalibrationStart();
 
+  // The page's part of a decoded reply; each shows only the parameters `params` holds.
+  // Calibrating needs an inclinometer.
+  void ApplyCapabilities(std::uint32_t capabilities);
+  // Roll and pitch on their labels and the target.
+  void ShowAngles(const paramDUT& params);
+  // The monitor link's PIN and flags.
+  void ShowMonitorLink(const paramDUT& params);
+  // The Bluetooth step of the firmware gating: the monitor link's controls.
+  void ApplyBluetoothGating(bool monitorLink);
+  // No sensor answers: the calibration and monitor link controls usable, the calibration at its start.
+  void ShowDisconnected();
+
+  // The image named on the command line, in the box before the settings are read.
+  void TakeFirmwareFileArgument(const QString& path);
+  // The monitor link panel, which the firmware gating walks on its own since it is no group box.
+  QWidget* FirmwareGatedPanel() const;
+
+ public slots:
+  // Shows panel index (a ServicePanel) and hides the other three.
+  void ShowServicePanel(int index);
+  // The PIN box follows the check box that asks for a PIN.
+  void cbPinAdvertaisingClick();
+  void btFWOpenClick();
+  void btStartUpdateFWClick();
+  void btGetHashClick();
+  void btResetPassClick();
+  void btCalibrClick();
+  void btSetPinAdvertaisingClick();
+
+ private:
+  void BuildButtonGroup();
+  void BuildFirmwarePanel();
+  void BuildPasswordResetPanel();
+  void BuildInclinometerPanel();
+  void BuildMonitorLinkPanel();
+  // What the monitor link's gating enables and disables together.
+  std::array<QWidget*, 6> MonitorLinkControls() const;
+
+  // At start: the recent files as the list, `file` as the box's text (the list never replaces it), and the
+  // file's version and date on the labels when it is an image.
+  void ShowStartFiles(const QStringList& history, const QString& file);
+  // Loads the file in edFileFW: its version and date on the labels on success, the error box for an oversized
+  // payload; on any failure the labels keep their texts.
+  bool LoadNamedImage(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version);
+  void ShowFirmwareError(const QString& text);
+  // The page's own sensor actions while an update runs (the window sees to the rest).
+  void EnableSensorActions(bool enabled);
+  // Step 0 with its caption and hint.
+  void RestartCalibration();
+  void RefuseCalibration(const QString& text);
+
+  enum CalibrationStep { CalibrationIdle = 0, CalibrationTurned = 1, CalibrationBack = 2 };
+
+  QButtonGroup* panelChoice;
+  TPageHost* host_ = nullptr;
+  TFirmwareVersion panelVersion_;
+  bool updateRunning_ = false;
+  CalibrationStep calibrationStep_ = CalibrationIdle;
+  TInclinometerReadings firstCapture_;
+  // One entry per zero write on its way, in posting order: true for a run's zeroing, whose outcome decides
+  // whether the run goes on.
+  std::deque<bool> calibrationWrites_;
+
   QWidget* ButtonGroup1;
 
   QFrame* panelFWUpdate;
@@ -90,48 +156,4 @@ class TServicePage : public QWidget {
   QLineEdit* edPinAdvertaising;
   QCheckBox* cbOldFormatEnable;
   QPushButton* btSetPinAdvertaising;
-
- public slots:
-  // Shows panel index (a ServicePanel) and hides the other three.
-  void ShowServicePanel(int index);
-  // The PIN box follows the check box that asks for a PIN.
-  void cbPinAdvertaisingClick();
-  void btFWOpenClick();
-  void btStartUpdateFWClick();
-  void btGetHashClick();
-  void btResetPassClick();
-  void btCalibrClick();
-  void btSetPinAdvertaisingClick();
-
- private:
-  void BuildButtonGroup();
-  void BuildFirmwarePanel();
-  void BuildPasswordResetPanel();
-  void BuildInclinometerPanel();
-  void BuildMonitorLinkPanel();
-
-  // At start: the recent files as the list, `file` as the box's text (the list never replaces it), and the
-  // file's version and date on the labels when it is an image.
-  void ShowStartFiles(const QStringList& history, const QString& file);
-  // Loads the file in edFileFW: its version and date on the labels on success, the error box for an oversized
-  // payload; on any failure the labels keep their texts.
-  bool LoadNamedImage(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version);
-  void ShowFirmwareError(const QString& text);
-  // The page's own sensor actions while an update runs (the window sees to the rest).
-  void EnableSensorActions(bool enabled);
-  // Step 0 with its caption and hint.
-  void RestartCalibration();
-  void RefuseCalibration(const QString& text);
-
-  enum CalibrationStep { CalibrationIdle = 0, CalibrationTurned = 1, CalibrationBack = 2 };
-
-  QButtonGroup* panelChoice;
-  TPageHost* host_ = nullptr;
-  TFirmwareVersion panelVersion_;
-  bool updateRunning_ = false;
-  CalibrationStep calibrationStep_ = CalibrationIdle;
-  TInclinometerReadings firstCapture_;
-  // One entry per zero write on its way, in posting order: true for a run's zeroing, whose outcome decides
-  // whether the run goes on.
-  std::deque<bool> calibrationWrites_;
 };

@@ -60,16 +60,6 @@ class TTarePage : public QWidget {
   // Writes the PDF; the status line tells how it went.
   bool SaveTareCertificate(const TTareCertificate& certificate, const QString& path);
 
-  QTableWidget* sgTareTable;
-  QPushButton* btReadTare;
-  QPushButton* btWriteTare;
-  QPushButton* btSaveTareTableToFile;
-  QPushButton* btLoadTareTableFromFile;
-  QPushButton* btTareCertificate;
-  QAction* acSaveTareCertificate;
-  QAction* acPrintTareCertificate;
-  TTareChart* chTareTable;
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -88,6 +78,17 @@ class TTarePage : public QWidget {
   void RefreshChart();
 
   TPageHost* host_ = nullptr;
+
+  QTableWidget* sgTareTable;
+  QPushButton* btReadTare;
+  QPushButton* btWriteTare;
+  QPushButton* btSaveTareTableToFile;
+  QPushButton* btLoadTareTableFromFile;
+  QPushButton* btTareCertificate;
+  QAction* acSaveTareCertificate;
+  QAction* acPrintTareCertificate;
+  TTareChart* chTareTable;
+
   // Coalesces the grid's changes into one chart update per pass of the event loop.
   QTimer* chartRefresh_;
 };

@@ -57,7 +57,7 @@ TEST_F(FeatureGatingLayout, theWalkReachesEveryGatedControlAndNothingInsideTheOt
   constexpr int FirmwareLevel = 136;
   QSet<QWidget*> reached;
   for (QWidget* page : Pages()) EnableByTag(page, FirmwareLevel, reached);
-  EnableByTag(service->panelBTSettings, FirmwareLevel, reached);
+  EnableByTag(Controls(*service).panelBTSettings, FirmwareLevel, reached);
 
   for (auto tag = ExpectedTags.cbegin(); tag != ExpectedTags.cend(); ++tag) {
     QList<QWidget*> found;
@@ -66,10 +66,10 @@ TEST_F(FeatureGatingLayout, theWalkReachesEveryGatedControlAndNothingInsideTheOt
     EXPECT_TRUE(reached.contains(found.front())) << tag.key().toStdString();
     EXPECT_EQ(found.front()->isEnabled(), tag.value() <= FirmwareLevel) << tag.key().toStdString();
   }
-  for (QFrame* panel : {service->panelFWUpdate, service->panelResetPassword, service->panelIncCalibrate})
+  for (QFrame* panel : {Controls(*service).panelFWUpdate, Controls(*service).panelResetPassword, Controls(*service).panelIncCalibrate})
     for (QWidget* inside : panel->findChildren<QWidget*>())
       EXPECT_FALSE(reached.contains(inside)) << inside->objectName().toStdString();
-  for (QWidget* item : service->ButtonGroup1->findChildren<QWidget*>()) EXPECT_FALSE(reached.contains(item));
+  for (QWidget* item : Controls(*service).ButtonGroup1->findChildren<QWidget*>()) EXPECT_FALSE(reached.contains(item));
 }
 
 TEST_F(FeatureGatingLayout, gatedControlsSitOnThePageOrInGroupBoxesOnlyExceptOnTheMonitorLinkPanel) {
@@ -79,7 +79,7 @@ TEST_F(FeatureGatingLayout, gatedControlsSitOnThePageOrInGroupBoxesOnlyExceptOnT
       QWidget* holder = control->parentWidget();
       while (qobject_cast<QGroupBox*>(holder)) holder = holder->parentWidget();
       const bool onPage = holder == page;
-      const bool onMonitorPanel = holder == service->panelBTSettings && ControlTag(control) == 155;
+      const bool onMonitorPanel = holder == Controls(*service).panelBTSettings && ControlTag(control) == 155;
       EXPECT_TRUE(onPage || onMonitorPanel) << control->objectName().toStdString();
     }
 }

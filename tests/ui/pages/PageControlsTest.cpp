@@ -31,7 +31,7 @@ struct ControlCase {
   int maxLength = -1;  // -1: not checked
 };
 
-const ControlCase Controls[] = {
+const ControlCase ExpectedControls[] = {
     {"TabRida", "GroupBox1", Kind::Group},
     {"TabRida", "lbTemp", Kind::Label},
     {"TabRida", "lbRawFreq", Kind::Label},
@@ -220,7 +220,7 @@ QString Mismatch(QWidget* control, const ControlCase& expected) {
 using PageControls = TPagesFixture;
 
 TEST_F(PageControls, everyFormNameExistsOnceOnItsPageWithItsKindAndCaption) {
-  for (const ControlCase& expected : Controls) {
+  for (const ControlCase& expected : ExpectedControls) {
     SCOPED_TRACE(expected.name);
     QList<QWidget*> found;
     for (QWidget* page : Pages()) found += page->findChildren<QWidget*>(expected.name);
@@ -237,7 +237,7 @@ TEST_F(PageControls, everyFormNameExistsOnceOnItsPageWithItsKindAndCaption) {
 
 TEST_F(PageControls, noControlCarriesAFormNameOutsideTheList) {
   QSet<QString> listed;
-  for (const ControlCase& expected : Controls) listed.insert(expected.name);
+  for (const ControlCase& expected : ExpectedControls) listed.insert(expected.name);
   for (QWidget* control : NamedControls())
     EXPECT_TRUE(listed.contains(control->objectName())) << control->objectName().toStdString();
 }
@@ -262,7 +262,7 @@ TEST_F(PageControls, everyFieldIsNamedByItsCaptionForScreenReaders) {
 }
 
 TEST_F(PageControls, firmwareFileBoxKeepsAHistoryWithAWideDropDown) {
-  EXPECT_TRUE(service->edFileFW->isEditable());
-  EXPECT_EQ(service->edFileFW->insertPolicy(), QComboBox::NoInsert);
-  EXPECT_GE(service->edFileFW->view()->minimumWidth(), 500);
+  EXPECT_TRUE(Controls(*service).edFileFW->isEditable());
+  EXPECT_EQ(Controls(*service).edFileFW->insertPolicy(), QComboBox::NoInsert);
+  EXPECT_GE(Controls(*service).edFileFW->view()->minimumWidth(), 500);
 }

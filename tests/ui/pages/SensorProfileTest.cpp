@@ -1,5 +1,6 @@
 // Sensor profiles: the configuration page's values to a profile file and back, with real files.
 
+#include "NamedControls.h"
 #include "TIniFile.h"
 #include "TRidaPage.h"
 #include "TSensorProfile.h"
@@ -38,28 +39,28 @@ TEST_F(SensorProfile, save_writesTheShownValuesByTheirConditionsAndKeepsOlderKey
   ASSERT_TRUE(QDir().mkpath(folder));
   WriteFile(folder + "/PEMU-1234567.ini",
             "[Common]\nVersionFormat=0.9\n[Settings]\nIDSmart=OLD\nEmptyTank=77\nUnknown=kept\n[Extra]\nA=b\n");
-  page.edIDSmart->setText("NEW");
-  page.edIDSmart->setEnabled(false);
-  page.edFullTank->setText("4095");
-  page.edEmptyTank->clear();
-  page.edTimeAveraging->setText("15");
-  page.edNetAddr->setText("7");
-  page.cbBaudRateRS->setCurrentIndex(1);
-  page.cbAutoIssue->setEnabled(true);
-  page.cbAutoIssue->setCurrentIndex(2);
-  page.edIntervalAutoIssue->setEnabled(true);
-  page.edIntervalAutoIssue->setText("30");
-  page.cbProtocolVersion->setCurrentIndex(1);
-  page.cbFormatOut->setCurrentIndex(-1);
-  page.gbFreq->show();
-  page.gbAnalogOut->hide();
-  page.cbTypeSignal->setCurrentIndex(0);
-  page.edFreqOutFull->setEnabled(true);
-  page.edFreqOutFull->setText("1500");
-  page.edFreqOutEmpty->setEnabled(false);
-  page.edFreqOutEmpty->setText("500");
-  page.edFullTankAnalog->setText("5.0");
-  page.cbActivateBT->setEnabled(false);
+  Controls(page).edIDSmart->setText("NEW");
+  Controls(page).edIDSmart->setEnabled(false);
+  Controls(page).edFullTank->setText("4095");
+  Controls(page).edEmptyTank->clear();
+  Controls(page).edTimeAveraging->setText("15");
+  Controls(page).edNetAddr->setText("7");
+  Controls(page).cbBaudRateRS->setCurrentIndex(1);
+  Controls(page).cbAutoIssue->setEnabled(true);
+  Controls(page).cbAutoIssue->setCurrentIndex(2);
+  Controls(page).edIntervalAutoIssue->setEnabled(true);
+  Controls(page).edIntervalAutoIssue->setText("30");
+  Controls(page).cbProtocolVersion->setCurrentIndex(1);
+  Controls(page).cbFormatOut->setCurrentIndex(-1);
+  Controls(page).gbFreq->show();
+  Controls(page).gbAnalogOut->hide();
+  Controls(page).cbTypeSignal->setCurrentIndex(0);
+  Controls(page).edFreqOutFull->setEnabled(true);
+  Controls(page).edFreqOutFull->setText("1500");
+  Controls(page).edFreqOutEmpty->setEnabled(false);
+  Controls(page).edFreqOutEmpty->setText("500");
+  Controls(page).edFullTankAnalog->setText("5.0");
+  Controls(page).cbActivateBT->setEnabled(false);
 
   QString error;
   ASSERT_TRUE(SaveSensorProfile(page, folder, "1234567", "PEMU-1.55", &error)) << error.toStdString();
@@ -96,57 +97,57 @@ TEST_F(SensorProfile, load_placesTextsUnfilteredAndFollowsTheListsItSelects) {
             "[Settings]\nIDSmart=ID1\nFullTank=-1\nEmptyTank=\nAddress=7\nBaudRate=12345\nAutoIssue=0\n"
             "AutoIssueInterval=30\nProtocol=5\nFormatOut=2\nFreqTypeSignal=1\nFullTankFreq=1500\n"
             "FullTankAnalog=3.3\n");
-  page.edIDSmart->setEnabled(false);
-  page.edIDSmart->setText("keep");
-  page.edEmptyTank->setText("100");
-  page.cbBaudRateRS->setCurrentIndex(2);
-  page.cbAutoIssue->setEnabled(true);
-  page.cbAutoIssue->setCurrentIndex(1);
-  page.edIntervalAutoIssue->setEnabled(true);
-  page.edIntervalAutoIssue->setText("10");
-  page.cbProtocolVersion->setCurrentIndex(0);
-  page.gbFreq->show();
-  page.gbAnalogOut->hide();
-  page.cbTypeSignal->setCurrentIndex(0);
+  Controls(page).edIDSmart->setEnabled(false);
+  Controls(page).edIDSmart->setText("keep");
+  Controls(page).edEmptyTank->setText("100");
+  Controls(page).cbBaudRateRS->setCurrentIndex(2);
+  Controls(page).cbAutoIssue->setEnabled(true);
+  Controls(page).cbAutoIssue->setCurrentIndex(1);
+  Controls(page).edIntervalAutoIssue->setEnabled(true);
+  Controls(page).edIntervalAutoIssue->setText("10");
+  Controls(page).cbProtocolVersion->setCurrentIndex(0);
+  Controls(page).gbFreq->show();
+  Controls(page).gbAnalogOut->hide();
+  Controls(page).cbTypeSignal->setCurrentIndex(0);
   page.cbTypeSignalSelect();
-  page.edFreqOutFull->setText("900");
-  page.edFullTankAnalog->setText("2.0");
-  page.cbActivateBT->setEnabled(true);
-  page.cbActivateBT->setChecked(true);
+  Controls(page).edFreqOutFull->setText("900");
+  Controls(page).edFullTankAnalog->setText("2.0");
+  Controls(page).cbActivateBT->setEnabled(true);
+  Controls(page).cbActivateBT->setChecked(true);
 
   ASSERT_TRUE(LoadSensorProfile(page, work.filePath("profile.ini")));
-  EXPECT_EQ(page.edIDSmart->text(), "keep") << "a disabled field is not loaded";
-  EXPECT_EQ(page.edFullTank->text(), "-1") << "the checks come with the write";
-  EXPECT_EQ(page.edEmptyTank->text(), "100") << "an empty value is no value";
-  EXPECT_EQ(page.edNetAddr->text(), "7");
-  EXPECT_EQ(page.cbBaudRateRS->currentIndex(), 2) << "a speed outside the list is ignored";
-  EXPECT_EQ(page.cbAutoIssue->currentIndex(), 0);
-  EXPECT_FALSE(page.edIntervalAutoIssue->isEnabled());
-  EXPECT_EQ(page.edIntervalAutoIssue->text(), "10") << "\"Отключено\" disabled the interval before it was read";
-  EXPECT_EQ(page.cbProtocolVersion->currentIndex(), 0) << "an index outside the list is ignored";
-  EXPECT_EQ(page.cbFormatOut->currentIndex(), 2);
-  EXPECT_EQ(page.cbTypeSignal->currentIndex(), 1);
-  EXPECT_EQ(page.edFreqOutFull->text(), "900") << "PWM disabled the frequencies before they were read";
-  EXPECT_EQ(page.edFullTankAnalog->text(), "2.0") << "the analog group is hidden";
-  EXPECT_FALSE(page.cbActivateBT->isChecked()) << "an absent ActivateBT unticks";
+  EXPECT_EQ(Controls(page).edIDSmart->text(), "keep") << "a disabled field is not loaded";
+  EXPECT_EQ(Controls(page).edFullTank->text(), "-1") << "the checks come with the write";
+  EXPECT_EQ(Controls(page).edEmptyTank->text(), "100") << "an empty value is no value";
+  EXPECT_EQ(Controls(page).edNetAddr->text(), "7");
+  EXPECT_EQ(Controls(page).cbBaudRateRS->currentIndex(), 2) << "a speed outside the list is ignored";
+  EXPECT_EQ(Controls(page).cbAutoIssue->currentIndex(), 0);
+  EXPECT_FALSE(Controls(page).edIntervalAutoIssue->isEnabled());
+  EXPECT_EQ(Controls(page).edIntervalAutoIssue->text(), "10") << "\"Отключено\" disabled the interval before it was read";
+  EXPECT_EQ(Controls(page).cbProtocolVersion->currentIndex(), 0) << "an index outside the list is ignored";
+  EXPECT_EQ(Controls(page).cbFormatOut->currentIndex(), 2);
+  EXPECT_EQ(Controls(page).cbTypeSignal->currentIndex(), 1);
+  EXPECT_EQ(Controls(page).edFreqOutFull->text(), "900") << "PWM disabled the frequencies before they were read";
+  EXPECT_EQ(Controls(page).edFullTankAnalog->text(), "2.0") << "the analog group is hidden";
+  EXPECT_FALSE(Controls(page).cbActivateBT->isChecked()) << "an absent ActivateBT unticks";
 }
 
 TEST_F(SensorProfile, saveThenLoad_givesTheSameValuesOnAnotherPage) {
-  page.edFullTank->setText("4000");
-  page.edNetAddr->setText("12");
-  page.cbBaudRateRS->setCurrentIndex(4);
-  page.cbFormatOut->setCurrentIndex(1);
-  page.cbActivateBT->setEnabled(true);
-  page.cbActivateBT->setChecked(true);
+  Controls(page).edFullTank->setText("4000");
+  Controls(page).edNetAddr->setText("12");
+  Controls(page).cbBaudRateRS->setCurrentIndex(4);
+  Controls(page).cbFormatOut->setCurrentIndex(1);
+  Controls(page).cbActivateBT->setEnabled(true);
+  Controls(page).cbActivateBT->setChecked(true);
   ASSERT_TRUE(SaveSensorProfile(page, folder, "1234567", "PEMU-1.55"));
   TRidaPage other;
-  other.cbActivateBT->setEnabled(true);
+  Controls(other).cbActivateBT->setEnabled(true);
   ASSERT_TRUE(LoadSensorProfile(other, folder + "/PEMU-1234567.ini"));
-  EXPECT_EQ(other.edFullTank->text(), "4000");
-  EXPECT_EQ(other.edNetAddr->text(), "12");
-  EXPECT_EQ(other.cbBaudRateRS->currentText(), "115200");
-  EXPECT_EQ(other.cbFormatOut->currentIndex(), 1);
-  EXPECT_TRUE(other.cbActivateBT->isChecked());
+  EXPECT_EQ(Controls(other).edFullTank->text(), "4000");
+  EXPECT_EQ(Controls(other).edNetAddr->text(), "12");
+  EXPECT_EQ(Controls(other).cbBaudRateRS->currentText(), "115200");
+  EXPECT_EQ(Controls(other).cbFormatOut->currentIndex(), 1);
+  EXPECT_TRUE(Controls(other).cbActivateBT->isChecked());
 }
 
 }  // namespace

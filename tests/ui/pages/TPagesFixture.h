@@ -1,11 +1,7 @@
 #pragma once
 // The five pages as the main window holds them, and lookups of their form-named controls.
 
-#include "TAutoTarePage.h"
-#include "TLogPage.h"
-#include "TRidaPage.h"
-#include "TServicePage.h"
-#include "TTarePage.h"
+#include "NamedControls.h"
 
 #include <QList>
 #include <QTabWidget>

@@ -1,6 +1,7 @@
 // The tare and log pages on their own, with a host that records what they ask of the window: the tare grid's
 // key rules, its write check, its files and chart, and the log's CSV export.
 
+#include "NamedControls.h"
 #include "PdfInspection.h"
 #include "TLogPage.h"
 #include "TTareChart.h"
@@ -54,20 +55,20 @@ class TarePageAlone : public ::testing::Test {
   void TearDown() override { QDir::setCurrent(savedFolder); }
 
   QString Cell(int row, int column) const {
-    const QTableWidgetItem* cell = page.sgTareTable->item(row, column);
+    const QTableWidgetItem* cell = Controls(page).sgTareTable->item(row, column);
     return cell ? cell->text() : QString();
   }
   void SetCell(int row, int column, const QString& text) {
-    page.sgTareTable->setItem(row, column, new QTableWidgetItem(text));
+    Controls(page).sgTareTable->setItem(row, column, new QTableWidgetItem(text));
   }
   QStringList GridPoints() const {
     QStringList points;
-    for (int row = 1; row < page.sgTareTable->rowCount(); ++row) points.append(Cell(row, 1) + u'|' + Cell(row, 2));
+    for (int row = 1; row < Controls(page).sgTareTable->rowCount(); ++row) points.append(Cell(row, 1) + u'|' + Cell(row, 2));
     return points;
   }
   void PressOnLastRow(Qt::Key key) {
-    page.sgTareTable->setCurrentCell(page.sgTareTable->rowCount() - 1, 1);
-    QTest::keyClick(page.sgTareTable, key);
+    Controls(page).sgTareTable->setCurrentCell(Controls(page).sgTareTable->rowCount() - 1, 1);
+    QTest::keyClick(Controls(page).sgTareTable, key);
   }
   QString WriteFile(const QString& name, const QByteArray& bytes) {
     QFile file(QDir::current().filePath(name));
@@ -89,19 +90,19 @@ class TarePageAlone : public ::testing::Test {
 
 TEST_F(TarePageAlone, ArrowKeysOnTheLastRow_addAFilledRowsSuccessorAndDropAnEmptyOne) {
   PressOnLastRow(Qt::Key_Down);
-  EXPECT_EQ(page.sgTareTable->rowCount(), 2) << "an empty last row gets no successor";
+  EXPECT_EQ(Controls(page).sgTareTable->rowCount(), 2) << "an empty last row gets no successor";
   SetCell(1, 2, QStringLiteral("1000"));
   PressOnLastRow(Qt::Key_Down);
-  ASSERT_EQ(page.sgTareTable->rowCount(), 3);
+  ASSERT_EQ(Controls(page).sgTareTable->rowCount(), 3);
   EXPECT_EQ(Cell(2, 0), "2");
   PressOnLastRow(Qt::Key_Up);
-  EXPECT_EQ(page.sgTareTable->rowCount(), 2);
+  EXPECT_EQ(Controls(page).sgTareTable->rowCount(), 2);
   PressOnLastRow(Qt::Key_Up);
-  EXPECT_EQ(page.sgTareTable->rowCount(), 2) << "the first point row stays";
+  EXPECT_EQ(Controls(page).sgTareTable->rowCount(), 2) << "the first point row stays";
 
   page.ShowMovedPoints(Points(100));
   PressOnLastRow(Qt::Key_Down);
-  EXPECT_EQ(page.sgTareTable->rowCount(), 101) << "a sensor holds 100 points";
+  EXPECT_EQ(Controls(page).sgTareTable->rowCount(), 101) << "a sensor holds 100 points";
 }
 
 TEST_F(TarePageAlone, WriteCheck_refusesTheFirstBadCellWithItsRowAndSendsNothing) {
@@ -129,7 +130,7 @@ TEST_F(TarePageAlone, WriteCheck_refusesTheFirstBadCellWithItsRowAndSendsNothing
     host.Hints.clear();
     page.btWriteTareClick();
     EXPECT_EQ(host.Hints, QStringList({QString::fromUtf8(c.hint)})) << c.volume << " / " << c.raw;
-    EXPECT_EQ(host.HintControl, page.sgTareTable);
+    EXPECT_EQ(host.HintControl, Controls(page).sgTareTable);
   }
 
   host.Hints.clear();
@@ -176,12 +177,12 @@ TEST_F(TarePageAlone, Save_withoutADigitsOnlySerialAndAddress_writesNothingAndSa
 TEST_F(TarePageAlone, MovedPoints_showTwoDecimalsAndTheChartFollowsTheGrid) {
   page.ShowMovedPoints({{"0", "1000", ""}, {"987.654", "2000", ""}, {"1,5", "1500", ""}});
   EXPECT_EQ(GridPoints(), QStringList({"0.00|1000", "987.65|2000", "1.50|1500"}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page.chTareTable->Points().size() == 3; }, 5000));
-  EXPECT_EQ(page.chTareTable->Points()[1], QPointF(2000, 987.65f));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Controls(page).chTareTable->Points().size() == 3; }, 5000));
+  EXPECT_EQ(Controls(page).chTareTable->Points()[1], QPointF(2000, 987.65f));
 
   SetCell(2, 2, QStringLiteral("not a number"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page.chTareTable->Points().size() == 2; }, 5000));
-  EXPECT_EQ(page.chTareTable->accessibleName(), "График тарировки");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Controls(page).chTareTable->Points().size() == 2; }, 5000));
+  EXPECT_EQ(Controls(page).chTareTable->accessibleName(), "График тарировки");
 }
 
 TEST_F(TarePageAlone, Certificate_holdsTheGridAsTheSensorStoresItAndNeedsASerialAndAValidTable) {

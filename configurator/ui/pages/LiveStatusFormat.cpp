@@ -1,8 +1,6 @@
 #include "LiveStatusFormat.h"
 
 #include "SensorLimits.h"
-#include "TLiveStatusDisplay.h"
-
 
 #include <algorithm>
 #include <cmath>
@@ -31,17 +29,17 @@ QString VoltText(double millivolts) {
 QString ErrorCodeText(unsigned errorCode) {
   switch (errorCode) {
     case 0:
-      return TLiveStatusDisplay::tr("Ошибок нет");
+      return TLiveStatusTexts::tr("Ошибок нет");
     case 129:
-      return TLiveStatusDisplay::tr("Замыкание трубок");
+      return TLiveStatusTexts::tr("Замыкание трубок");
     case 130:
-      return TLiveStatusDisplay::tr("Неисправность трубок");
+      return TLiveStatusTexts::tr("Неисправность трубок");
     case 131:
-      return TLiveStatusDisplay::tr("Частота вне диапазона");
+      return TLiveStatusTexts::tr("Частота вне диапазона");
     case 132:
-      return TLiveStatusDisplay::tr("Акселерометр не исправен");
+      return TLiveStatusTexts::tr("Акселерометр не исправен");
     default:
-      return TLiveStatusDisplay::tr("Неизвестная ошибка");
+      return TLiveStatusTexts::tr("Неизвестная ошибка");
   }
 }
 

@@ -1,10 +1,16 @@
 #pragma once
-// How the live display writes numbers: the level percentage, volts, and the texts chosen by a code. Pure
+// How the pages write a reply's numbers: the level percentage, volts, and the texts chosen by a code. Pure
 // functions, so the rules are tested without a window.
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <cstdint>
+
+// The live readings' texts, in the translation context they have always had, whichever page shows them.
+class TLiveStatusTexts {
+  Q_DECLARE_TR_FUNCTIONS(TLiveStatusDisplay)
+};
 
 // (raw - empty) / (full - empty) x 100, clamped to 0-100 before the fraction is dropped; 0 when full equals empty.
 int LevelPercent(double levelRaw, double fullPoint, double emptyPoint);
