@@ -51,17 +51,29 @@ class TBenchEvents final : public TContactEvents {
   std::vector<TFirmwareBlock> Blocks;
   TFirmwareVersion Version;
 
-  void ShowStatus(const QString& text) override { Note([&] { lastStatus_ = text; }); }
+  void ShowStatus(const QString& text) override {
+    Note([&] { lastStatus_ = text; });
+  }
   bool LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version) override {
     blocks = Blocks;
     version = Version;
     return true;
   }
-  void FirmwareUpdateEnded() override { Note([&] { ++ended_; }); }
-  void AddTarePoint(float, std::int32_t) override { Note([&] { ++rows_; }); }
-  void TareReadEnded() override { Note([&] { ++ended_; }); }
-  void AddLogRow(const QString&, const QString&, const QString&) override { Note([&] { ++rows_; }); }
-  void LogReadEnded() override { Note([&] { ++ended_; }); }
+  void FirmwareUpdateEnded() override {
+    Note([&] { ++ended_; });
+  }
+  void AddTarePoint(float, std::int32_t) override {
+    Note([&] { ++rows_; });
+  }
+  void TareReadEnded() override {
+    Note([&] { ++ended_; });
+  }
+  void AddLogRow(const QString&, const QString&, const QString&) override {
+    Note([&] { ++rows_; });
+  }
+  void LogReadEnded() override {
+    Note([&] { ++ended_; });
+  }
 
   // Forgets the last operation's status and rows.
   void Reset() {

@@ -100,10 +100,10 @@ int main(int argc, char* argv[]) {
 
   std::printf("contact thread CPU: %.2f ms over %.1f s of %d polls = %.3f %% of one core (target under %.0f %%)\n",
               cpuMs, wallMs / 1000.0, polls, cpuPercent, CpuTargetPercent);
-  std::printf("reply decoded after its last byte: median %.3f ms, 90th percentile %.3f ms, max %.3f ms "
-              "(target median under %.0f ms)\n",
-              median, Percentile(latencyMs, 0.9), *std::max_element(latencyMs.begin(), latencyMs.end()),
-              LatencyTargetMs);
+  std::printf(
+      "reply decoded after its last byte: median %.3f ms, 90th percentile %.3f ms, max %.3f ms "
+      "(target median under %.0f ms)\n",
+      median, Percentile(latencyMs, 0.9), *std::max_element(latencyMs.begin(), latencyMs.end()), LatencyTargetMs);
   const bool met = cpuPercent < CpuTargetPercent && median < LatencyTargetMs;
   std::printf("%s\n", met ? "targets met" : "TARGET MISSED");
   return met ? 0 : 1;

@@ -89,8 +89,9 @@ std::optional<double> TColdStartRunner::StartOnceMs(QString& error) {
   }
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  return TimeOneStart(environment, [&](int timeoutMs) { return watch.WaitForOpen(timeoutMs); },
-                      QStringLiteral("open its port"), error);
+  return TimeOneStart(
+      environment, [&](int timeoutMs) { return watch.WaitForOpen(timeoutMs); }, QStringLiteral("open its port"),
+      error);
 }
 
 std::optional<double> TColdStartRunner::FirstFrameMs(bool accessibility, QString& error) {
@@ -102,8 +103,9 @@ std::optional<double> TColdStartRunner::FirstFrameMs(bool accessibility, QString
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   SetAccessibility(environment, accessibility);
-  return TimeOneStart(environment, [&](int timeoutMs) { return watch.WaitForFirstFrame(timeoutMs); },
-                      QStringLiteral("show its first frame"), error);
+  return TimeOneStart(
+      environment, [&](int timeoutMs) { return watch.WaitForFirstFrame(timeoutMs); },
+      QStringLiteral("show its first frame"), error);
 }
 
 void TColdStartRunner::SetAccessibility(QProcessEnvironment& environment, bool on) {

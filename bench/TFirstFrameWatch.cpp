@@ -73,8 +73,7 @@ bool TFirstFrameWatch::Handle(const void* event) {
     // Damage objects die with their window, so none is ever freed here. A window already gone yields an error
     // event, which is ignored.
     const auto* created = static_cast<const xcb_create_notify_event_t*>(event);
-    xcb_damage_create(connection_, xcb_generate_id(connection_), created->window,
-                      XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    xcb_damage_create(connection_, xcb_generate_id(connection_), created->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
     xcb_flush(connection_);
     return false;
   }

@@ -11,8 +11,8 @@
 #include <vector>
 
 struct TPollSample {
-  std::chrono::steady_clock::time_point Applied;  // ApplyParams ran: Transact has returned and decoded
-  std::chrono::nanoseconds ThreadCpu{0};          // CPU time of the contact thread so far
+  std::chrono::steady_clock::time_point Applied;    // ApplyParams ran: Transact has returned and decoded
+  std::chrono::nanoseconds ThreadCpu{0};            // CPU time of the contact thread so far
   std::chrono::steady_clock::time_point ReplySent;  // the simulator's write of that reply
 };
 

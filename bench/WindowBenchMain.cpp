@@ -217,17 +217,19 @@ void MeasureColdStart(TVerdict& verdict) {
     verdict.Figure("cold start, median of 5", std::nullopt, ColdStartTargetMs, "ms");
     return;
   }
-  verdict.Figure("cold start to the filled port list, median of 5",
-                 MedianStartMs("cold starts of the program", runner,
-                               [&](QString& e) { return runner.StartOnceMs(e); }, verdict),
-                 ColdStartTargetMs, "ms");
+  verdict.Figure(
+      "cold start to the filled port list, median of 5",
+      MedianStartMs(
+          "cold starts of the program", runner, [&](QString& e) { return runner.StartOnceMs(e); }, verdict),
+      ColdStartTargetMs, "ms");
   for (const TAccessibilityCase& accessibility : AccessibilityCases) {
     const std::string runs = std::string("first frames, ") + accessibility.Name;
     const std::string figure = std::string("first frame on the display, ") + accessibility.Name;
-    verdict.Figure(figure.c_str(),
-                   MedianStartMs(runs.c_str(), runner,
-                                 [&](QString& e) { return runner.FirstFrameMs(accessibility.On, e); }, verdict),
-                   FirstFrameTargetMs, "ms");
+    verdict.Figure(
+        figure.c_str(),
+        MedianStartMs(
+            runs.c_str(), runner, [&](QString& e) { return runner.FirstFrameMs(accessibility.On, e); }, verdict),
+        FirstFrameTargetMs, "ms");
   }
 
   // The same window in this process: no process start, no library loading; the first window built here.

@@ -147,9 +147,8 @@ bool ParseAutoTareOptions(TCliOptions& options, std::string& error) {
 }
 
 int RunAutoTareStart(TCliRun& run) {
-  return RunCommand(run, MakeDutMessage(WM_DUT_AUTOTARE_START,
-                                        std::make_unique<TAutoTareSettingsBlock>(
-                                            BuildAutoTareSettings(run.Options().AutoTare))));
+  return RunCommand(run, MakeDutMessage(WM_DUT_AUTOTARE_START, std::make_unique<TAutoTareSettingsBlock>(
+                                                                   BuildAutoTareSettings(run.Options().AutoTare))));
 }
 
 int RunAutoTareStop(TCliRun& run) { return RunCommand(run, MakeDutMessage(WM_DUT_AUTOTARE_STOP)); }
@@ -168,10 +167,9 @@ int RunAutoTarePoints(TCliRun& run) {
   QStringList lines{CliText("№\tЛитры\tПоказания АЦП\tЧастота")};
   std::vector<TTareFileRow> rows;
   for (const TCliAutoTarePoint& point : run.Events().AutoTarePoints()) {
-    const TTareFileRow row = AutoTarePointRow({static_cast<std::uint8_t>(point.Number - 1),
-                                               static_cast<std::uint32_t>(std::lround(point.Litres * 1000)),
-                                               static_cast<std::uint16_t>(point.Raw),
-                                               static_cast<std::uint16_t>(point.Frequency)});
+    const TTareFileRow row = AutoTarePointRow(
+        {static_cast<std::uint8_t>(point.Number - 1), static_cast<std::uint32_t>(std::lround(point.Litres * 1000)),
+         static_cast<std::uint16_t>(point.Raw), static_cast<std::uint16_t>(point.Frequency)});
     points.append(QJsonObject{{"number", point.Number},
                               {"litres", point.Litres},
                               {"raw", static_cast<int>(point.Raw)},

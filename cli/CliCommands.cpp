@@ -89,8 +89,9 @@ static constexpr TCliCommand Commands[] = {
      QT_TRANSLATE_NOOP("pemuctl", "чтение настроек датчика")},
     {"write-settings", TCliTarget::Sensor, CliOptionArguments, RunWriteSettings,
      "ПОЛЕ=ЗНАЧЕНИЕ ... --port PATH --address N [--password TEXT]",
-     QT_TRANSLATE_NOOP("pemuctl", "запись настроек: поля записи (Address, Protocol, AverageTime, NewPassword, ...); "
-                                  "без Address адрес не меняется")},
+     QT_TRANSLATE_NOOP("pemuctl",
+                       "запись настроек: поля записи (Address, Protocol, AverageTime, NewPassword, ...); "
+                       "без Address адрес не меняется")},
     {"hash", TCliTarget::Sensor, 0, RunHash, "--port PATH --address N",
      QT_TRANSLATE_NOOP("pemuctl", "HASH датчика для сброса пароля")},
     {"reset-password", TCliTarget::Sensor, CliOptionArguments, RunResetPassword, "КОД --port PATH --address N",
@@ -103,8 +104,9 @@ static constexpr TCliCommand Commands[] = {
      QT_TRANSLATE_NOOP("pemuctl", "обновление прошивки датчика из файла .eraw")},
     {"tare read", TCliTarget::Sensor, CliOptionOut | CliOptionPdf, RunTareRead,
      "--port PATH --address N [--speed N] [--out FILE] [--pdf FILE]",
-     QT_TRANSLATE_NOOP("pemuctl", "чтение таблицы тарировки (литры и АЦП); --out сохраняет её в файл, "
-                                  "--pdf пишет протокол тарировки")},
+     QT_TRANSLATE_NOOP("pemuctl",
+                       "чтение таблицы тарировки (литры и АЦП); --out сохраняет её в файл, "
+                       "--pdf пишет протокол тарировки")},
     {"tare write", TCliTarget::Sensor, CliOptionFile, RunTareWrite, "FILE --port PATH --address N [--speed N]",
      QT_TRANSLATE_NOOP("pemuctl", "запись таблицы тарировки из файла")},
     {"log read", TCliTarget::Sensor, 0, RunLogRead, "--port PATH --address N [--speed N]",
@@ -113,7 +115,8 @@ static constexpr TCliCommand Commands[] = {
      QT_TRANSLATE_NOOP("pemuctl", "очистка лога событий в датчике")},
     {"autotare start", TCliTarget::Sensor, CliOptionAutoTare, RunAutoTareStart,
      "--port PATH --address N --tank L --points N [--barrel L] [--pulses X] [--fix S] [--deviation N]",
-     QT_TRANSLATE_NOOP("pemuctl", "запуск автотарировки (по умолчанию 200.00 имп. на литр, период 30 с, отклонение 2)")},
+     QT_TRANSLATE_NOOP("pemuctl",
+                       "запуск автотарировки (по умолчанию 200.00 имп. на литр, период 30 с, отклонение 2)")},
     {"autotare stop", TCliTarget::Sensor, 0, RunAutoTareStop, "--port PATH --address N",
      QT_TRANSLATE_NOOP("pemuctl", "остановка автотарировки")},
     {"autotare pause", TCliTarget::Sensor, 0, RunAutoTarePause, "--port PATH --address N",
@@ -122,10 +125,11 @@ static constexpr TCliCommand Commands[] = {
      QT_TRANSLATE_NOOP("pemuctl", "точки автотарировки из датчика; --save сохраняет их в папку Tare")},
     {"remote compose", TCliTarget::None, CliOptionRemoteTarget | CliOptionArguments | CliOptionOut, RunRemoteCompose,
      "read-settings|ПОЛЕ=ЗНАЧЕНИЕ ... --address N --password TEXT [--speed N] [--out FILE.atc]",
-     QT_TRANSLATE_NOOP("pemuctl", "строки S485 для датчика на удалённом приборе: чтение настроек или поля записи "
-                                  "(Protocol, BaudRate, EmptyTank, FullTank, OutputFormat, NewPassword, Bluetooth, "
-                                  "FreqMode, AverageTime, FreqFull, FreqEmpty, Address); --out сохраняет их в "
-                                  "файл команд")},
+     QT_TRANSLATE_NOOP("pemuctl",
+                       "строки S485 для датчика на удалённом приборе: чтение настроек или поля записи "
+                       "(Protocol, BaudRate, EmptyTank, FullTank, OutputFormat, NewPassword, Bluetooth, "
+                       "FreqMode, AverageTime, FreqFull, FreqEmpty, Address); --out сохраняет их в "
+                       "файл команд")},
     {"remote send", TCliTarget::None, CliOptionServer | CliOptionRemoteDevice | CliOptionArguments, RunRemoteSend,
      "СТРОКА ... --server ADDRESS --login LOGIN --device NUMBER [--ca-file FILE]",
      QT_TRANSLATE_NOOP("pemuctl", "отправка строк S485 на прибор через сервер")},

@@ -14,11 +14,11 @@ enum class TCliTarget { None, Line, Sensor };
 // Options that only some commands take, as bits of TCliCommand::Options.
 enum TCliCommandOption : unsigned {
   CliOptionCount = 1u << 0,
-  CliOptionFile = 1u << 1,  // one file argument after the command name (TCliOptions::File), required
-  CliOptionOut = 1u << 2,   // --out FILE (TCliOptions::OutFile)
+  CliOptionFile = 1u << 1,       // one file argument after the command name (TCliOptions::File), required
+  CliOptionOut = 1u << 2,        // --out FILE (TCliOptions::OutFile)
   CliOptionArguments = 1u << 3,  // any further words after the command name (TCliOptions::Arguments)
-  CliOptionAutoTare = 1u << 8,  // the taring settings: --tank, --points, --barrel, --pulses, --fix, --deviation
-  CliOptionSave = 1u << 9,      // --save: the automatic-taring file into the tare folder
+  CliOptionAutoTare = 1u << 8,   // the taring settings: --tank, --points, --barrel, --pulses, --fix, --deviation
+  CliOptionSave = 1u << 9,       // --save: the automatic-taring file into the tare folder
   // --address and --password as typed (TCliOptions::AddressText, PasswordText), --speed from the list without
   // "Авто", 19200 when not given: the remote command window's target fields.
   CliOptionRemoteTarget = 1u << 10,

@@ -30,14 +30,10 @@ QString FirmwareProgressBar(int position, int maximum) {
 // The reasons the contact thread would end the update without a word, told before anything is sent.
 static QString ImageProblem(TUpdateImageResult result, std::uint32_t hardwareType) {
   switch (result) {
-    case UpdateImageOk:
-      return {};
-    case UpdateImageWrongHardware:
-      return CliText("Датчик типа %1 не обновляется").arg(hardwareType);
-    case UpdateImageEmpty:
-      return CliText("В файле прошивки нет данных");
-    default:
-      return CliText("Прошивка не помещается в датчик (больше %1 байт)").arg(ImageAreaBytes);
+    case UpdateImageOk: return {};
+    case UpdateImageWrongHardware: return CliText("Датчик типа %1 не обновляется").arg(hardwareType);
+    case UpdateImageEmpty: return CliText("В файле прошивки нет данных");
+    default: return CliText("Прошивка не помещается в датчик (больше %1 байт)").arg(ImageAreaBytes);
   }
 }
 
@@ -53,8 +49,8 @@ int RunFirmware(TCliRun& run) {
   paramDUT checked;
   if (!run.ConnectSensor(checked)) return run.Fail();
   std::span<const std::uint8_t> image;
-  if (const QString problem = ImageProblem(BuildUpdateImage(checked.HardwareType, blocks, image),
-                                           checked.HardwareType);
+  if (const QString problem =
+          ImageProblem(BuildUpdateImage(checked.HardwareType, blocks, image), checked.HardwareType);
       !problem.isEmpty())
     return run.Fail(problem);
 

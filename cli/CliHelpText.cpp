@@ -23,15 +23,17 @@ constexpr TEnglishSummary EnglishSummaries[] = {
     {"info", "connection check: type, firmware, serial number, state"},
     {"watch", "poll the readings every 500 ms (10 times by default)"},
     {"read-settings", "read the sensor's settings"},
-    {"write-settings", "write settings: write fields (Address, Protocol, AverageTime, NewPassword, ...); "
-                       "without Address the address stays"},
+    {"write-settings",
+     "write settings: write fields (Address, Protocol, AverageTime, NewPassword, ...); "
+     "without Address the address stays"},
     {"hash", "the sensor's HASH for a password reset"},
     {"reset-password", "reset the password with a code of 32 hexadecimal digits"},
     {"incl-zero", "write the inclinometer zero (degrees, -128 to 127)"},
     {"monitor-link", "PEMU Monitor: PIN code (off: no PIN code) and the legacy data format (1)"},
     {"firmware", "update the sensor's firmware from an .eraw file"},
-    {"tare read", "read the tare table (litres and ADC); --out saves it to a file, --pdf writes the tare "
-                  "certificate"},
+    {"tare read",
+     "read the tare table (litres and ADC); --out saves it to a file, --pdf writes the tare "
+     "certificate"},
     {"tare write", "write the tare table from a file"},
     {"log read", "read the sensor's event log"},
     {"log clear", "clear the event log in the sensor"},
@@ -39,20 +41,17 @@ constexpr TEnglishSummary EnglishSummaries[] = {
     {"autotare stop", "stop automatic taring"},
     {"autotare pause", "pause or resume automatic taring"},
     {"autotare points", "the automatic taring points from the sensor; --save saves them to the Tare folder"},
-    {"remote compose", "S485 lines for a sensor on a remote device: a settings read, or write fields (Protocol, "
-                       "BaudRate, EmptyTank, FullTank, OutputFormat, NewPassword, Bluetooth, FreqMode, AverageTime, "
-                       "FreqFull, FreqEmpty, Address); --out saves them to a command file"},
+    {"remote compose",
+     "S485 lines for a sensor on a remote device: a settings read, or write fields (Protocol, "
+     "BaudRate, EmptyTank, FullTank, OutputFormat, NewPassword, Bluetooth, FreqMode, AverageTime, "
+     "FreqFull, FreqEmpty, Address); --out saves them to a command file"},
     {"remote send", "send S485 lines to a device through the server"},
     {"remote status", "the state of sent commands and the devices' replies"},
 };
 
 // The argument words of the synopses, in English.
 constexpr std::pair<const char*, const char*> EnglishArgumentWords[] = {
-    {"ПОЛЕ=ЗНАЧЕНИЕ", "FIELD=VALUE"},
-    {"КОД", "CODE"},
-    {"КРЕН", "ROLL"},
-    {"ТАНГАЖ", "PITCH"},
-    {"СТРОКА", "LINE"},
+    {"ПОЛЕ=ЗНАЧЕНИЕ", "FIELD=VALUE"}, {"КОД", "CODE"}, {"КРЕН", "ROLL"}, {"ТАНГАЖ", "PITCH"}, {"СТРОКА", "LINE"},
 };
 
 constexpr const char* EnglishOptions =

@@ -196,8 +196,10 @@ std::optional<TRemoteCredentials> ServerCredentials(TCliRun& run) {
   }
   QString failure;
   const QString password =
-      ReadSecret({options.ServerPasswordFile, ServerPasswordVariable,
-                  CliText("Пароль для %1 на %2: ").arg(Utf8(*options.Login), Utf8(*options.Server)), {}},
+      ReadSecret({options.ServerPasswordFile,
+                  ServerPasswordVariable,
+                  CliText("Пароль для %1 на %2: ").arg(Utf8(*options.Login), Utf8(*options.Server)),
+                  {}},
                  failure)
           .value_or(QString());
   if (!failure.isEmpty()) {
@@ -250,7 +252,8 @@ int RunRemoteCompose(TCliRun& run) {
   const TCliOptions& options = run.Options();
   const TRemoteTarget target = CheckRemoteTarget(options.AddressText.value_or(""), options.PasswordText.value_or(""));
   if (target.Field != RemoteTargetOk) return run.UsageError(RemoteText(target.Message));
-  if (options.Arguments.empty()) return run.UsageError(CliText("Не указаны команды (read-settings или ПОЛЕ=ЗНАЧЕНИЕ)"));
+  if (options.Arguments.empty())
+    return run.UsageError(CliText("Не указаны команды (read-settings или ПОЛЕ=ЗНАЧЕНИЕ)"));
 
   const std::string defaultPassword = run.Settings().DefaultSensorPassword.toStdString();
   const std::string speedText = std::to_string(options.SpeedBaud);

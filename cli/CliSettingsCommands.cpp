@@ -163,11 +163,11 @@ bool ParseWriteFields(const std::vector<std::string>& words, ParamDUTWrite& reco
       if (name != field.Name) continue;
       known = true;
       const std::string bytes = ToCp1251(value);
-      if (bytes.size() > field.Bytes || (field.Exact && bytes.size() != field.Bytes) ||
-          FromCp1251(bytes) != value) {
-        error = (field.Exact ? CliText("Поле %1: нужно ровно %2 символов") : CliText("Поле %1: не больше %2 символов"))
-                    .arg(qname)
-                    .arg(field.Bytes);
+      if (bytes.size() > field.Bytes || (field.Exact && bytes.size() != field.Bytes) || FromCp1251(bytes) != value) {
+        error =
+            (field.Exact ? CliText("Поле %1: нужно ровно %2 символов") : CliText("Поле %1: не больше %2 символов"))
+                .arg(qname)
+                .arg(field.Bytes);
         return false;
       }
       FillTextField(field.Field(built), value);
@@ -258,12 +258,9 @@ int RunMonitorLink(TCliRun& run) {
   const bool pinEnabled = words[0] != "off";
   auto record = std::make_unique<ParamDUTWrite>();
   switch (BuildMonitorLinkWrite(0, pinEnabled, words[0], words[1] == "1", *record)) {
-    case MonitorLinkPinLength:
-      return run.UsageError(CliText("pin-код должен быть 4 символа"));
-    case MonitorLinkPinChars:
-      return run.UsageError(CliText("недопустимые символы в pin-коде"));
-    case MonitorLinkOk:
-      break;
+    case MonitorLinkPinLength: return run.UsageError(CliText("pin-код должен быть 4 символа"));
+    case MonitorLinkPinChars: return run.UsageError(CliText("недопустимые символы в pin-коде"));
+    case MonitorLinkOk: break;
   }
   paramDUT checked;
   if (!run.ConnectSensor(checked)) return run.Fail();

@@ -76,10 +76,10 @@ int RunTareRead(TCliRun& run) {
     rows.push_back({volume, std::to_string(raw), {}});
   }
   if (run.Options().OutFile && SaveTareFile(LocalPath(*run.Options().OutFile), BuildTareFile(rows)) != TareFileOk)
-    return run.Fail(CliText("Не удалось сохранить файл тарировки %1")
-                        .arg(QString::fromStdString(*run.Options().OutFile)));
-  if (QString error; run.Options().PdfFile &&
-                     !SaveCertificate(certificate, QString::fromStdString(*run.Options().PdfFile), error))
+    return run.Fail(
+        CliText("Не удалось сохранить файл тарировки %1").arg(QString::fromStdString(*run.Options().OutFile)));
+  if (QString error;
+      run.Options().PdfFile && !SaveCertificate(certificate, QString::fromStdString(*run.Options().PdfFile), error))
     return run.Fail(error);
   run.PrintResult(points, lines.join('\n'));
   return ExitOk;
@@ -90,21 +90,17 @@ int RunTareWrite(TCliRun& run) {
   // The file is checked whole before anything goes to the sensor.
   const TTareFileLoad load = LoadTareFile(LocalPath(run.Options().File));
   switch (load.Result) {
-    case TareFileOk:
-      break;
+    case TareFileOk: break;
     case TareFileTooManyPoints:
       return run.Fail(CliText("В файле %1 больше %2 точек").arg(fileName).arg(MaxTarePoints));
-    case TareFileReadError:
-      return run.Fail(CliText("Не удалось прочитать файл %1").arg(fileName));
-    default:
-      return run.Fail(CliText("В файле %1 нет таблицы тарировки").arg(fileName));
+    case TareFileReadError: return run.Fail(CliText("Не удалось прочитать файл %1").arg(fileName));
+    default: return run.Fail(CliText("В файле %1 нет таблицы тарировки").arg(fileName));
   }
   if (load.Points.empty()) return run.Fail(CliText("В файле %1 нет таблицы тарировки").arg(fileName));
   auto table = std::make_unique<TTareTable>(load.Points.size());
   for (std::size_t i = 0; i < load.Points.size(); ++i) {
     const std::optional<std::int32_t> hundredths = TareVolumeToWire(load.Points[i].Volume);
-    if (!hundredths)
-      return run.Fail(CliText("Некорректное значение единиц измерений в строке %1").arg(i + 1));
+    if (!hundredths) return run.Fail(CliText("Некорректное значение единиц измерений в строке %1").arg(i + 1));
     table->SetPoint(i, *hundredths, load.Points[i].Raw);
   }
 

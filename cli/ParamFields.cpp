@@ -35,7 +35,9 @@ std::vector<TParamField> PresentParamFields(const paramDUT& p) {
       case ParamId::LevelRaw: add("LevelRaw", Number(p.LevelRaw)); break;
       case ParamId::Bluetooth: add("Bluetooth", Number(p.Bluetooth)); break;
       case ParamId::ThermoComp: add("ThermoComp", Number(p.ThermoComp)); break;
-      case ParamId::InclValues: add("InclValues", QJsonArray{p.InclValues[0], p.InclValues[1], p.InclValues[2]}); break;
+      case ParamId::InclValues:
+        add("InclValues", QJsonArray{p.InclValues[0], p.InclValues[1], p.InclValues[2]});
+        break;
       case ParamId::OutputFormat: add("OutputFormat", Number(p.OutputFormat)); break;
       case ParamId::PulseCount: add("PulseCount", Number(p.PulseCount)); break;
       case ParamId::Roll: add("Roll", Number(p.Roll)); break;

@@ -11,8 +11,8 @@
 #include <vector>
 
 struct TParamField {
-  QString Name;       // the paramDUT field name
-  QJsonValue Value;   // number, text, or array of numbers; flags as 0/1
+  QString Name;      // the paramDUT field name
+  QJsonValue Value;  // number, text, or array of numbers; flags as 0/1
 };
 
 // In parameter id order.

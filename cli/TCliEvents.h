@@ -15,8 +15,18 @@
 #include <optional>
 #include <vector>
 
-enum class TCliEventKind { Status, Params, Disconnected, SearchDone, LinkEnded, FirmwareEnded,
-                            TareReadEnded, TareWriteEnded, LogReadEnded, AutoTareDone };
+enum class TCliEventKind {
+  Status,
+  Params,
+  Disconnected,
+  SearchDone,
+  LinkEnded,
+  FirmwareEnded,
+  TareReadEnded,
+  TareWriteEnded,
+  LogReadEnded,
+  AutoTareDone
+};
 
 struct TCliAutoTarePoint {
   int Number = 0;
@@ -76,15 +86,15 @@ class TCliEvents final : public TContactEvents {
 
   mutable std::mutex lock_;
   std::condition_variable arrived_;
-  std::deque<TCliEvent> events_;  // guarded by lock_
-  QString lastStatus_;            // guarded by lock_
+  std::deque<TCliEvent> events_;                            // guarded by lock_
+  QString lastStatus_;                                      // guarded by lock_
   std::vector<std::pair<float, std::int32_t>> tarePoints_;  // litres and raw value; guarded by lock_
   std::vector<std::array<QString, 3>> logRows_;             // date, action, description; guarded by lock_
-  std::vector<TFirmwareBlock> firmwareBlocks_;  // guarded by lock_
-  TFirmwareVersion firmwareVersion_;            // guarded by lock_
-  int progressMax_ = 0;                         // guarded by lock_
-  bool progressShown_ = false;                  // a bar without its line end on stderr; guarded by lock_
-  std::vector<TCliAutoTarePoint> autoTarePoints_;  // guarded by lock_
-  bool autoTareSucceeded_ = false;                 // guarded by lock_
-  QString hash_;                                   // guarded by lock_
+  std::vector<TFirmwareBlock> firmwareBlocks_;              // guarded by lock_
+  TFirmwareVersion firmwareVersion_;                        // guarded by lock_
+  int progressMax_ = 0;                                     // guarded by lock_
+  bool progressShown_ = false;                              // a bar without its line end on stderr; guarded by lock_
+  std::vector<TCliAutoTarePoint> autoTarePoints_;           // guarded by lock_
+  bool autoTareSucceeded_ = false;                          // guarded by lock_
+  QString hash_;                                            // guarded by lock_
 };

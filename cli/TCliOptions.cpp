@@ -37,7 +37,8 @@ static bool IsCommandGroup(std::string_view word) {
 
 // --speed and --address. The remote command window checks its address and password fields itself, as
 // typed and with its own texts, and offers only the five speeds.
-static bool CheckTargetOptions(TCliOptions& options, const std::optional<std::string>& speedText, std::string& error) {
+static bool CheckTargetOptions(TCliOptions& options, const std::optional<std::string>& speedText,
+                               std::string& error) {
   int number = 0;
   if (options.Command->Options & CliOptionRemoteTarget) {
     options.SpeedBaud = RemoteDefaultSpeedBaud;
@@ -77,10 +78,11 @@ static bool TakeSecrets(TCliOptions& options, std::string& error) {
     // Commands without a sensor (ports, search, the server's) leave the variable alone.
     const bool takesSensorPassword =
         options.Command->Target == TCliTarget::Sensor || (options.Command->Options & CliOptionRemoteTarget);
-    const std::optional<QString> password =
-        ReadSecret({options.PasswordFile, takesSensorPassword ? SensorPasswordVariable : nullptr,
-                    options.AskPassword ? CliText("Пароль датчика: ") : QString(), {}},
-                   failure);
+    const std::optional<QString> password = ReadSecret({options.PasswordFile,
+                                                        takesSensorPassword ? SensorPasswordVariable : nullptr,
+                                                        options.AskPassword ? CliText("Пароль датчика: ") : QString(),
+                                                        {}},
+                                                       failure);
     if (!failure.isEmpty()) {
       error = failure.toStdString();
       return false;
@@ -102,8 +104,9 @@ static bool TakeSecrets(TCliOptions& options, std::string& error) {
                       CliText("Новый пароль ещё раз: ")},
                      failure);
       if (!password) {
-        error = failure.isEmpty() ? Message("Новый пароль не задан: --new-password-file, PEMU_NEW_PASSWORD или "
-                                            "ввод с терминала")
+        error = failure.isEmpty() ? Message(
+                                        "Новый пароль не задан: --new-password-file, PEMU_NEW_PASSWORD или "
+                                        "ввод с терминала")
                                   : failure.toStdString();
         return false;
       }
@@ -130,10 +133,11 @@ static bool TakeSecrets(TCliOptions& options, std::string& error) {
 // users of the machine could read it.
 static bool CheckRemoteOptions(const TCliOptions& options, std::string& error) {
   const TCliCommand& command = *options.Command;
-  const std::pair<const char*, bool> serverOptions[] = {{"server", options.Server.has_value()},
-                                                        {"login", options.Login.has_value()},
-                                                        {"ca-file", options.CaFile.has_value()},
-                                                        {"server-password-file", options.ServerPasswordFile.has_value()}};
+  const std::pair<const char*, bool> serverOptions[] = {
+      {"server", options.Server.has_value()},
+      {"login", options.Login.has_value()},
+      {"ca-file", options.CaFile.has_value()},
+      {"server-password-file", options.ServerPasswordFile.has_value()}};
   for (const auto& [name, given] : serverOptions) {
     if (given && !(command.Options & CliOptionServer)) {
       error = CliText("Команда %1 не принимает --%2").arg(command.Name, name).toStdString();
@@ -160,7 +164,7 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
   options = TCliOptions{};
   bool countGiven = false;
   std::optional<std::string> speedText;  // checked once the command is known: remote compose has no "Авто"
-  std::string group;  // the first word of a two-word command ("tare read"), waiting for the second
+  std::string group;                     // the first word of a two-word command ("tare read"), waiting for the second
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (!argument.starts_with("--")) {

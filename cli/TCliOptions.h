@@ -11,8 +11,8 @@
 #include <vector>
 
 constexpr int ExitOk = 0;
-constexpr int ExitFailed = 1;   // the operation ran and failed
-constexpr int ExitUsage = 2;    // the arguments were wrong; nothing was sent
+constexpr int ExitFailed = 1;  // the operation ran and failed
+constexpr int ExitUsage = 2;   // the arguments were wrong; nothing was sent
 
 constexpr int DefaultWatchPolls = 10;
 
@@ -20,21 +20,21 @@ struct TCliCommand;
 
 struct TCliOptions {
   const TCliCommand* Command = nullptr;
-  std::string Port;                      // device path, empty when not given
-  int SpeedBaud = 0;                     // 0 = "Авто"
+  std::string Port;   // device path, empty when not given
+  int SpeedBaud = 0;  // 0 = "Авто"
   std::optional<std::uint8_t> Address;
-  std::optional<TPassword> Password;     // already in the sensor's code page
+  std::optional<TPassword> Password;  // already in the sensor's code page
   bool Json = false;
   bool Help = false;
-  int Polls = DefaultWatchPolls;         // watch --count
-  std::string File;                      // the file argument of a command that takes one (firmware FILE)
-  std::optional<std::string> Device;     // BLE link: the scanned number of the sensor; remote send: the device
-  std::optional<std::string> OutFile;    // --out: where a read's result is saved (tare read)
-  std::optional<std::string> PdfFile;    // --pdf: where the tare certificate is written (tare read)
+  int Polls = DefaultWatchPolls;       // watch --count
+  std::string File;                    // the file argument of a command that takes one (firmware FILE)
+  std::optional<std::string> Device;   // BLE link: the scanned number of the sensor; remote send: the device
+  std::optional<std::string> OutFile;  // --out: where a read's result is saved (tare read)
+  std::optional<std::string> PdfFile;  // --pdf: where the tare certificate is written (tare read)
   std::map<std::string, std::string> AutoTareValues;  // autotare start: --tank, --points, ... as given
-  TAutoTareSettings AutoTare;            // checked from AutoTareValues
-  bool Save = false;                     // autotare points --save
-  std::vector<std::string> Arguments;    // the words after a command that takes them (write-settings F=V ...)
+  TAutoTareSettings AutoTare;                         // checked from AutoTareValues
+  bool Save = false;                                  // autotare points --save
+  std::vector<std::string> Arguments;  // the words after a command that takes them (write-settings F=V ...)
   // --address and --password as typed: remote compose checks them with the command window's own rules and texts,
   // the other commands take Address and Password.
   std::optional<std::string> AddressText;

@@ -13,7 +13,7 @@
 // One request as a sensor sees it, whatever layout carried it.
 struct TSimRequest {
   int LinkKind = LinkSerial;
-  std::uint8_t Address = 0;        // serial layout only; BLE frames carry none
+  std::uint8_t Address = 0;  // serial layout only; BLE frames carry none
   std::uint8_t Command = 0;
   TPassword Password{};            // the password field of 242 to 245; zeros for the other commands
   std::vector<std::uint8_t> Data;  // after the password field, CRC excluded

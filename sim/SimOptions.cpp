@@ -222,8 +222,8 @@ bool ParseConfigText(std::string_view text, TSimSetup& setup, std::string& error
     }
     const std::string_view key = Trim(line.substr(0, equals));
     const std::string_view value = Trim(line.substr(equals + 1));
-    const bool applied = inSensor ? ApplySensorKey(key, value, setup.Sensors.back(), error)
-                                  : ApplyGlobalKey(key, value, setup, error);
+    const bool applied =
+        inSensor ? ApplySensorKey(key, value, setup.Sensors.back(), error) : ApplyGlobalKey(key, value, setup, error);
     if (!applied) {
       error = where + error;
       return false;

@@ -13,7 +13,7 @@ struct TSimSetup {
   std::vector<TSimSensorConfig> Sensors;  // empty: one sensor with the defaults of TSimSensorConfig
   std::string LinkPath;                   // empty: no symlink
   bool WireTime = false;
-  bool Verbose = false;                   // every frame in hex on stderr
+  bool Verbose = false;  // every frame in hex on stderr
   bool Help = false;
   // The BLE adapter: served on this local socket when not empty (see README, "BLE adapter").
   std::string BleSocket;

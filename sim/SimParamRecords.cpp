@@ -64,8 +64,8 @@ void PutValue(std::uint8_t id, const paramDUT& values, std::uint8_t* value) {
     case ParamId::AnalogFull: PutU16(value, values.AnalogFull); break;
     case ParamId::AnalogEmpty: PutU16(value, values.AnalogEmpty); break;
     case ParamId::AutoIssue:
-      PutU32(value, (static_cast<std::uint32_t>(values.AutoIssueMode) << 24) |
-                        (values.AutoIssueInterval & 0x00FFFFFFu));
+      PutU32(value,
+             (static_cast<std::uint32_t>(values.AutoIssueMode) << 24) | (values.AutoIssueInterval & 0x00FFFFFFu));
       break;
     case ParamId::DryTank: PutU32(value, values.DryTank); break;
     case ParamId::WetTank: PutU32(value, values.WetTank); break;

@@ -57,9 +57,7 @@ std::optional<std::vector<std::uint8_t>> TSimAutoTare::ApplyWrite(std::span<cons
 void TSimAutoTare::Command(std::uint8_t command, const paramDUT& state, double seconds) {
   lastSeconds_ = seconds;
   switch (command) {
-    case CommandStart:
-      Start(state);
-      break;
+    case CommandStart: Start(state); break;
     case CommandStop:
       if (Running()) phase_ = TPhase::Done;
       paused_ = false;
@@ -67,8 +65,7 @@ void TSimAutoTare::Command(std::uint8_t command, const paramDUT& state, double s
     case CommandPauseToggle:
       if (Running()) paused_ = !paused_;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

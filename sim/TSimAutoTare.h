@@ -62,10 +62,10 @@ class TSimAutoTare {
   const TSimAutoTareConfig config_;
   TPhase phase_ = TPhase::Idle;
   bool paused_ = false;
-  bool filled_ = false;       // a taring has started: the report and the level follow the pump
-  double lastSeconds_ = 0;    // sensor time Advance last ran to
-  double fixLeftS_ = 0;       // simulated seconds the level must still hold
-  double litres_ = 0;         // pumped so far
+  bool filled_ = false;     // a taring has started: the report and the level follow the pump
+  double lastSeconds_ = 0;  // sensor time Advance last ran to
+  double fixLeftS_ = 0;     // simulated seconds the level must still hold
+  double litres_ = 0;       // pumped so far
   double pulsesPerLitre_ = 0;
   double tankLitres_ = 0;
   std::uint32_t intervals_ = 0;

@@ -115,8 +115,7 @@ std::string TSimBleAdapter::Handle(const std::string& request) {
   const std::string payload = request.substr(1);
   std::lock_guard guard(lock_);
   switch (request[0]) {
-    case SimBleIdentify:
-      return std::to_string(config_.SerialNumber);
+    case SimBleIdentify: return std::to_string(config_.SerialNumber);
     case SimBleWrite: {
       const std::string answer = Answer(payload);
       if (!answer.empty()) answers_.push_back(answer);
@@ -133,11 +132,8 @@ std::string TSimBleAdapter::Handle(const std::string& request) {
       if (front.empty()) answers_.pop_front();
       return taken;
     }
-    case SimBlePurge:
-      answers_.clear();
-      return {};
-    default:
-      return {};
+    case SimBlePurge: answers_.clear(); return {};
+    default: return {};
   }
 }
 

@@ -67,9 +67,9 @@ class TSimBleAdapter {
 
  private:
   void Run();
-  std::string Handle(const std::string& request);  // one socket request, its reply
-  std::string Answer(const std::string& command);  // one text command; empty: no answer
-  std::string ScanList() const;                     // callers hold lock_
+  std::string Handle(const std::string& request);                       // one socket request, its reply
+  std::string Answer(const std::string& command);                       // one text command; empty: no answer
+  std::string ScanList() const;                                         // callers hold lock_
   std::vector<std::pair<std::string, TSimSensor*>> Advertised() const;  // callers hold lock_
 
   TSimBus& bus_;
@@ -91,8 +91,8 @@ class TSimBleAdapter {
   std::vector<std::uint8_t> frameCommands_;
   bool powered_ = true;
   std::string filter_;
-  std::string connectingName_;   // after "BLE_CONNECT:"
-  int statusPolls_ = 0;          // status polls of the current attempt
+  std::string connectingName_;  // after "BLE_CONNECT:"
+  int statusPolls_ = 0;         // status polls of the current attempt
   TSimSensor* connected_ = nullptr;
   std::string connectedName_;
   std::deque<std::string> answers_;  // not yet read; one read takes at most one

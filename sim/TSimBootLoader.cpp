@@ -10,14 +10,10 @@ namespace {
 
 int CountSlot(std::uint8_t command) {
   switch (command) {
-    case CMD_FW_HEADER:
-      return 0;
-    case CMD_FW_BLOCK:
-      return 1;
-    case CMD_FW_FINISH:
-      return 2;
-    default:
-      return -1;
+    case CMD_FW_HEADER: return 0;
+    case CMD_FW_BLOCK: return 1;
+    case CMD_FW_FINISH: return 2;
+    default: return -1;
   }
 }
 
@@ -28,15 +24,13 @@ std::optional<std::uint8_t> TSimBootLoader::Answer(const TSimRequest& request, p
   if (Muted) return std::nullopt;
   if (const int slot = CountSlot(request.Command); slot >= 0) ++Counts[static_cast<std::size_t>(slot)];
   switch (request.Command) {
-    case CMD_FW_HEADER:
-      return Header(request.Data, state);
+    case CMD_FW_HEADER: return Header(request.Data, state);
     case CMD_FW_BLOCK:
     case CMD_FW_FINISH:
       // The normal firmware does not know these commands; only the boot loader answers them.
       if ((state.Status & StatusBootLoader) == 0) return std::nullopt;
       return request.Command == CMD_FW_BLOCK ? Block(request.Data) : Finish(request.Data, state);
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

@@ -119,8 +119,8 @@ class TSimBus {
 
   mutable std::mutex ProgressLock;
   std::condition_variable ProgressChanged;
-  std::uint64_t Handled = 0;      // guarded by ProgressLock
-  std::size_t PendingCount = 0;   // guarded by ProgressLock
+  std::uint64_t Handled = 0;     // guarded by ProgressLock
+  std::size_t PendingCount = 0;  // guarded by ProgressLock
 
   // Owned by the bus thread.
   std::vector<std::uint8_t> RxBytes;

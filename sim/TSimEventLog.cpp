@@ -23,11 +23,11 @@ constexpr std::uint8_t CodeSettingsChange = 244;
 // Settings the journal records, with ids as in the parameter records; 18 and 47 are logged without their value
 // (the journal keeps no password or PIN), 33 stands for the inclinometer values (25).
 constexpr std::uint8_t LoggedIds[] = {
-    ParamId::Address,     ParamId::Protocol,   ParamId::BaudRate,   ParamId::FullTank,         ParamId::EmptyTank,
-    ParamId::AverageTime, ParamId::AverageType, ParamId::FreqFull,  ParamId::FreqEmpty,        ParamId::Password,
-    ParamId::Bluetooth,   ParamId::ThermoComp, ParamId::OutputFormat, ParamId::InclinometerZero, ParamId::FreqMode,
-    ParamId::OutputRange, ParamId::AutoIssue,  ParamId::DryTank,    ParamId::WetTank,          ParamId::BtIdent,
-    ParamId::LevelRange,  ParamId::Pin,        ParamId::MonitorFlags};
+    ParamId::Address,     ParamId::Protocol,    ParamId::BaudRate,     ParamId::FullTank,         ParamId::EmptyTank,
+    ParamId::AverageTime, ParamId::AverageType, ParamId::FreqFull,     ParamId::FreqEmpty,        ParamId::Password,
+    ParamId::Bluetooth,   ParamId::ThermoComp,  ParamId::OutputFormat, ParamId::InclinometerZero, ParamId::FreqMode,
+    ParamId::OutputRange, ParamId::AutoIssue,   ParamId::DryTank,      ParamId::WetTank,          ParamId::BtIdent,
+    ParamId::LevelRange,  ParamId::Pin,         ParamId::MonitorFlags};
 
 std::vector<std::uint8_t> Record(std::uint8_t id, const paramDUT& values) {
   std::vector<std::uint8_t> record;
@@ -75,8 +75,8 @@ TSimSensorSnapshot TSimEventLog::Snapshot(const paramDUT& settings, const TSimTa
   return {settings, tare.Points};
 }
 
-void TSimEventLog::RecordChanges(const TSimSensorSnapshot& before, const paramDUT& settings, const TSimTareStore& tare,
-                                 std::uint32_t now) {
+void TSimEventLog::RecordChanges(const TSimSensorSnapshot& before, const paramDUT& settings,
+                                 const TSimTareStore& tare, std::uint32_t now) {
   std::vector<std::uint8_t> entries;
   for (std::uint8_t id : LoggedIds) {
     const std::vector<std::uint8_t> after = Record(id, settings);
@@ -99,7 +99,8 @@ void TSimEventLog::RecordChanges(const TSimSensorSnapshot& before, const paramDU
   if (tare.Points != before.Tare) Records.push_back(MakeRecord(now, CodeTareChange, {}));
 }
 
-TSimLogRecord TSimEventLog::MakeRecord(std::uint32_t time, std::uint8_t code, std::span<const std::uint8_t> eventData) {
+TSimLogRecord TSimEventLog::MakeRecord(std::uint32_t time, std::uint8_t code,
+                                       std::span<const std::uint8_t> eventData) {
   TSimLogRecord record;
   record.fill(EntryEnd);
   for (int i = 0; i < 4; ++i) record[i] = static_cast<std::uint8_t>(time >> (8 * i));

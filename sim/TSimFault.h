@@ -17,9 +17,9 @@ enum TSimFaultKind : int {
 
 struct TSimFault {
   TSimFaultKind Kind = SimFaultSilence;
-  int Replies = 1;                  // spoils this many of the next replies
-  int Address = -1;                 // OtherAddress: the address to answer from; -1: the next one up
-  std::size_t KeepBytes = 0;        // Truncate: bytes that still leave; 0: about half, the 5-byte header kept
+  int Replies = 1;                    // spoils this many of the next replies
+  int Address = -1;                   // OtherAddress: the address to answer from; -1: the next one up
+  std::size_t KeepBytes = 0;          // Truncate: bytes that still leave; 0: about half, the 5-byte header kept
   std::vector<std::uint8_t> Noise{};  // Noise: the stray bytes; empty: a short burst without a start byte
-  int DelayMs = 1500;               // Late: past the 1000 ms that ordinary commands wait
+  int DelayMs = 1500;                 // Late: past the 1000 ms that ordinary commands wait
 };

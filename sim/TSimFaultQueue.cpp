@@ -40,7 +40,8 @@ bool Apply(const TSimFault& fault, TSimReply& reply) {
     case SimFaultOtherAddress:
       if (reply.AddressOffset >= 0 && static_cast<std::size_t>(reply.AddressOffset) + 1 < bytes.size()) {
         std::uint8_t& address = bytes[static_cast<std::size_t>(reply.AddressOffset)];
-        address = fault.Address >= 0 ? static_cast<std::uint8_t>(fault.Address) : static_cast<std::uint8_t>(address + 1);
+        address =
+            fault.Address >= 0 ? static_cast<std::uint8_t>(fault.Address) : static_cast<std::uint8_t>(address + 1);
         ResealCrc(bytes);
       }
       break;

@@ -27,15 +27,15 @@ paramDUT DefaultSimSettings();
 
 struct TSimSensorConfig {
   std::uint8_t Address = 1;
-  std::uint32_t Speed = 19200;              // baud; the sensor hears only a line set to this speed
-  bool OneStopBit = true;                   // hears frames sent with one stop bit
-  bool TwoStopBits = true;                  // hears frames sent with two stop bits
+  std::uint32_t Speed = 19200;  // baud; the sensor hears only a line set to this speed
+  bool OneStopBit = true;       // hears frames sent with one stop bit
+  bool TwoStopBits = true;      // hears frames sent with two stop bits
   std::uint32_t SerialNumber = 1234567;
-  std::string FirmwareText = "PEMU-1.55";   // UTF-8, sent in Windows-1251, at most 16 bytes
+  std::string FirmwareText = "PEMU-1.55";  // UTF-8, sent in Windows-1251, at most 16 bytes
   std::uint32_t HardwareType = 40001;
   std::uint32_t Capabilities = 0;
-  std::string Password = "rudobexa";        // 8 characters expected; shorter is zero-padded
-  bool BootMode = false;                    // runs its boot loader: Status bit 0
+  std::string Password = "rudobexa";  // 8 characters expected; shorter is zero-padded
+  bool BootMode = false;              // runs its boot loader: Status bit 0
   // The rest of the parameters. Address, Speed (parameter 2), SerialNumber, FirmwareText, HardwareType,
   // Capabilities, Password and BootMode above win over the same fields here. Level, PrimaryData, LevelRaw,
   // Temperature, Roll, Pitch and OutputValue are the live readings and are not taken from here.

@@ -134,10 +134,8 @@ std::optional<std::vector<std::uint8_t>> TSimSettingsCommands::Answer(const TSim
       if (right) state.Password = DefaultSensorPasswordText;
       return std::vector<std::uint8_t>{right ? StatusDone : SimResetRefused};
     }
-    case CMD_WRITE_PARAMS:
-      return AnswerWrite(request, state);
-    default:
-      return std::nullopt;
+    case CMD_WRITE_PARAMS: return AnswerWrite(request, state);
+    default: return std::nullopt;
   }
 }
 

@@ -37,7 +37,8 @@ std::vector<std::uint8_t> TSimTareStore::AnswerWrite(const std::vector<std::uint
     if (index >= CapacityPoints) continue;
     if (index == 0) Points.clear();
     if (Points.size() <= index) Points.resize(index + 1);
-    Points[index] = {static_cast<std::int32_t>(GetU32(&data[at + 1])), static_cast<std::int32_t>(GetU32(&data[at + 5]))};
+    Points[index] = {static_cast<std::int32_t>(GetU32(&data[at + 1])),
+                     static_cast<std::int32_t>(GetU32(&data[at + 5]))};
     ++accepted;
   }
   std::vector<std::uint8_t> reply = {StatusDone};

@@ -126,7 +126,8 @@ TWaitResult WaitForProcessEnd(TProcessId id, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   TWaitResult result = TWaitResult::TimedOut;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (timeoutMs != NoTimeout && left.count() < 0) break;
     pollfd watch{pidFd, POLLIN, 0};
     const int ready = ::poll(&watch, 1, timeoutMs == NoTimeout ? -1 : static_cast<int>(left.count()));
@@ -205,8 +206,13 @@ TLogStamp LocalStampNow() {
   ::clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
   ::localtime_r(&now.tv_sec, &local);
-  return {local.tm_mday,    local.tm_mon + 1, local.tm_year + 1900, local.tm_hour,
-          local.tm_min,     local.tm_sec,     static_cast<int>(now.tv_nsec / 1000000)};
+  return {local.tm_mday,
+          local.tm_mon + 1,
+          local.tm_year + 1900,
+          local.tm_hour,
+          local.tm_min,
+          local.tm_sec,
+          static_cast<int>(now.tv_nsec / 1000000)};
 }
 
 bool AppendToFile(const fs::path& file, std::string_view headerIfCreated, std::string_view bytes) {

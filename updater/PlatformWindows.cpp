@@ -75,12 +75,9 @@ TWaitResult WaitForProcessEnd(TProcessId id, int timeoutMs) {
     return ::GetLastError() == ERROR_INVALID_PARAMETER ? TWaitResult::Ended : TWaitResult::Failed;
   const DWORD wait = timeoutMs == NoTimeout ? INFINITE : static_cast<DWORD>(timeoutMs);
   switch (::WaitForSingleObject(process.Get(), wait)) {
-    case WAIT_OBJECT_0:
-      return TWaitResult::Ended;
-    case WAIT_TIMEOUT:
-      return TWaitResult::TimedOut;
-    default:
-      return TWaitResult::Failed;
+    case WAIT_OBJECT_0: return TWaitResult::Ended;
+    case WAIT_TIMEOUT: return TWaitResult::TimedOut;
+    default: return TWaitResult::Failed;
   }
 }
 
@@ -102,8 +99,8 @@ bool CopyFileFlushed(const fs::path& source, const fs::path& destination) {
   if (!::CopyFileW(source.c_str(), destination.c_str(), TRUE)) return false;
   bool flushed = false;
   {
-    const THandle copy(::CreateFileW(destination.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    const THandle copy(
+        ::CreateFileW(destination.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     flushed = copy.IsValid() && ::FlushFileBuffers(copy.Get());
   }
   if (!flushed) ::DeleteFileW(destination.c_str());
@@ -128,8 +125,8 @@ bool StartProgram(const fs::path& program, const fs::path& workingFolder) {
   startup.wShowWindow = SW_SHOWNORMAL;
   PROCESS_INFORMATION started{};
   // A console program gets its own window, as it would when opened from the desktop.
-  if (::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
-                       nullptr, folder, &startup, &started)) {
+  if (::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                       folder, &startup, &started)) {
     ::CloseHandle(started.hThread);
     ::CloseHandle(started.hProcess);
     return true;

@@ -8,7 +8,7 @@ inline constexpr char DigestFileName[] = "PEMURida.sha256";
 
 enum class TDigestCheck {
   Verified,
-  DigestMalformed,    // unreadable, or not 64 hexadecimal digits first
+  DigestMalformed,  // unreadable, or not 64 hexadecimal digits first
   ProgramUnreadable,
   Mismatch,
 };

@@ -21,7 +21,9 @@ constexpr std::array<std::uint32_t, 8> InitialState = {0x6a09e667, 0xbb67ae85, 0
 constexpr std::size_t BlockSize = 64;
 constexpr std::size_t FileChunkSize = 64 * 1024;
 
-constexpr std::uint32_t RotateRight(std::uint32_t value, int bits) { return (value >> bits) | (value << (32 - bits)); }
+constexpr std::uint32_t RotateRight(std::uint32_t value, int bits) {
+  return (value >> bits) | (value << (32 - bits));
+}
 
 }  // namespace
 

@@ -192,7 +192,8 @@ bool TUpdater::WaitForProgramExit(const fs::path& programPath) const {
   const auto processes = ListProcesses();
   if (!processes) return false;
   for (const TProcessEntry& process : *processes) {
-    if (LowerAscii(process.exeName) == name) return WaitForProcessEnd(process.id, ExitWaitMs) != TWaitResult::TimedOut;
+    if (LowerAscii(process.exeName) == name)
+      return WaitForProcessEnd(process.id, ExitWaitMs) != TWaitResult::TimedOut;
   }
   return true;
 }
@@ -312,14 +313,12 @@ bool TUpdater::CheckNewProgram(const TStagedUpdate& staged, const fs::path& prog
   if (!fs::exists(staged.CurrentPath(digestName), error)) return true;
 
   switch (CheckAgainstDigestFile(staged.CurrentPath(programName), staged.CurrentPath(digestName))) {
-    case TDigestCheck::Verified:
-      return true;
+    case TDigestCheck::Verified: return true;
     case TDigestCheck::DigestMalformed:
       WriteUpdateLog(DigestUnreadableMessage(staged.Folder() / digestName));
       return false;
     case TDigestCheck::ProgramUnreadable:
-    case TDigestCheck::Mismatch:
-      break;
+    case TDigestCheck::Mismatch: break;
   }
   WriteUpdateLog(DigestMismatchMessage(staged.Folder() / programName));
   return false;

@@ -20,9 +20,9 @@ int ContinuationCount(unsigned char lead) {
 
 std::u16string FormatLogLine(const TLogStamp& stamp, std::u16string_view message) {
   char prefix[64];
-  const int length = std::snprintf(prefix, sizeof prefix, "[%02d.%02d.%04d %02d:%02d:%02d.%03d]\t", stamp.day,
-                                   stamp.month, stamp.year, stamp.hour, stamp.minute, stamp.second,
-                                   stamp.millisecond);
+  const int length =
+      std::snprintf(prefix, sizeof prefix, "[%02d.%02d.%04d %02d:%02d:%02d.%03d]\t", stamp.day, stamp.month,
+                    stamp.year, stamp.hour, stamp.minute, stamp.second, stamp.millisecond);
   std::u16string line;
   for (int i = 0; i < length && i < static_cast<int>(sizeof prefix) - 1; ++i)
     line.push_back(static_cast<char16_t>(static_cast<unsigned char>(prefix[i])));

@@ -43,15 +43,15 @@ struct TAppSettings {
   std::optional<TWindowPosition> MainForm;  // as stored; PlaceOnDesktop decides what is applied
   QStringList FileHistory;                  // firmware files, in file order
   QString LastFile;
-  std::optional<int> BaudIndex;             // only within the speed list
+  std::optional<int> BaudIndex;  // only within the speed list
   QString LastPort;
   TTareDialogValues Tare;
   // Whole numbers only, in plain decimal form; nothing when the stored text is not one.
   std::optional<QString> VolumeTank;
   std::optional<QString> Points;
   std::optional<QString> VolumeBarrel;
-  QStringList ExtraPorts;                   // device paths added to the port list
-  QString DefaultSensorPassword;            // the sensor password tried when no password file is found
+  QStringList ExtraPorts;         // device paths added to the port list
+  QString DefaultSensorPassword;  // the sensor password tried when no password file is found
 };
 
 // What the main window stores when it closes.

@@ -98,8 +98,7 @@ void OnFatalSignal(int signalNumber) {
     char headerBuffer[512];
     TFixedText header(headerBuffer, sizeof headerBuffer);
     header << "PEMURida crash report\nSignal: " << static_cast<unsigned long long>(signalNumber) << " ("
-           << SignalName(signalNumber) << ")\nVersion: " << VersionText << "\nTime: " << unixTime
-           << "\nBacktrace:\n";
+           << SignalName(signalNumber) << ")\nVersion: " << VersionText << "\nTime: " << unixTime << "\nBacktrace:\n";
     WriteAll(fd, header.Data(), header.Length());
     void* frames[BacktraceFrames];
     backtrace_symbols_fd(frames, backtrace(frames, BacktraceFrames), fd);
@@ -126,9 +125,9 @@ void InstallCrashHandler(const QString& programFolder) {
   CopyPath(ReportFolder, programFolder);
   CopyPath(FallbackFolder, QDir::tempPath());
   const TProgramVersion version = ProgramVersion();
-  TFixedText(VersionText, sizeof VersionText) << static_cast<unsigned long long>(version.Major) << "."
-                                             << static_cast<unsigned long long>(version.Minor) << "."
-                                             << static_cast<unsigned long long>(version.Release);
+  TFixedText(VersionText, sizeof VersionText)
+      << static_cast<unsigned long long>(version.Major) << "." << static_cast<unsigned long long>(version.Minor)
+      << "." << static_cast<unsigned long long>(version.Release);
   // The first backtrace loads the unwinder library; that must not happen inside the handler.
   void* warmUp[1];
   backtrace(warmUp, 1);
@@ -138,7 +137,7 @@ void InstallCrashHandler(const QString& programFolder) {
   stack.ss_size = sizeof AlternateStack;
   sigaltstack(&stack, nullptr);
 
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnFatalSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND | SA_ONSTACK;

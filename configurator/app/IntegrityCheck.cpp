@@ -12,9 +12,7 @@ constexpr qsizetype DigestHexDigits = 64;
 // A digest line is 64 digits, blanks and a file name; anything far longer is not a digest file.
 constexpr qint64 DigestFileMaxBytes = 4096;
 
-bool IsHexDigit(char ch) {
-  return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
-}
+bool IsHexDigit(char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'); }
 
 // The digest of "HEX", "HEX  name" or "HEX *name" on the first line, lower case; empty when the line is none.
 QByteArray DigestFromLine(const QByteArray& content) {

@@ -5,10 +5,10 @@
 #include <QString>
 
 enum class TIntegrity {
-  Verified,            // the digest matches
-  NoDigestFile,        // passes: nothing to check against
+  Verified,      // the digest matches
+  NoDigestFile,  // passes: nothing to check against
   ProgramUnreadable,
-  DigestMalformed,     // unreadable, or not 64 hexadecimal digits first
+  DigestMalformed,  // unreadable, or not 64 hexadecimal digits first
   Mismatch,
 };
 

@@ -60,14 +60,16 @@ bool TIniFile::Load(const QString& path, QString* error) {
   QFile file(path);
   if (!file.exists()) return true;
   if (!file.open(QIODevice::ReadOnly)) {
-    SetError(error,
-             QCoreApplication::translate("TIniFile", "Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
+    SetError(
+        error,
+        QCoreApplication::translate("TIniFile", "Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
     return false;
   }
   const QByteArray bytes = AsUtf8(file.readAll());
   if (file.error() != QFileDevice::NoError) {
-    SetError(error,
-             QCoreApplication::translate("TIniFile", "Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
+    SetError(
+        error,
+        QCoreApplication::translate("TIniFile", "Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
     return false;
   }
   if (data_->Ini.LoadData(bytes.constData(), static_cast<std::size_t>(bytes.size())) < 0) {

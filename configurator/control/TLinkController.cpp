@@ -109,8 +109,10 @@ void TLinkController::ChoosePort(int index) {
 void TLinkController::OpenLastPort(const QString& name) {
   if (name.isEmpty()) return;
   const int last = FindPort(name);
-  if (last >= 0) ChoosePort(last);
-  else if (bleProbeAnswerPending_) portToFindAfterProbe_ = name;
+  if (last >= 0)
+    ChoosePort(last);
+  else if (bleProbeAnswerPending_)
+    portToFindAfterProbe_ = name;
 }
 
 // --- the link's life --------------------------------------------------------------------------------------------

@@ -15,9 +15,9 @@ enum TLinkKind : int { LinkSerial = 0, LinkBle = 1 };
 constexpr std::size_t FrameBufferBytes = 4096;
 
 // Results of Transact below zero; zero or more is the reply's data length.
-constexpr int TransactNoReply = -1;      // nothing usable, or not a reply header for this sensor
-constexpr int TransactBadFrame = -2;     // a reply that fails the frame check
-constexpr int TransactWrongCommand = -3; // a valid reply to another command
+constexpr int TransactNoReply = -1;       // nothing usable, or not a reply header for this sensor
+constexpr int TransactBadFrame = -2;      // a reply that fails the frame check
+constexpr int TransactWrongCommand = -3;  // a valid reply to another command
 
 enum TCommandCode : std::uint8_t {
   CMD_FW_HEADER = 2,
@@ -36,13 +36,13 @@ enum TCommandCode : std::uint8_t {
   CMD_FW_FINISH = 254,
 };
 
-constexpr std::uint8_t RequestStart = 0x31;      // "1"
-constexpr std::uint8_t ReplyStart = 0x3E;        // ">"
+constexpr std::uint8_t RequestStart = 0x31;  // "1"
+constexpr std::uint8_t ReplyStart = 0x3E;    // ">"
 constexpr std::uint8_t RequestType = 0x82;
 constexpr std::uint8_t RemoteRequestType = 0x83;
 constexpr std::uint8_t ReplyType = 0x92;
 constexpr std::uint8_t BroadcastAddress = 255;
-constexpr std::uint8_t StatusDone = 0x80;        // first reply byte of a command that was carried out
+constexpr std::uint8_t StatusDone = 0x80;  // first reply byte of a command that was carried out
 
 constexpr std::size_t PasswordBytes = 8;
 using TPassword = std::array<std::uint8_t, PasswordBytes>;

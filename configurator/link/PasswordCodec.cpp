@@ -8,9 +8,7 @@
 
 namespace {
 
-bool IsPasswordCharacter(int c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool IsPasswordCharacter(int c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -9,8 +9,8 @@
 #include <vector>
 
 struct TPortEntry {
-  QString Name;                // what the list shows
-  QString Path;                // what is opened: the system location, or the path as configured
+  QString Name;  // what the list shows
+  QString Path;  // what is opened: the system location, or the path as configured
   int LinkKind = LinkSerial;
 };
 

@@ -24,8 +24,8 @@ class TBleTransport final : public TLinkTransport {
   int SendReceive(std::span<const std::uint8_t> frame, int timeoutMs, std::span<std::uint8_t> rx,
                   std::size_t& received, TReplyAddresses addresses) override;
   // A BLE link has no broadcast search: nothing is sent.
-  int SendAndWait(std::span<const std::uint8_t> frame, int waitMs, std::span<std::uint8_t> rx,
-                  std::size_t& received, const std::atomic<bool>& stop) override;
+  int SendAndWait(std::span<const std::uint8_t> frame, int waitMs, std::span<std::uint8_t> rx, std::size_t& received,
+                  const std::atomic<bool>& stop) override;
 
   // A text command, as it is, without terminator.
   void WriteCommand(std::string_view command);

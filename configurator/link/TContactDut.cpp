@@ -64,8 +64,7 @@ void TContactDut::RequestTerminate() {
 
 bool TContactDut::Wait(int timeoutMs) {
   if (!thread_) return true;
-  const QDeadlineTimer deadline =
-      timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
+  const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
   {
     std::unique_lock lock(endLock_);
     const auto ended = [this] { return bodyEnded_; };
@@ -126,21 +125,11 @@ void TContactDut::Handle(TDutMessage& message) {
     }
   }
   switch (message.Id) {
-    case WM_DUT_TERMINATE:
-      terminateRequested_ = true;
-      break;
-    case WM_DUT_SEARCH:
-      HandleSearch(message);
-      break;
-    case WM_DUT_SET_ADDRESS:
-      HandleSetAddress(static_cast<std::uint8_t>(message.Value & 0xFF));
-      break;
-    case WM_DUT_SET_SPEED:
-      HandleSetSpeed(static_cast<int>(message.Value));
-      break;
-    case WM_DUT_CONNECT_BLE:
-      HandleConnectBle(message);
-      break;
+    case WM_DUT_TERMINATE: terminateRequested_ = true; break;
+    case WM_DUT_SEARCH: HandleSearch(message); break;
+    case WM_DUT_SET_ADDRESS: HandleSetAddress(static_cast<std::uint8_t>(message.Value & 0xFF)); break;
+    case WM_DUT_SET_SPEED: HandleSetSpeed(static_cast<int>(message.Value)); break;
+    case WM_DUT_CONNECT_BLE: HandleConnectBle(message); break;
     default:
       // Operations of later layers, and unknown ids: dropped; the payload goes with the message.
       break;
@@ -219,8 +208,8 @@ void TContactDut::VerifyPassword() {
 }
 
 bool TContactDut::SensorHoldsCurrentPassword() {
-  const int length = Transact(CMD_READ_PARAMS_PW, PasswordCheckIds.data(), PasswordCheckIds.size(),
-                              options_.Timings.ReplyTimeoutMs);
+  const int length =
+      Transact(CMD_READ_PARAMS_PW, PasswordCheckIds.data(), PasswordCheckIds.size(), options_.Timings.ReplyTimeoutMs);
   const TPassword current = state_.CurrentPassword();
   // Only a reply long enough to hold the id and all 8 bytes can confirm anything.
   return length >= static_cast<int>(1 + PasswordBytes) && rxBuffer_[0] == PasswordCheckIds[0] &&

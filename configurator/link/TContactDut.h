@@ -43,10 +43,10 @@ class TBleTransport;
 
 // Waits the link runs on. The defaults are the production values; tests pass shorter ones.
 struct TContactTimings {
-  int PollWindowMs = 500;     // message window between two polls
-  int ReplyTimeoutMs = 1000;  // connection check, password check, poll
-  int StopBitsPauseMs = 100;  // before the search's second pass with two stop bits
-  int SearchWaitMs = 0;       // answer wait of a search pass; 0: SearchWaitMs(speed) of the line
+  int PollWindowMs = 500;             // message window between two polls
+  int ReplyTimeoutMs = 1000;          // connection check, password check, poll
+  int StopBitsPauseMs = 100;          // before the search's second pass with two stop bits
+  int SearchWaitMs = 0;               // answer wait of a search pass; 0: SearchWaitMs(speed) of the line
   int FirmwareRestartPauseMs = 2000;  // before each connection check after a firmware update
   int FirmwareReplyTimeoutMs = 500;   // boot loader's answer to a firmware header, block or finish
   // BLE adapter: radio off before it comes on again, the short pause after a command, the scan's gathering time,

@@ -38,8 +38,8 @@ bool TContactDut::PauseUnlessTerminated(int ms) {
     if (terminateRequested_) return false;
     const auto now = std::chrono::steady_clock::now();
     if (now >= end) return true;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        end - now, std::chrono::milliseconds(TerminateCheckMs)));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(TerminateCheckMs)));
   }
 }
 

@@ -48,7 +48,10 @@ class TContactEvents {
   // A read is about to fill the tare grid: back to its empty state.
   virtual void ClearTareTable() {}
   // One point read from the sensor, in table order: litres and the raw "АЦП" value.
-  virtual void AddTarePoint(float volumeLitres, std::int32_t raw) { (void)volumeLitres; (void)raw; }
+  virtual void AddTarePoint(float volumeLitres, std::int32_t raw) {
+    (void)volumeLitres;
+    (void)raw;
+  }
   // A tare read or write is over, whatever its outcome; its last status text (if any) came before.
   virtual void TareReadEnded() {}
   virtual void TareWriteEnded() {}

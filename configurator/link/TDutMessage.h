@@ -5,22 +5,22 @@
 #include <cstdint>
 #include <memory>
 
-constexpr int WM_DUT_TERMINATE = 1026;         // end the loop when the current poll window closes
-constexpr int WM_DUT_SEARCH = 1027;            // payload std::int32_t (else Value): speed, 0 = all five ("Авто")
-constexpr int WM_DUT_SET_ADDRESS = 1028;       // Value: address in the low byte
-constexpr int WM_DUT_SET_SPEED = 1029;         // Value: speed in baud; ignored on a BLE link
+constexpr int WM_DUT_TERMINATE = 1026;    // end the loop when the current poll window closes
+constexpr int WM_DUT_SEARCH = 1027;       // payload std::int32_t (else Value): speed, 0 = all five ("Авто")
+constexpr int WM_DUT_SET_ADDRESS = 1028;  // Value: address in the low byte
+constexpr int WM_DUT_SET_SPEED = 1029;    // Value: speed in baud; ignored on a BLE link
 constexpr int WM_DUT_READ_SETTINGS = 1030;
-constexpr int WM_DUT_WRITE_SETTINGS = 1031;    // payload ParamDUTWrite
+constexpr int WM_DUT_WRITE_SETTINGS = 1031;  // payload ParamDUTWrite
 constexpr int WM_DUT_UPDATE_FIRMWARE = 1032;
 constexpr int WM_DUT_READ_LOG = 1033;
 constexpr int WM_DUT_CLEAR_LOG = 1034;
 constexpr int WM_DUT_READ_TARE = 1035;
-constexpr int WM_DUT_WRITE_TARE = 1036;        // payload TTareTable
-constexpr int WM_DUT_WRITE_CALIBRATION = 1037; // payload TCalibrationRecord
-constexpr int WM_DUT_CONNECT_BLE = 1038;       // payload DevListStruct
+constexpr int WM_DUT_WRITE_TARE = 1036;         // payload TTareTable
+constexpr int WM_DUT_WRITE_CALIBRATION = 1037;  // payload TCalibrationRecord
+constexpr int WM_DUT_CONNECT_BLE = 1038;        // payload DevListStruct
 constexpr int WM_DUT_READ_HASH = 1042;
-constexpr int WM_DUT_RESET_PASSWORD = 1043;    // payload TResetCode (16 bytes)
-constexpr int WM_DUT_AUTOTARE_START = 1044;    // payload: 33-byte taring settings
+constexpr int WM_DUT_RESET_PASSWORD = 1043;  // payload TResetCode (16 bytes)
+constexpr int WM_DUT_AUTOTARE_START = 1044;  // payload: 33-byte taring settings
 constexpr int WM_DUT_AUTOTARE_STOP = 1045;
 constexpr int WM_DUT_AUTOTARE_PAUSE = 1046;
 

@@ -16,7 +16,7 @@ constexpr std::int32_t FirmwareImageAreaAddress = -1;
 inline constexpr char FirmwareBlockTooLargeText[] = "Слишком большой размер блока прошивки";
 
 class TFirmwareBlock {
-public:
+ public:
   // Copies `data`; nullopt when it is larger than FirmwareBlockMaxBytes.
   static std::optional<TFirmwareBlock> Create(std::int32_t address, std::span<const std::uint8_t> data);
 
@@ -24,7 +24,7 @@ public:
   std::uint32_t Size() const { return static_cast<std::uint32_t>(blockData.size()); }
   std::span<const std::uint8_t> Data() const { return blockData; }
 
-private:
+ private:
   TFirmwareBlock(std::int32_t address, std::span<const std::uint8_t> data);
 
   std::int32_t blockAddress;

@@ -15,12 +15,9 @@ constexpr double Analog10V = 10.0;
 
 double TLinkState::AnalogRange() const {
   switch (AnalogRangeCode.load()) {
-    case CapAnalog5V:
-      return Analog5V;
-    case CapAnalog10V:
-      return Analog10V;
-    default:
-      return 0.0;
+    case CapAnalog5V: return Analog5V;
+    case CapAnalog10V: return Analog10V;
+    default: return 0.0;
   }
 }
 

@@ -30,7 +30,7 @@ class TLinkState {
   std::atomic<bool> AutoTareActive{false};
   std::atomic<bool> AutoTareTableReady{false};
   std::atomic<bool> AutoTareTableRead{false};
-  std::atomic<int> FirmwareLevel{0};             // major * 100 + minor; 0 until a firmware text scans
+  std::atomic<int> FirmwareLevel{0};              // major * 100 + minor; 0 until a firmware text scans
   std::atomic<std::uint32_t> AnalogRangeCode{0};  // Capabilities & 0xC0
 
   // Contact thread (or the driver inside a callback).

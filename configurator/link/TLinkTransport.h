@@ -13,7 +13,7 @@ class QThread;
 constexpr int SendReceiveWriteFailed = -1;  // the write did not take the whole frame
 constexpr int SendReceiveNothing = 0;       // nothing arrived in time
 constexpr int SendReceiveReceived = 1;
-constexpr int SendReceiveForeign = 3;       // the first bytes are not a reply header for this sensor
+constexpr int SendReceiveForeign = 3;  // the first bytes are not a reply header for this sensor
 
 // SendAndWait results.
 constexpr int SendAndWaitWriteFailed = -1;

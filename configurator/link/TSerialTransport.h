@@ -27,8 +27,8 @@ class TSerialTransport final : public TLinkTransport {
   bool ConfigurePort(int speedBaud, bool twoStopBits) override;
   int SendReceive(std::span<const std::uint8_t> frame, int timeoutMs, std::span<std::uint8_t> rx,
                   std::size_t& received, TReplyAddresses addresses) override;
-  int SendAndWait(std::span<const std::uint8_t> frame, int waitMs, std::span<std::uint8_t> rx,
-                  std::size_t& received, const std::atomic<bool>& stop) override;
+  int SendAndWait(std::span<const std::uint8_t> frame, int waitMs, std::span<std::uint8_t> rx, std::size_t& received,
+                  const std::atomic<bool>& stop) override;
   void MoveToThread(QThread* thread) override;
 
  private:

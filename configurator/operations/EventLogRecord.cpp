@@ -93,20 +93,19 @@ std::string ChangeEntryText(std::uint8_t id, const std::uint8_t* value) {
       return pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "Отключение термокомпенсации"),
                    PEMU_TRANSLATE_NOOP("EventLogRecord", "Включение термокомпенсации")});
     case ParamId::OutputFormat: {
-      const std::string format =
-          value[0] < 3
-              ? pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "попугаи"), PEMU_TRANSLATE_NOOP("EventLogRecord", "литры"),
-                      PEMU_TRANSLATE_NOOP("EventLogRecord", "проценты")})
-              : PEMU_TRANSLATE_NOOP("EventLogRecord", "неизвестный");
+      const std::string format = value[0] < 3 ? pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "попугаи"),
+                                                      PEMU_TRANSLATE_NOOP("EventLogRecord", "литры"),
+                                                      PEMU_TRANSLATE_NOOP("EventLogRecord", "проценты")})
+                                              : PEMU_TRANSLATE_NOOP("EventLogRecord", "неизвестный");
       return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение выходного формата на ") + format;
     }
-    case ParamId::InclinometerZero:
-      return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение калибровки иклинометра");
+    case ParamId::InclinometerZero: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение калибровки иклинометра");
     case ParamId::FreqMode:
-      return pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение режима частотного выхода на частоту"),
-                   PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение режима частотного выхода на ШИМ"),
-                   PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение режима частотного выхода на периодический счётчик"),
-                   PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение режима частотного выхода на автотарировка")});
+      return pick(
+          {PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение режима частотного выхода на частоту"),
+           PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение режима частотного выхода на ШИМ"),
+           PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение режима частотного выхода на периодический счётчик"),
+           PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение режима частотного выхода на автотарировка")});
     case ParamId::OutputRange:
       return pick({PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение формата выдачи на 0-4095"),
                    PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение формата выдачи на 0-1023")});
@@ -134,8 +133,7 @@ std::string ChangeEntryText(std::uint8_t id, const std::uint8_t* value) {
       return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение диапазона на ") + Decimal(GetU16(value)) + " - " +
              Decimal(GetU16(value + 2));
     case ParamId::Pin: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение PIN bluetooth");
-    case ParamId::MonitorFlags:
-      return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение настроек PEMU Monitor");
+    case ParamId::MonitorFlags: return PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение настроек PEMU Monitor");
     default: return "";
   }
 }
@@ -205,16 +203,19 @@ TLogRecordResult DecodeLogRecord(const std::uint8_t* record, std::size_t length,
   const std::uint8_t code = record[4];
   switch (code) {
     case 2:
-      rows.push_back({date, PEMU_TRANSLATE_NOOP("EventLogRecord", "Обновление FW"),
-                      PEMU_TRANSLATE_NOOP("EventLogRecord", "Релиз ") + FieldText(record + 6, FirmwareTextBytesInLog)});
+      rows.push_back(
+          {date, PEMU_TRANSLATE_NOOP("EventLogRecord", "Обновление FW"),
+           PEMU_TRANSLATE_NOOP("EventLogRecord", "Релиз ") + FieldText(record + 6, FirmwareTextBytesInLog)});
       break;
     case 3:
-      rows.push_back({date, PEMU_TRANSLATE_NOOP("EventLogRecord", "Обновление FW"),
-                      PEMU_TRANSLATE_NOOP("EventLogRecord", "Бета ") + FieldText(record + 6, FirmwareTextBytesInLog)});
+      rows.push_back(
+          {date, PEMU_TRANSLATE_NOOP("EventLogRecord", "Обновление FW"),
+           PEMU_TRANSLATE_NOOP("EventLogRecord", "Бета ") + FieldText(record + 6, FirmwareTextBytesInLog)});
       break;
     case 22:
-      rows.push_back({date, PEMU_TRANSLATE_NOOP("EventLogRecord", "Обновление FW"),
-                      PEMU_TRANSLATE_NOOP("EventLogRecord", "Альфа ") + FieldText(record + 6, FirmwareTextBytesInLog)});
+      rows.push_back(
+          {date, PEMU_TRANSLATE_NOOP("EventLogRecord", "Обновление FW"),
+           PEMU_TRANSLATE_NOOP("EventLogRecord", "Альфа ") + FieldText(record + 6, FirmwareTextBytesInLog)});
       break;
     case 242:
     case 249:
@@ -227,9 +228,7 @@ TLogRecordResult DecodeLogRecord(const std::uint8_t* record, std::size_t length,
                       PEMU_TRANSLATE_NOOP("EventLogRecord", "Изменение тарировочной таблицы")});
       break;
     case 244:
-    case 252:
-      WalkChangeEntries(record, date, rows);
-      break;
+    case 252: WalkChangeEntries(record, date, rows); break;
     default: rows.push_back({date, PEMU_TRANSLATE_NOOP("EventLogRecord", "Неизвестная команда"), ""}); break;
   }
   return LogRecordOk;

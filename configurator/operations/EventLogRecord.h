@@ -12,27 +12,27 @@ constexpr int LogCountTimeoutMs = 1000;
 constexpr int LogPageTimeoutMs = 5000;
 constexpr int ClearLogTimeoutMs = 5000;
 
-constexpr std::size_t LogRecordBytes = 32;         // time, code, unused byte, event data, check byte
+constexpr std::size_t LogRecordBytes = 32;  // time, code, unused byte, event data, check byte
 constexpr std::size_t LogEventDataOffset = 6;
-constexpr std::size_t LogEventDataBytes = 25;      // bytes 6 to 30; byte 31 is the check byte
-constexpr std::size_t LogPageMaxRecords = 6;       // a page with more is not a log page
-constexpr std::uint32_t LogCountLimit = 122890;    // a count this high or higher is not a log either
+constexpr std::size_t LogEventDataBytes = 25;             // bytes 6 to 30; byte 31 is the check byte
+constexpr std::size_t LogPageMaxRecords = 6;              // a page with more is not a log page
+constexpr std::uint32_t LogCountLimit = 122890;           // a count this high or higher is not a log either
 constexpr std::int64_t LogEpochUnixSeconds = 1388534400;  // 2014-01-01 00:00:00, the records' time origin
 
 constexpr bool LogCountIsUsable(std::uint32_t count) { return count != 0 && count < LogCountLimit; }
 
 // One row of the log grid; texts are UTF-8.
 struct TLogRow {
-  std::string Date;         // "hh:mm:ss dd.mm.yyyy"
+  std::string Date;  // "hh:mm:ss dd.mm.yyyy"
   std::string Action;
   std::string Description;
 };
 
 enum TLogReplyResult {
   LogReplyOk,
-  LogReplyRejected,        // status byte other than 0x80
-  LogReplyShort,           // the reply ends before the fields its status promises
-  LogReplyNoRecords,       // a page without one whole record: "Ошибка! Считано много записей"
+  LogReplyRejected,   // status byte other than 0x80
+  LogReplyShort,      // the reply ends before the fields its status promises
+  LogReplyNoRecords,  // a page without one whole record: "Ошибка! Считано много записей"
   LogReplyTooManyRecords,  // a page of more than LogPageMaxRecords: "Ошибка! Считано много записей"
 };
 

@@ -53,8 +53,8 @@ std::optional<TFirmwareDate> ParseFirmwareDate(std::string_view text) {
   // A space in the format matches any run of white space, as in scanf; ReadInt skips it already.
   const bool read = ReadInt(text, pos, date.day) && ReadLiteral(text, pos, '.') && ReadInt(text, pos, date.month) &&
                     ReadLiteral(text, pos, '.') && ReadInt(text, pos, date.year) && ReadInt(text, pos, date.hour) &&
-                    ReadLiteral(text, pos, ':') && ReadInt(text, pos, date.minute) &&
-                    ReadLiteral(text, pos, ':') && ReadInt(text, pos, date.second);
+                    ReadLiteral(text, pos, ':') && ReadInt(text, pos, date.minute) && ReadLiteral(text, pos, ':') &&
+                    ReadInt(text, pos, date.second);
   if (!read || !IsValidFirmwareDate(date)) return std::nullopt;
   return date;
 }

@@ -14,9 +14,9 @@
 
 enum TFirmwareImageResult : int {
   FirmwareImageOk = 0,
-  FirmwareImageUnreadable,     // missing, unreadable or not read whole (file load only)
-  FirmwareImageBadLength,      // the length word is not the file's length
-  FirmwareImageTruncated,      // a header field runs past the end of the file
+  FirmwareImageUnreadable,  // missing, unreadable or not read whole (file load only)
+  FirmwareImageBadLength,   // the length word is not the file's length
+  FirmwareImageTruncated,   // a header field runs past the end of the file
   FirmwareImageBadChecksum,
   FirmwareImageBadVersion,     // the version text is not "NAME-major.minor..." nor "Unknown"
   FirmwareImageBlockTooLarge,  // payload over FirmwareBlockMaxBytes; the user is told FirmwareBlockTooLargeText

@@ -33,7 +33,8 @@ TFirmwareReply SendToBootLoader(TContactDut& dut, std::uint8_t command, const st
 bool SendBlocks(TContactDut& dut, const TFirmwareVersion& version, std::span<const std::uint8_t> image) {
   for (const TFirmwareBlockSpan& block : SplitFirmwareImage(image.size())) {
     if (dut.TerminateRequested()) return false;
-    if (SendToBootLoader(dut, CMD_FW_BLOCK, BuildFirmwareBlock(version, image, block.offset)) != FirmwareReplyAccepted)
+    if (SendToBootLoader(dut, CMD_FW_BLOCK, BuildFirmwareBlock(version, image, block.offset)) !=
+        FirmwareReplyAccepted)
       return false;
     dut.Events().SetFirmwareProgress(static_cast<int>(block.offset + block.size));
   }

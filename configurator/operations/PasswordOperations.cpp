@@ -34,14 +34,9 @@ void ResetPassword(TContactDut& dut, const TDutMessage& message) {
   const int length = dut.Transact(CMD_RESET_PASSWORD, request.data(), request.size(), ResetPasswordTimeoutMs);
   const std::uint8_t* reply = length > 0 ? dut.ReplyData(static_cast<std::size_t>(length)).data() : nullptr;
   switch (CheckResetReply(reply, length)) {
-    case ResetNoReply:
-      dut.ReportStatus(TContactDut::tr("Ошибка сброса пароля 1"));
-      return;
-    case ResetRejected:
-      dut.ReportStatus(TContactDut::tr("Ошибка сброса пароля"));
-      return;
-    case ResetDone:
-      break;
+    case ResetNoReply: dut.ReportStatus(TContactDut::tr("Ошибка сброса пароля 1")); return;
+    case ResetRejected: dut.ReportStatus(TContactDut::tr("Ошибка сброса пароля")); return;
+    case ResetDone: break;
   }
   TLinkState& state = dut.LinkState();
   state.Connected = true;

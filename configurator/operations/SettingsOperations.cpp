@@ -71,8 +71,8 @@ void WriteSettings(TContactDut& dut, const TDutMessage& message) {
     if (state.VerifyPassword.exchange(false)) dut.VerifyPassword();
     // The only copy of the new password must exist before the sensor can take it.
     if (!StorePendingPassword(passwords, serialNumber, record->NewPassword)) {
-      ReportWriteError(dut, TContactDut::tr("Новый пароль не удалось сохранить в папку паролей; настройки не записаны"),
-                       false);
+      ReportWriteError(
+          dut, TContactDut::tr("Новый пароль не удалось сохранить в папку паролей; настройки не записаны"), false);
       return;
     }
   }
@@ -92,8 +92,10 @@ void WriteSettings(TContactDut& dut, const TDutMessage& message) {
   if (passwordChanges && !echo.PasswordTaken()) {
     // A reply without the password refuses it; without a usable reply the sensor may have taken it all the same,
     // so the next password check tries the pending file.
-    if (length < 0) state.VerifyPassword = true;
-    else DiscardPendingPassword(passwords, serialNumber);
+    if (length < 0)
+      state.VerifyPassword = true;
+    else
+      DiscardPendingPassword(passwords, serialNumber);
   }
   if (length <= 0) {
     ReportWriteError(dut, failed, true);

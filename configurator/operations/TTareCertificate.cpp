@@ -185,9 +185,8 @@ class TCertificatePainter {
   }
 
   void PaintTable(double top, std::size_t begin, std::size_t end) {
-    const double columns[][2] = {{0, NumberColumnMm},
-                                 {NumberColumnMm, LitresColumnMm},
-                                 {NumberColumnMm + LitresColumnMm, RawColumnMm}};
+    const double columns[][2] = {
+        {0, NumberColumnMm}, {NumberColumnMm, LitresColumnMm}, {NumberColumnMm + LitresColumnMm, RawColumnMm}};
     const double width = NumberColumnMm + LitresColumnMm + RawColumnMm;
     const QString headers[] = {TTareCertificate::tr("№"), TTareCertificate::tr("Литры"), TTareCertificate::tr("АЦП")};
     painter_.setPen(QPen(Qt::black, 0));
@@ -281,11 +280,9 @@ class TCertificatePainter {
   void PaintFooter(int page, int pages) {
     painter_.setPen(QPen(Qt::black, 0));
     painter_.setFont(TextFont(SmallPt));
-    Text(Rect(0, pageHeightMm_ - FooterMm / 2, pageWidthMm_, FooterMm / 2), Qt::AlignRight | Qt::AlignBottom,
-         TTareCertificate::tr("Датчик %1, страница %2 из %3")
-             .arg(certificate_.SerialNumber)
-             .arg(page + 1)
-             .arg(pages));
+    Text(
+        Rect(0, pageHeightMm_ - FooterMm / 2, pageWidthMm_, FooterMm / 2), Qt::AlignRight | Qt::AlignBottom,
+        TTareCertificate::tr("Датчик %1, страница %2 из %3").arg(certificate_.SerialNumber).arg(page + 1).arg(pages));
   }
 
   const TTareCertificate& certificate_;

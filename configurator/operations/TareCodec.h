@@ -92,8 +92,8 @@ struct TTareCells {
 enum TTareCheckResult {
   TareCheckOk,
   TareCheckBadVolume,  // "Некорректное значение единиц измерений в строке " + Row
-  TareCheckBadRaw,     // "Некорректное значение АЦП в строке " + Row
-  TareCheckBadCount,   // no row, or more than MaxTarePoints
+  TareCheckBadRaw,    // "Некорректное значение АЦП в строке " + Row
+  TareCheckBadCount,  // no row, or more than MaxTarePoints
 };
 
 struct TTareCheck {

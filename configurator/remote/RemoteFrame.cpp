@@ -168,7 +168,9 @@ std::optional<std::vector<std::uint8_t>> FrameOfCommandLine(std::string_view lin
   const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), frameLength);
   if (error != std::errc{} || end == line.data() + line.size() || *end != ':') return std::nullopt;
   const std::string_view hex = line.substr(hexAt + 1);
-  const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); };
+  const auto isHex = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+  };
   // Compared by halving: doubling a huge announced length could wrap round to the hex size.
   if (hex.size() % 2 != 0 || hex.size() / 2 != frameLength || !std::all_of(hex.begin(), hex.end(), isHex))
     return std::nullopt;
@@ -212,19 +214,20 @@ std::string FormatRemoteCommandLine(std::size_t frameLength, int replyLength, st
                                     std::string_view frameHex) {
   const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   if (speedText.empty() || !std::all_of(speedText.begin(), speedText.end(), isDigit)) return {};
-  return "S485=" + std::to_string(frameLength) + ":" + std::to_string(replyLength) + ":300:" + std::string(speedText) +
-         ":" + std::string(frameHex) + ";";
+  return "S485=" + std::to_string(frameLength) + ":" + std::to_string(replyLength) +
+         ":300:" + std::string(speedText) + ":" + std::string(frameHex) + ";";
 }
 
-std::string BuildRemoteFrame(std::uint8_t address, std::string_view speedText, int replyLength, std::uint8_t subCommand,
-                             std::string_view password, std::span<const std::uint8_t> data, std::uint32_t timestamp) {
+std::string BuildRemoteFrame(std::uint8_t address, std::string_view speedText, int replyLength,
+                             std::uint8_t subCommand, std::string_view password, std::span<const std::uint8_t> data,
+                             std::uint32_t timestamp) {
   const std::vector<std::uint8_t> frame = BuildRemoteRequest(address, subCommand, password, data, timestamp);
   if (frame.empty()) return {};
   return FormatRemoteCommandLine(frame.size(), replyLength, speedText, EncodeHex(frame));
 }
 
-std::string BuildRemoteFrame(std::uint8_t address, std::string_view speedText, int replyLength, std::uint8_t subCommand,
-                             std::string_view password, std::span<const std::uint8_t> data) {
+std::string BuildRemoteFrame(std::uint8_t address, std::string_view speedText, int replyLength,
+                             std::uint8_t subCommand, std::string_view password, std::span<const std::uint8_t> data) {
   return BuildRemoteFrame(address, speedText, replyLength, subCommand, password, data, FrameTimestampNow());
 }
 

@@ -32,11 +32,12 @@ std::string FormatRemoteCommandLine(std::size_t frameLength, int replyLength, st
 
 // The command line for one remote request, stamped with `timestamp` (seconds since 2014-01-01 local time).
 // Empty when the frame cannot be built or the speed text is refused.
-std::string BuildRemoteFrame(std::uint8_t address, std::string_view speedText, int replyLength, std::uint8_t subCommand,
-                             std::string_view password, std::span<const std::uint8_t> data, std::uint32_t timestamp);
+std::string BuildRemoteFrame(std::uint8_t address, std::string_view speedText, int replyLength,
+                             std::uint8_t subCommand, std::string_view password, std::span<const std::uint8_t> data,
+                             std::uint32_t timestamp);
 // The same, stamped with the current time.
-std::string BuildRemoteFrame(std::uint8_t address, std::string_view speedText, int replyLength, std::uint8_t subCommand,
-                             std::string_view password, std::span<const std::uint8_t> data);
+std::string BuildRemoteFrame(std::uint8_t address, std::string_view speedText, int replyLength,
+                             std::uint8_t subCommand, std::string_view password, std::span<const std::uint8_t> data);
 
 // Which target field of the command window refused the command.
 enum TRemoteTargetField : int { RemoteTargetOk = 0, RemoteTargetAddress = 1, RemoteTargetPassword = 2 };
@@ -76,11 +77,11 @@ struct TRemoteInput {
 // One composed command before it gets its frame, or the reason it was refused.
 struct TRemoteCommand {
   bool Composed = false;
-  std::string Error;               // balloon text at the control when refused; empty for a silent refusal
-  ParamDUTWrite Settings{};        // the written fields and exactly their Mask bits; all zero for the read
-  std::uint8_t SubCommand = 0;     // CMD_WRITE_PARAMS or CMD_READ_PARAMS
-  std::vector<std::uint8_t> Data;  // parameter records, or the ids to read
-  int ReplyLength = 0;             // the reply size the remote device waits for, fixed per command
+  std::string Error;                 // balloon text at the control when refused; empty for a silent refusal
+  ParamDUTWrite Settings{};          // the written fields and exactly their Mask bits; all zero for the read
+  std::uint8_t SubCommand = 0;       // CMD_WRITE_PARAMS or CMD_READ_PARAMS
+  std::vector<std::uint8_t> Data;    // parameter records, or the ids to read
+  int ReplyLength = 0;               // the reply size the remote device waits for, fixed per command
   bool UsesDefaultPassword = false;  // the read goes with the default sensor password, not the typed one
   std::string Description;
 };

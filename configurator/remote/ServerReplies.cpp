@@ -173,8 +173,8 @@ bool ApplySendReply(const QByteArray& body, const std::vector<TObjectSendCommand
     (*row)->QueryId = *queryId;
     (*row)->ServerAddress = serverAddress;
   }
-  return wellFormed && std::none_of(sent.begin(), sent.end(),
-                                    [](const TObjectSendCommand* row) { return row->State == Composed; });
+  return wellFormed &&
+         std::none_of(sent.begin(), sent.end(), [](const TObjectSendCommand* row) { return row->State == Composed; });
 }
 
 bool ApplyStatusReply(const QByteArray& body, const std::vector<TObjectSendCommand*>& polled,

@@ -84,8 +84,9 @@ QString FormatPendingList(const std::vector<const TObjectSendCommand*>& rows, co
   QString text;
   for (const TObjectSendCommand* row : rows) {
     if (row->State != Pending || row->ServerAddress != serverAddress) continue;
-    text += QStringLiteral("%1:%2:%3;").arg(QString::number(row->DeviceNumber), QString::number(row->QueryId),
-                                            SafeDescription(row->Description));
+    text += QStringLiteral("%1:%2:%3;")
+                .arg(QString::number(row->DeviceNumber), QString::number(row->QueryId),
+                     SafeDescription(row->Description));
   }
   return text;
 }

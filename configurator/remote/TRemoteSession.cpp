@@ -80,8 +80,7 @@ TRemoteOutcome TRemoteSession::Send(const TRemoteCredentials& credentials,
   for (TObjectSendCommand* row : rows)
     if (row && row->State == Composed && !row->CommandText.empty()) sent.push_back(row);
   if (sent.empty()) return {};
-  if (credentials.ServerAddress.isEmpty())
-    return Balloon(TRemoteField::ServerAddress, tr("Не указан адрес сервера"));
+  if (credentials.ServerAddress.isEmpty()) return Balloon(TRemoteField::ServerAddress, tr("Не указан адрес сервера"));
   if (std::optional<TRemoteOutcome> failure = EnsureCredentials(credentials)) return *failure;
 
   TServerRequest request;
@@ -106,8 +105,7 @@ TRemoteOutcome TRemoteSession::Status(const TRemoteCredentials& credentials,
                                       const std::vector<TObjectSendCommand*>& rows, std::vector<QString>& replyTexts,
                                       paramDUT& params) {
   replyTexts.assign(rows.size(), QString());
-  if (credentials.ServerAddress.isEmpty())
-    return Balloon(TRemoteField::ServerAddress, tr("Не указан адрес сервера"));
+  if (credentials.ServerAddress.isEmpty()) return Balloon(TRemoteField::ServerAddress, tr("Не указан адрес сервера"));
   std::vector<TObjectSendCommand*> polled;
   std::vector<std::size_t> polledAt;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -149,7 +147,8 @@ std::optional<TRemoteOutcome> TRemoteSession::RequestToken(const TRemoteCredenti
   TServerRequest request;
   request.Resource = QStringLiteral("/gettoken");
   request.ServerAddress = credentials.ServerAddress;
-  request.Authorization = "Basic " + (credentials.Login + QLatin1Char(':') + credentials.Password).toUtf8().toBase64();
+  request.Authorization =
+      "Basic " + (credentials.Login + QLatin1Char(':') + credentials.Password).toUtf8().toBase64();
   const TExchangeResult result = RunServerRequest(1, request);
   if (result.Cancelled) return Balloon(TRemoteField::None, QString(), result.Status);  // the user's choice: no box
   if (result.Status == HttpUnauthorized) return ErrorBox(tr("Логин и пароль не опознаны сервером"), result.Status);

@@ -25,9 +25,9 @@ class TTokenStore;
 enum class TRemoteField { None, ServerAddress, Login, Password, Grid };
 
 struct TRemoteOutcome {
-  bool Ok = false;        // the exchange ran and its reply was evaluated
-  int Status = 0;         // last HTTP status; -1 when the exchange failed or timed out; 0 when nothing was sent
-  QString Message;        // the text to show; empty: show nothing
+  bool Ok = false;  // the exchange ran and its reply was evaluated
+  int Status = 0;   // last HTTP status; -1 when the exchange failed or timed out; 0 when nothing was sent
+  QString Message;  // the text to show; empty: show nothing
   TRemoteField At = TRemoteField::None;
   bool AsMessageBox = false;  // token request failures: a message box with the caption "Error", not a balloon
 };
@@ -36,7 +36,7 @@ struct TRemoteOutcome {
 struct TRemoteCredentials {
   QString ServerAddress;  // without scheme
   QString Login;
-  QString Password;       // never stored
+  QString Password;           // never stored
   bool NeedSavePass = false;  // "Требовать пароль": tokens are not kept past this run
 };
 

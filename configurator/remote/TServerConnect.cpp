@@ -58,8 +58,8 @@ TServerConnect::~TServerConnect() {
 
 void TServerConnect::Start() {
   totalLimit_->start();
-  const bool renewFirst = mode_ == 0 && (entity_.AccessToken.isEmpty() ||
-                                         QDateTime::currentDateTimeUtc() > entity_.TokenExpiry.toUTC());
+  const bool renewFirst =
+      mode_ == 0 && (entity_.AccessToken.isEmpty() || QDateTime::currentDateTimeUtc() > entity_.TokenExpiry.toUTC());
   Post(renewFirst ? TStep::Renew : TStep::Request);
 }
 
@@ -88,7 +88,7 @@ void TServerConnect::Post(TStep step) {
   // Credentials must never follow a redirect to another host: a 3xx is just a status here.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  const QByteArray authorization = renew         ? QByteArray()
+  const QByteArray authorization = renew        ? QByteArray()
                                    : mode_ == 1 ? request_.Authorization
                                                 : "Token " + entity_.AccessToken.toUtf8();
   if (!authorization.isEmpty()) request.setRawHeader("Authorization", authorization);

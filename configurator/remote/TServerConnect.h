@@ -20,18 +20,18 @@ constexpr int HttpOk = 200;
 constexpr int HttpUnauthorized = 401;
 
 struct TServerRequest {
-  QString Resource;           // e.g. "/devices/add/commandrequest"
-  QByteArray Body;            // JSON; empty for none
-  QString ServerAddress;      // mode 1 only: host, port, path prefix, no scheme; mode 0 uses the entity's
-  QByteArray Authorization;   // mode 1 only: the whole header value; mode 0 sends "Token " + access token
+  QString Resource;          // e.g. "/devices/add/commandrequest"
+  QByteArray Body;           // JSON; empty for none
+  QString ServerAddress;     // mode 1 only: host, port, path prefix, no scheme; mode 0 uses the entity's
+  QByteArray Authorization;  // mode 1 only: the whole header value; mode 0 sends "Token " + access token
   // The server acts on every copy it receives: the network layer must not send it again by itself.
   bool SendOnce = false;
 };
 
 struct TConnectSettings {
-  QString CaFile;  // PEM, trusted besides the system's CAs; empty: the system's only
-  int TimeoutMs = 30000;       // the longest silence of the server
-  int TotalLimitMs = 60000;    // the longest whole exchange, however the reply trickles in
+  QString CaFile;            // PEM, trusted besides the system's CAs; empty: the system's only
+  int TimeoutMs = 30000;     // the longest silence of the server
+  int TotalLimitMs = 60000;  // the longest whole exchange, however the reply trickles in
 };
 
 class TServerConnect : public QObject {

@@ -60,8 +60,7 @@ bool KeychainAnswers() {
   job.setKey(QStringLiteral("probe"));
   RunJob(job);
   const QKeychain::Error error = job.error();
-  return error != QKeychain::NoBackendAvailable && error != QKeychain::AccessDenied &&
-         error != QKeychain::OtherError;
+  return error != QKeychain::NoBackendAvailable && error != QKeychain::AccessDenied && error != QKeychain::OtherError;
 }
 
 }  // namespace

@@ -25,12 +25,12 @@ constexpr std::size_t Barrel = 21;
 
 // What the page and the settings dialog give a taring.
 struct TAutoTareSettings {
-  std::uint32_t TankLitres = 0;     // 1 to 10000
-  double PulsesPerLitre = 200.0;    // flow meter; sent as hundredths, truncated toward zero
-  std::uint32_t Intervals = 0;      // N, 1 to 30: the sensor records N + 1 points, from empty to full
-  std::uint32_t FixSeconds = 30;    // Timeout: how long the level must hold before a point is taken
-  std::uint32_t Deviation = 2;      // Diviation: level units the level may move and still count as held
-  std::uint32_t BarrelLitres = 0;   // 0: not given
+  std::uint32_t TankLitres = 0;    // 1 to 10000
+  double PulsesPerLitre = 200.0;   // flow meter; sent as hundredths, truncated toward zero
+  std::uint32_t Intervals = 0;     // N, 1 to 30: the sensor records N + 1 points, from empty to full
+  std::uint32_t FixSeconds = 30;   // Timeout: how long the level must hold before a point is taken
+  std::uint32_t Deviation = 2;     // Diviation: level units the level may move and still count as held
+  std::uint32_t BarrelLitres = 0;  // 0: not given
 };
 
 TAutoTareSettingsBlock BuildAutoTareSettings(const TAutoTareSettings& settings);

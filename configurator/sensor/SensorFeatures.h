@@ -28,15 +28,15 @@ constexpr std::uint32_t StatusStableBits = (1u << 4) | (1u << 5);
 
 // The first firmware level with each feature. A window control gated by a feature carries its level as its tag.
 namespace FeatureLevel {
-constexpr int OutputSignalType = 128;   // the frequency output's signal type
-constexpr int OutputRange = 136;        // a level range: one of two codes (parameter 35) below FreeLevelRange
-constexpr int AutoTare = 136;           // automatic taring
-constexpr int AutoIssue = 150;          // automatic output (parameter 41)
-constexpr int BtIdent = 152;            // the Bluetooth identifier (parameter 44)
-constexpr int DryWetTank = 152;         // dry and wet tank values (parameters 42, 43)
-constexpr int StatusStability = 154;    // the sensor reports stability in status bits 4 and 5
-constexpr int FreeLevelRange = 155;     // any level range (parameter 46); the range code is gone
-constexpr int MonitorLink = 155;        // the monitor link's PIN and flags (parameters 47, 48)
+constexpr int OutputSignalType = 128;  // the frequency output's signal type
+constexpr int OutputRange = 136;       // a level range: one of two codes (parameter 35) below FreeLevelRange
+constexpr int AutoTare = 136;          // automatic taring
+constexpr int AutoIssue = 150;         // automatic output (parameter 41)
+constexpr int BtIdent = 152;           // the Bluetooth identifier (parameter 44)
+constexpr int DryWetTank = 152;        // dry and wet tank values (parameters 42, 43)
+constexpr int StatusStability = 154;   // the sensor reports stability in status bits 4 and 5
+constexpr int FreeLevelRange = 155;    // any level range (parameter 46); the range code is gone
+constexpr int MonitorLink = 155;       // the monitor link's PIN and flags (parameters 47, 48)
 }  // namespace FeatureLevel
 
 constexpr bool HasBluetooth(std::uint32_t capabilities) { return (capabilities & CapBluetooth) != 0; }

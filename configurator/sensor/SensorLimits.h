@@ -86,8 +86,7 @@ inline constexpr TValueRange InclinometerZeroRange{-128, 127};
 // --- The configuration page's refusals
 inline constexpr char PageInvalidValueText[] = PEMU_TRANSLATE_NOOP("TSettingsValidation", "Некорректное значение");
 inline constexpr char PageNoProtocolText[] = PEMU_TRANSLATE_NOOP("TSettingsValidation", "Протокол не выбран");
-inline constexpr char PageVoltsOutsideText[] =
-    PEMU_TRANSLATE_NOOP("TSettingsValidation", "Напряжение вне диапазона");
+inline constexpr char PageVoltsOutsideText[] = PEMU_TRANSLATE_NOOP("TSettingsValidation", "Напряжение вне диапазона");
 inline constexpr char PagePasswordLengthText[] =
     PEMU_TRANSLATE_NOOP("TSettingsValidation", "Пароль должен быть 8 символов");
 inline constexpr char PagePasswordRefusedText[] = PEMU_TRANSLATE_NOOP("TSettingsValidation", "Недопустимый пароль");
@@ -119,7 +118,8 @@ inline constexpr TNumberRule PageLevelRule{
 // --- The remote composer's refusals
 inline constexpr char RemoteNoAddressText[] = PEMU_TRANSLATE_NOOP("RemoteFrame", "Не задан адрес датчика");
 inline constexpr char RemoteNoPasswordText[] = PEMU_TRANSLATE_NOOP("RemoteFrame", "Не задан пароль");
-inline constexpr char RemotePasswordLengthText[] = PEMU_TRANSLATE_NOOP("RemoteFrame", "Пароль должен быть 8 символов");
+inline constexpr char RemotePasswordLengthText[] =
+    PEMU_TRANSLATE_NOOP("RemoteFrame", "Пароль должен быть 8 символов");
 inline constexpr char RemotePasswordRefusedText[] = PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимый пароль");
 inline constexpr char RemoteNoProtocolText[] = PEMU_TRANSLATE_NOOP("RemoteFrame", "Протокол не выбран");
 
@@ -129,9 +129,9 @@ inline constexpr TNumberRule RemoteTargetAddressRule{
 inline constexpr TNumberRule RemoteAddressRule{
     TargetAddressRange, PEMU_TRANSLATE_NOOP("RemoteFrame", "Некорректное значение адреса"),
     PEMU_TRANSLATE_NOOP("RemoteFrame", "Адрес должен быть в диапазоне от 0 до 254")};
-inline constexpr TNumberRule RemoteSpeedRule{
-    RemoteSpeedRangeBaud, PEMU_TRANSLATE_NOOP("RemoteFrame", "Некорректное значение скорости"),
-    PEMU_TRANSLATE_NOOP("RemoteFrame", "Скорость не выбрана")};
+inline constexpr TNumberRule RemoteSpeedRule{RemoteSpeedRangeBaud,
+                                             PEMU_TRANSLATE_NOOP("RemoteFrame", "Некорректное значение скорости"),
+                                             PEMU_TRANSLATE_NOOP("RemoteFrame", "Скорость не выбрана")};
 inline constexpr TNumberRule RemoteCalibrationRule{
     RemoteCalibrationRange, PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение калибровки"),
     PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение калибровки")};
@@ -143,15 +143,15 @@ inline constexpr TNumberRule RemoteAveragingRule{
     PEMU_TRANSLATE_NOOP("RemoteFrame", "Недопустимое значение интервала усреднения")};
 
 // --- The automatic-taring page's refusals; pemuctl autotare prints the same texts
-inline constexpr TNumberRule AutoTareTankRule{
-    AutoTareTankRangeL, PEMU_TRANSLATE_NOOP("TAutoTarePage", "Некорректный объём бака"),
-    PEMU_TRANSLATE_NOOP("TAutoTarePage", "Не бывает таких баков")};
+inline constexpr TNumberRule AutoTareTankRule{AutoTareTankRangeL,
+                                              PEMU_TRANSLATE_NOOP("TAutoTarePage", "Некорректный объём бака"),
+                                              PEMU_TRANSLATE_NOOP("TAutoTarePage", "Не бывает таких баков")};
 inline constexpr TNumberRule AutoTareIntervalRule{
     AutoTareIntervalRange, PEMU_TRANSLATE_NOOP("TAutoTarePage", "Некорректное количество точек"),
     PEMU_TRANSLATE_NOOP("TAutoTarePage", "Количество точек не больше 30")};
-inline constexpr TNumberRule AutoTareBarrelRule{
-    AutoTareBarrelRangeL, PEMU_TRANSLATE_NOOP("TAutoTarePage", "Некорректный объём бочки"),
-    PEMU_TRANSLATE_NOOP("TAutoTarePage", "Не бывает таких бочек")};
+inline constexpr TNumberRule AutoTareBarrelRule{AutoTareBarrelRangeL,
+                                                PEMU_TRANSLATE_NOOP("TAutoTarePage", "Некорректный объём бочки"),
+                                                PEMU_TRANSLATE_NOOP("TAutoTarePage", "Не бывает таких бочек")};
 
 // --- The service page's refusal of an inclinometer zero
 inline constexpr char InclinometerZeroOutsideText[] =

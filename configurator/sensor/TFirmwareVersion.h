@@ -22,7 +22,7 @@ struct TFirmwareDate {
 bool IsValidFirmwareDate(const TFirmwareDate& date);
 
 class TFirmwareVersion {
-public:
+ public:
   std::string name;          // before the first hyphen; "unk" for "Unknown"
   std::string suffix;        // after the version number, trimmed
   TFirmwareDate date;        // build date; the default when absent or invalid

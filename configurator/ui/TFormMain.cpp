@@ -285,12 +285,12 @@ void TFormMain::BuildStatusBar() {
 void TFormMain::BuildRemoteConfig() {
   const TRidaPage::TSettingsControls rida = TabRida->SettingsControls();
   remoteCatalogue_ = {
-      {rida.cbProtocolVersion, RemoteProtocol},   {rida.cbBaudRateRS, RemoteBaudRate},
-      {rida.edEmptyTank, RemoteEmptyTank},        {rida.cbFormatOut, RemoteOutputFormat},
-      {rida.edPassBT, RemoteBtPassword},          {rida.cbActivateBT, RemoteBluetooth},
-      {rida.cbTypeSignal, RemoteFreqMode},        {rida.edFullTank, RemoteFullTank},
-      {rida.edTimeAveraging, RemoteAveraging},    {rida.edFreqOutFull, RemoteFreqFull},
-      {rida.edFreqOutEmpty, RemoteFreqEmpty},     {rida.edNetAddr, RemoteAddress},
+      {rida.cbProtocolVersion, RemoteProtocol},  {rida.cbBaudRateRS, RemoteBaudRate},
+      {rida.edEmptyTank, RemoteEmptyTank},       {rida.cbFormatOut, RemoteOutputFormat},
+      {rida.edPassBT, RemoteBtPassword},         {rida.cbActivateBT, RemoteBluetooth},
+      {rida.cbTypeSignal, RemoteFreqMode},       {rida.edFullTank, RemoteFullTank},
+      {rida.edTimeAveraging, RemoteAveraging},   {rida.edFreqOutFull, RemoteFreqFull},
+      {rida.edFreqOutEmpty, RemoteFreqEmpty},    {rida.edNetAddr, RemoteAddress},
       {rida.btReadSettings, RemoteReadSettings},
   };
   pmRemoteConfig = new QMenu(this);
@@ -551,13 +551,9 @@ void TFormMain::cbAddrDutSelect(int index) {
 
 bool TFormMain::PostTypedAddress() {
   switch (link_->HandOverTypedAddress(cbAddrDut->currentText())) {
-    case AddressNoLink:
-      return false;
-    case AddressRefused:
-      ShowErrorHint(tr("Адрес должен быть в диапазоне от 1 до 254"), cbAddrDut);
-      return false;
-    case AddressReady:
-      break;
+    case AddressNoLink: return false;
+    case AddressRefused: ShowErrorHint(tr("Адрес должен быть в диапазоне от 1 до 254"), cbAddrDut); return false;
+    case AddressReady: break;
   }
   return true;
 }
@@ -742,18 +738,19 @@ void TFormMain::N5Click(int languageIndex) {
   const int languageId = languageIndex == 0 ? LanguageRussian : LanguageEnglish;
   bool changed = false;
   QString error;
-  if (!UpdateIniFile(ProgramSettingsPath(programFolder_), [&](TIniFile& file) { changed = WriteLanguage(file, languageId); },
-                     &error)) {
+  if (!UpdateIniFile(
+          ProgramSettingsPath(programFolder_), [&](TIniFile& file) { changed = WriteLanguage(file, languageId); },
+          &error)) {
     QMessageBox::critical(this, QStringLiteral("PEMU Vuzo"), error);
     return;
   }
   languageActions_[0]->setChecked(languageIndex == 0);
   languageActions_[1]->setChecked(languageIndex == 1);
   if (!changed) return;
-  const auto answer = QMessageBox::question(
-      this, QStringLiteral("PEMU Vuzo"),
-      tr("Необходимо перезапустить программу для применения изменений. Сделать это сейчас?"),
-      QMessageBox::Yes | QMessageBox::No);
+  const auto answer =
+      QMessageBox::question(this, QStringLiteral("PEMU Vuzo"),
+                            tr("Необходимо перезапустить программу для применения изменений. Сделать это сейчас?"),
+                            QMessageBox::Yes | QMessageBox::No);
   if (answer != QMessageBox::Yes) return;
   if (!RestartThroughUpdater(programFolder_, options_.ProgramPath, QCoreApplication::applicationPid())) {
     // Closing now would leave the user with no program at all.
@@ -797,12 +794,13 @@ void TFormMain::SaveAppSettings() {
   settings.BaudIndex = cbBaudRate->currentIndex();
   TabAutoTare->SaveSettings(settings);
   QString error;
-  if (!UpdateIniFile(ProgramSettingsPath(programFolder_),
-                     [&](TIniFile& file) {
-                       WriteAppSettings(file, settings);
-                       // A command window never opened changed nothing of the server entry.
-                       if (commandForm_) commandForm_->SaveServerEntry(file);
-                     },
-                     &error))
+  if (!UpdateIniFile(
+          ProgramSettingsPath(programFolder_),
+          [&](TIniFile& file) {
+            WriteAppSettings(file, settings);
+            // A command window never opened changed nothing of the server entry.
+            if (commandForm_) commandForm_->SaveServerEntry(file);
+          },
+          &error))
     QMessageBox::critical(this, QStringLiteral("PEMU Vuzo"), error);
 }

@@ -142,8 +142,7 @@ bool ParseServerCommandLine(const std::vector<std::string>& args, const char* en
       }
       setup.Options.Users[login] = password;
     } else if (option == "--access-lifetime" || option == "--refresh-lifetime") {
-      int& lifetime =
-          option == "--access-lifetime" ? setup.Options.AccessLifetimeS : setup.Options.RefreshLifetimeS;
+      int& lifetime = option == "--access-lifetime" ? setup.Options.AccessLifetimeS : setup.Options.RefreshLifetimeS;
       if (!ParseNumber(value, 0, std::numeric_limits<int>::max(), lifetime)) {
         error = option + ": seconds, 0 or more";
         return false;

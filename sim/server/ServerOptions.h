@@ -15,7 +15,7 @@ struct TServerFaultSpec {
 };
 
 struct TServerSetup {
-  TSimServerOptions Options;  // certificate paths are filled from CertDir by the program
+  TSimServerOptions Options;      // certificate paths are filled from CertDir by the program
   std::filesystem::path CertDir;  // empty: "pemu-certs" in the user's runtime folder (PrepareCertDir)
   bool MakeCerts = false;
   std::vector<TServerFaultSpec> Faults;

@@ -14,9 +14,9 @@ struct TSimJson {
 
   TKind Kind = Null;
   bool BoolValue = false;
-  std::string Text;              // a string's value, or a number exactly as written
-  std::vector<TSimJson> Items;   // an array's elements, or an object's values
-  std::vector<std::string> Keys; // an object's keys, one per element of Items
+  std::string Text;               // a string's value, or a number exactly as written
+  std::vector<TSimJson> Items;    // an array's elements, or an object's values
+  std::vector<std::string> Keys;  // an object's keys, one per element of Items
 
   // An object's member; nullptr when this is no object or has no such key.
   const TSimJson* Find(std::string_view key) const;

@@ -60,17 +60,16 @@ TCert MakeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_P
   if (!serialSet) return nullptr;
 
   X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("PEMURida test"), -1,
-                             -1, 0);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
+  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("PEMURida test"), -1, -1,
                              0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
   X509* signer = issuer ? issuer : cert.get();
   EVP_PKEY* signerKey = issuer ? issuerKey : key;
   const bool ok =
       X509_set_version(cert.get(), 2) == 1 && X509_gmtime_adj(X509_getm_notBefore(cert.get()), -ClockSkewS) &&
       X509_gmtime_adj(X509_getm_notAfter(cert.get()), ValidityS) &&
-      X509_set_issuer_name(cert.get(), X509_get_subject_name(signer)) == 1 &&
-      X509_set_pubkey(cert.get(), key) == 1 && AddExtension(cert.get(), signer, NID_subject_key_identifier, "hash") &&
+      X509_set_issuer_name(cert.get(), X509_get_subject_name(signer)) == 1 && X509_set_pubkey(cert.get(), key) == 1 &&
+      AddExtension(cert.get(), signer, NID_subject_key_identifier, "hash") &&
       AddExtension(cert.get(), signer, NID_authority_key_identifier, "keyid:always") &&
       (authority ? AddExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE,pathlen:0") &&
                        AddExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign")

@@ -38,6 +38,6 @@ class TSimRemoteDevice {
   std::optional<std::string> RunLine(std::string_view line);
 
  private:
-  std::mutex BusLock;  // one frame on the bus at a time
+  std::mutex BusLock;                                // one frame on the bus at a time
   std::vector<std::unique_ptr<TSimSensor>> Sensors;  // fixed at construction
 };

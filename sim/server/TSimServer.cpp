@@ -76,9 +76,9 @@ std::optional<std::pair<std::string, std::string>> BasicCredentials(const std::s
   const std::string encoded = header.substr(Scheme.size());
   if (encoded.empty() || encoded.size() % 4 != 0) return std::nullopt;
   std::string decoded(encoded.size() / 4 * 3, '\0');
-  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
-                                     reinterpret_cast<const unsigned char*>(encoded.data()),
-                                     static_cast<int>(encoded.size()));
+  const int length =
+      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
+                      reinterpret_cast<const unsigned char*>(encoded.data()), static_cast<int>(encoded.size()));
   if (length < 0) return std::nullopt;
   // EVP_DecodeBlock counts the padding as zero bytes.
   const std::size_t padding = encoded.ends_with("==") ? 2 : encoded.ends_with('=') ? 1 : 0;
@@ -480,12 +480,12 @@ bool TSimServer::Start(const TSimServerOptions& options) {
   }
   impl.Options = options;
   for (const auto& [deviceId, addresses] : options.Devices)
-    impl.Devices[deviceId] = std::make_unique<TSimRemoteDevice>(
-        addresses.empty() ? std::vector<std::uint8_t>{1} : addresses);
+    impl.Devices[deviceId] =
+        std::make_unique<TSimRemoteDevice>(addresses.empty() ? std::vector<std::uint8_t>{1} : addresses);
   impl.Http = std::make_unique<httplib::SSLServer>(options.CertFile.c_str(), options.KeyFile.c_str());
   if (!impl.Http->is_valid()) {
-    impl.Error = "cannot use the certificate " + options.CertFile.string() + " with the key " +
-                 options.KeyFile.string();
+    impl.Error =
+        "cannot use the certificate " + options.CertFile.string() + " with the key " + options.KeyFile.string();
     return false;
   }
   impl.Http->set_keep_alive_timeout(KeepAliveS);

@@ -26,17 +26,17 @@
 
 // What a queued fault makes of the next request to its path, instead of the normal answer.
 enum TSimServerFault : int {
-  SimServerFaultUnauthorized,  // 401
-  SimServerFaultServerError,   // 500
-  SimServerFaultStall,         // no reply until Stop or StallLimitS, long past a client's time-out
-  SimServerFaultMalformedJson, // 200 with a body that is not JSON
-  SimServerFaultRedirect,      // 302 to the same path on another host (127.0.0.2, same port)
-  SimServerFaultOtherDevice,   // the normal answer, but every "device_id" in it names another device
-  SimServerFaultMissingKeys,   // 200 with a JSON object lacking the keys the client reads
-  SimServerFaultIllTyped,      // the normal answer with "expires_in" / "query_id" as strings
-  SimServerFaultDropConnection, // the connection closed after the request was read, before any byte of a reply
-  SimServerFaultTrickle,        // 200, then a body that never ends: a blank every TrickleIntervalMs until Stop
-                                // or StallLimitS, never silent long enough for a client's time-out
+  SimServerFaultUnauthorized,    // 401
+  SimServerFaultServerError,     // 500
+  SimServerFaultStall,           // no reply until Stop or StallLimitS, long past a client's time-out
+  SimServerFaultMalformedJson,   // 200 with a body that is not JSON
+  SimServerFaultRedirect,        // 302 to the same path on another host (127.0.0.2, same port)
+  SimServerFaultOtherDevice,     // the normal answer, but every "device_id" in it names another device
+  SimServerFaultMissingKeys,     // 200 with a JSON object lacking the keys the client reads
+  SimServerFaultIllTyped,        // the normal answer with "expires_in" / "query_id" as strings
+  SimServerFaultDropConnection,  // the connection closed after the request was read, before any byte of a reply
+  SimServerFaultTrickle,         // 200, then a body that never ends: a blank every TrickleIntervalMs until Stop
+                                 // or StallLimitS, never silent long enough for a client's time-out
 };
 
 struct TSimServerOptions {
@@ -46,10 +46,10 @@ struct TSimServerOptions {
   // Device id -> addresses of the sensors on its RS-485 bus; each is pemu-sim's default sensor (19200 baud) at
   // that address. An empty list stands for one sensor at address 1.
   std::map<std::int64_t, std::vector<std::uint8_t>> Devices = {{123456, {1}}};
-  int ReplyDelayMs = 1000;  // from accepting a command line to running it on the device's bus
+  int ReplyDelayMs = 1000;         // from accepting a command line to running it on the device's bus
   std::filesystem::path CertFile;  // PEM server certificate
   std::filesystem::path KeyFile;   // PEM private key
-  int Port = 0;  // 0: any free port
+  int Port = 0;                    // 0: any free port
 };
 
 class TSimServer {

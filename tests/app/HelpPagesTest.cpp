@@ -110,7 +110,8 @@ TEST_F(HelpPages, EveryPage_ownLinksAndPicturesResolve) {
       for (const QString& image : parts.Images) {
         // The browser's own loader: relative to the page, as the help window shows it.
         const QVariant picture = browser.loadResource(QTextDocument::ImageResource, QUrl(image));
-        EXPECT_TRUE(picture.isValid() && !picture.toByteArray().isEmpty()) << where << ": picture " << image.toStdString();
+        EXPECT_TRUE(picture.isValid() && !picture.toByteArray().isEmpty())
+            << where << ": picture " << image.toStdString();
       }
 
       for (const QString& link : parts.Links) {

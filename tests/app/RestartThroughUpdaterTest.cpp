@@ -91,8 +91,8 @@ TEST_F(RestartThroughUpdaterTest, ProgramThatClosesSlowlyIsStartedAgainInItsFold
                                       QString(), &programProcessId));
 
   // A trailing separator, as a caller may pass the folder, must not matter.
-  EXPECT_TRUE(RestartThroughUpdater(ToQString(programFolder) + QStringLiteral("/"), ToQString(program),
-                                    programProcessId));
+  EXPECT_TRUE(
+      RestartThroughUpdater(ToQString(programFolder) + QStringLiteral("/"), ToQString(program), programProcessId));
 
   const fs::path report = WithSuffix(program, ".started");
   ASSERT_TRUE(WaitForFile(report, SlowCloseBound)) << "the program was not started again";
@@ -119,7 +119,8 @@ TEST_F(RestartThroughUpdaterTest, ReadOnlyProgramFolder_restartsInTheCallersFold
   const TReadOnlyFolder readOnly(ToQString(programFolder));
   if (!readOnly.Holds()) GTEST_SKIP() << ReadOnlyFolderUnavailable;
 
-  EXPECT_TRUE(RestartThroughUpdater(ToQString(programFolder), ToQString(program), QCoreApplication::applicationPid()));
+  EXPECT_TRUE(
+      RestartThroughUpdater(ToQString(programFolder), ToQString(program), QCoreApplication::applicationPid()));
   const fs::path report = WithSuffix(program, ".started");
   ASSERT_TRUE(WaitForFile(report, StartBound)) << "the program was not started again";
   std::ifstream lines(report);

@@ -56,7 +56,8 @@ TEST_F(SettingsLocation, ReadOnlyFolder_savesAndReadsBackInTheUsersFolder) {
   EXPECT_EQ(UserSettingsFolder(), QDir(ConfigHome()).filePath("PEMURida"));
 
   QString error;
-  ASSERT_TRUE(UpdateIniFile(path, [](TIniFile& file) { WriteLanguage(file, LanguageEnglish); }, &error))
+  ASSERT_TRUE(UpdateIniFile(
+      path, [](TIniFile& file) { WriteLanguage(file, LanguageEnglish); }, &error))
       << error.toStdString();
   TIniFile reread;
   ASSERT_TRUE(reread.Load(ProgramSettingsPath(programFolder_.path())));

@@ -92,7 +92,8 @@ TEST(SingleInstance, DefaultLockIsNeverInTheSharedTempFolder) {
 
   const QString runtimeFolder = QFileInfo(lockFolder()).absoluteFilePath();
   EXPECT_EQ(QFileInfo(runtimeFolder).absolutePath(), QFileInfo(temp).absoluteFilePath())
-      << "a runtime folder of its own in the temp folder, not the temp folder itself: " << runtimeFolder.toStdString();
+      << "a runtime folder of its own in the temp folder, not the temp folder itself: "
+      << runtimeFolder.toStdString();
   EXPECT_EQ(QFile::permissions(runtimeFolder).toInt() & 0x0077, 0) << "no access for group and others";
 
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
@@ -175,12 +176,8 @@ TEST(ProgramVersion, FileVersionTexts) {
     unsigned Major, Minor, Release;
   };
   const TCase cases[] = {
-      {"1.5.3.117", 1, 5, 3},
-      {"2.0", 2, 0, 0},
-      {"7", 7, 0, 0},
-      {"1.x.3", 1, 0, 0},
-      {"garbage", 0, 0, 0},
-      {"", 0, 0, 0},
+      {"1.5.3.117", 1, 5, 3},       {"2.0", 2, 0, 0},     {"7", 7, 0, 0},
+      {"1.x.3", 1, 0, 0},           {"garbage", 0, 0, 0}, {"", 0, 0, 0},
       {"99999999999.1.1", 0, 0, 0},
   };
   for (const TCase& c : cases) {

@@ -123,7 +123,8 @@ TEST_F(IniFileTest, UpdateKeepsWhatAnotherWriterStoredMeanwhile) {
   QString error;
   ASSERT_TRUE(QDir(folder_.path()).mkdir("folder.ini"));
   bool changed = false;
-  EXPECT_FALSE(UpdateIniFile(folder_.filePath("folder.ini"), [&](TIniFile&) { changed = true; }, &error));
+  EXPECT_FALSE(UpdateIniFile(
+      folder_.filePath("folder.ini"), [&](TIniFile&) { changed = true; }, &error));
   EXPECT_FALSE(changed) << "a file that cannot be read is not overwritten from scratch";
 }
 

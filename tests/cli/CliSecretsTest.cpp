@@ -84,9 +84,9 @@ TEST_F(CliSecrets, FileOthersCouldReachOrNoFile_isRefusedNotSkipped) {
 
 // The server's password takes the same sources; a refused file ends the run before any connection.
 TEST_F(CliSecrets, ServerPasswordFileOthersMayRead_isAUsageError) {
-  const TRunResult run = RunPemuctl({"remote", "send", "--device", "123456", "S485=1;", "--server", "127.0.0.1:1",
-                                     "--login", "operator", "--server-password-file",
-                                     QString::fromStdString(File("server", "secret-42", 0644))});
+  const TRunResult run =
+      RunPemuctl({"remote", "send", "--device", "123456", "S485=1;", "--server", "127.0.0.1:1", "--login", "operator",
+                  "--server-password-file", QString::fromStdString(File("server", "secret-42", 0644))});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_TRUE(run.Err.join('\n').contains("chmod 600")) << run.Err.join('\n').toStdString();
 }

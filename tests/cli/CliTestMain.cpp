@@ -3,6 +3,4 @@
 
 #include <QCoreApplication>
 
-int main(int argc, char** argv) {
-  return RunTestsWithApplication<QCoreApplication>(argc, argv);
-}
+int main(int argc, char** argv) { return RunTestsWithApplication<QCoreApplication>(argc, argv); }

@@ -34,14 +34,14 @@ static paramDUT FullRecord() {
 
 TEST(ParamFields, fullRecord_namesExactlyTheContractFields_withoutPassword) {
   const std::set<QString> expected = {
-      "Address",      "Protocol",          "BaudRate",     "FullTank",     "EmptyTank",   "AverageTime",
-      "Temperature",  "PrimaryData",       "Level",        "HardwareType", "FirmwareText", "SerialNumber",
-      "Status",       "AverageType",       "FreqFull",     "FreqEmpty",    "Capabilities", "LevelRaw",
-      "Bluetooth",    "ThermoComp",        "InclValues",   "OutputFormat", "PulseCount",   "Roll",
-      "Pitch",        "OutputValue",       "FreqMode",     "OutputRange",  "AutoTarePoints", "PumpOn",
-      "FlowValue",    "AnalogFull",        "AnalogEmpty",  "AutoIssueMode", "AutoIssueInterval", "DryTank",
-      "WetTank",      "BtIdent",           "DryWetValue",  "LevelFull",    "LevelEmpty",  "Pin",
-      "PinEnabled",   "OldFormat"};
+      "Address",     "Protocol",    "BaudRate",    "FullTank",      "EmptyTank",         "AverageTime",
+      "Temperature", "PrimaryData", "Level",       "HardwareType",  "FirmwareText",      "SerialNumber",
+      "Status",      "AverageType", "FreqFull",    "FreqEmpty",     "Capabilities",      "LevelRaw",
+      "Bluetooth",   "ThermoComp",  "InclValues",  "OutputFormat",  "PulseCount",        "Roll",
+      "Pitch",       "OutputValue", "FreqMode",    "OutputRange",   "AutoTarePoints",    "PumpOn",
+      "FlowValue",   "AnalogFull",  "AnalogEmpty", "AutoIssueMode", "AutoIssueInterval", "DryTank",
+      "WetTank",     "BtIdent",     "DryWetValue", "LevelFull",     "LevelEmpty",        "Pin",
+      "PinEnabled",  "OldFormat"};
   const QJsonObject json = ParamsToJson(FullRecord());
   const QStringList keys = json.keys();
   EXPECT_EQ(std::set<QString>(keys.begin(), keys.end()), expected);
@@ -73,4 +73,3 @@ TEST(ParamFields, onlyDecodedParametersAppear) {
   p.Present = ParamBit(18);
   EXPECT_TRUE(ParamsToJson(p).isEmpty());
 }
-

@@ -68,8 +68,9 @@ TEST_F(PemuctlAppSettings, DefaultSensorPasswordComesFromTheSettingsFile_andIsNe
   TSimSensor& sensor = bus.AddSensor(config);
   ASSERT_TRUE(bus.Start()) << bus.ErrorText();
   sensor.SetPassword("fleet123");
-  const QStringList write = {"write-settings", "AverageTime=30", "--port", QString::fromStdString(bus.SlavePath()),
-                             "--address", "3", "--speed", "19200", "--json"};
+  const QStringList write = {
+      "write-settings", "AverageTime=30", "--port", QString::fromStdString(bus.SlavePath()), "--address", "3",
+      "--speed",        "19200",          "--json"};
 
   const TRunResult builtIn = RunCopy(write);
   EXPECT_EQ(builtIn.ExitCode, 1) << "without the setting the built-in default is tried and refused";

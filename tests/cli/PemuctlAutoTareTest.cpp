@@ -50,8 +50,8 @@ class PemuctlAutoTare : public TPemuctlOnBus {
 
 TEST_F(PemuctlAutoTare, startThenPointsSave_readsTheFinishedTableAndWritesTheFile) {
   StartBus({.PumpLitresPerMinute = 60, .TimeScale = 10});
-  const TRunResult start = Run({"autotare", "start", "--tank", "10", "--points", "4", "--pulses", "100", "--fix",
-                                "1", "--json"});
+  const TRunResult start =
+      Run({"autotare", "start", "--tank", "10", "--points", "4", "--pulses", "100", "--fix", "1", "--json"});
   ASSERT_EQ(start.ExitCode, 0) << start.Err.join('\n').toStdString();
   ASSERT_EQ(start.Out.size(), 1);
   EXPECT_EQ(JsonObject(start.Out[0]).value("running"), true);
@@ -64,8 +64,7 @@ TEST_F(PemuctlAutoTare, startThenPointsSave_readsTheFinishedTableAndWritesTheFil
   const QJsonObject result = JsonObject(points.Out[0]);
   const QJsonArray rows = result.value("points").toArray();
   ASSERT_EQ(rows.size(), 5);
-  EXPECT_EQ(rows[2].toObject(),
-            (QJsonObject{{"number", 3}, {"litres", 5.0}, {"raw", 2048}, {"frequency", 1250}}));
+  EXPECT_EQ(rows[2].toObject(), (QJsonObject{{"number", 3}, {"litres", 5.0}, {"raw", 2048}, {"frequency", 1250}}));
   EXPECT_EQ(points.Err, (QStringList{"Прибор найден", "Тарировка сохранена в файл"}));
 
   const QString file = result.value("file").toString();
@@ -108,8 +107,8 @@ TEST_F(PemuctlAutoTare, pauseContinueStop_reportTheSensorsState) {
 
 TEST_F(PemuctlAutoTare, startRefusedBySensor_failsWithTheStatusAsJsonError) {
   StartBus();
-  const TRunResult run = Run({"autotare", "start", "--tank", "10", "--points", "4", "--password", "wrongpwd",
-                              "--json"});
+  const TRunResult run =
+      Run({"autotare", "start", "--tank", "10", "--points", "4", "--password", "wrongpwd", "--json"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Out, QStringList{R"({"error":"Ошибка записи настроек автотарировки"})"});
   EXPECT_EQ(sensor_->Values().Status & StatusAutoTareRunning, 0u);

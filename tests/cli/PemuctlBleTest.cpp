@@ -124,7 +124,7 @@ TEST(PemuctlBleOptions, DeviceAndAddressRules) {
       {{"info", "--port", "BLE-2.1", "--device", "45"}, true},
       {{"info", "--port", "BLE-2.1", "--address", "7", "--device", "45"}, true},  // the address is not needed
       {{"search", "--port", "BLE-2.1"}, true},
-      {{"info", "--port", "BLE-2.1"}, false},                                     // which sensor?
+      {{"info", "--port", "BLE-2.1"}, false},  // which sensor?
       {{"info", "--port", "BLE-2.1", "--device="}, false},
       {{"info", "--port", "/dev/ttyUSB0", "--address", "7", "--device", "45"}, false},  // serial: no --device
   };

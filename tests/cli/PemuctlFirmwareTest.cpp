@@ -63,8 +63,7 @@ TEST_F(PemuctlFirmware, GoodFile_updatesTheSensorWithAProgressBarAndPrintsTheRes
   EXPECT_EQ(sensor_->Values().FirmwareText, "PEMU-1.60");
 
   // The bar is redrawn in place after each block and ends on its own line before the result.
-  EXPECT_TRUE(run.Err.contains("\r[##############----------------]  49 %  блок 1 из 3"))
-      << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.contains("\r[##############----------------]  49 %  блок 1 из 3")) << run.Err.toStdString();
   EXPECT_TRUE(run.Err.contains("\r[##############################] 100 %  блок 3 из 3\nДатчик обновлён\n"))
       << run.Err.toStdString();
   EXPECT_TRUE(run.Err.startsWith("Прибор найден\n")) << run.Err.toStdString();
@@ -79,8 +78,7 @@ TEST_F(PemuctlFirmware, Failures_exit1WithTheReasonAsJsonError) {
     std::size_t headersSent;
   };
   const TCase cases[] = {
-      {"file missing", [this] { std::filesystem::remove(file_); }, 40001,
-       "Файл прошивки не принят: %1", 0},
+      {"file missing", [this] { std::filesystem::remove(file_); }, 40001, "Файл прошивки не принят: %1", 0},
       {"checksum broken",
        [this] {
          std::vector<std::uint8_t> file = MakeErawFile("PEMU-1.60", payload_);
@@ -89,8 +87,7 @@ TEST_F(PemuctlFirmware, Failures_exit1WithTheReasonAsJsonError) {
        },
        40001, "Файл прошивки не принят: %1", 0},
       {"hardware type 40002", [] {}, 40002, "Датчик типа 40002 не обновляется", 0},
-      {"block rejected", [this] { sensor_->BootLoader().RejectBlock(2); }, 40001,
-       "Ошибка обновления", 1},
+      {"block rejected", [this] { sensor_->BootLoader().RejectBlock(2); }, 40001, "Ошибка обновления", 1},
   };
   for (const TCase& row : cases) {
     SCOPED_TRACE(row.name);

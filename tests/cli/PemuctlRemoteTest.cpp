@@ -75,10 +75,10 @@ class PemuctlRemote : public ::testing::Test {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("PEMU_SERVER_PASSWORD", ServerPassword);
     server_.setProcessEnvironment(environment);
-    server_.start(PEMU_SERVER_PROGRAM, QStringList{"--port", "0", "--cert-dir", CertFolder(), "--make-certs",
-                                                   "--user", "operator", "--device", "123456:1", "--reply-delay",
-                                                   "50", "--access-lifetime", "60"} +
-                                           extra);
+    server_.start(PEMU_SERVER_PROGRAM,
+                  QStringList{"--port", "0", "--cert-dir", CertFolder(), "--make-certs", "--user", "operator",
+                              "--device", "123456:1", "--reply-delay", "50", "--access-lifetime", "60"} +
+                      extra);
     ASSERT_TRUE(server_.waitForStarted(ServerStartBoundMs));
     const QRegularExpression listening("^pemu-server: listening on (127\\.0\\.0\\.1:\\d+)");
     QDeadlineTimer deadline(ServerStartBoundMs);
@@ -113,8 +113,8 @@ QString Hex(const QByteArray& text) { return QString::fromLatin1(text.toHex().to
 
 TEST_F(PemuctlRemote, Compose_printsOneLinePerItem_readWithTheConfiguredDefaultPassword) {
   WriteSettingsFile("[COMMON]\nDefaultSensorPassword=fleet123\n");
-  const QStringList compose = {"remote", "compose", "--address", "5", "--password", "typed123", "--speed", "9600",
-                               "AverageTime=200", "read-settings"};
+  const QStringList compose = {"remote", "compose",         "--address",    "5", "--password", "typed123", "--speed",
+                               "9600",   "AverageTime=200", "read-settings"};
   const TRunResult json = Run(compose + QStringList{"--json"});
   ASSERT_EQ(json.ExitCode, 0) << json.Err.join('\n').toStdString();
   ASSERT_EQ(json.Out.size(), 1);
@@ -135,8 +135,8 @@ TEST_F(PemuctlRemote, Compose_printsOneLinePerItem_readWithTheConfiguredDefaultP
   EXPECT_TRUE(read.contains(Hex("fleet123"))) << "the read goes with the default sensor password";
   EXPECT_EQ(items[1].toObject()["description"].toString(), "Чтение настроек");
 
-  const TRunResult text = Run({"remote", "compose", "--address", "5", "--password", "typed123", "Protocol=1",
-                               "Bluetooth=0"});
+  const TRunResult text =
+      Run({"remote", "compose", "--address", "5", "--password", "typed123", "Protocol=1", "Bluetooth=0"});
   ASSERT_EQ(text.ExitCode, 0) << text.Err.join('\n').toStdString();
   ASSERT_EQ(text.Out.size(), 2);
   EXPECT_TRUE(text.Out[0].startsWith("S485=21:10:300:19200:")) << "19200 unless --speed says otherwise";
@@ -206,14 +206,13 @@ TEST_F(PemuctlRemote, SendThenStatus_answersTheReadWithSettingsAndConfirmsTheWri
   StartServer();
   // Status trusts the CA through the settings file, send through --ca-file.
   WriteSettingsFile("[SERVERS]\nCaFile=" + CaFile().toUtf8() + "\n");
-  const TRunResult composed = Run({"remote", "compose", "--address", "1", "--password", "rudobexa",
-                                   "AverageTime=30", "read-settings"});
+  const TRunResult composed =
+      Run({"remote", "compose", "--address", "1", "--password", "rudobexa", "AverageTime=30", "read-settings"});
   ASSERT_EQ(composed.ExitCode, 0) << composed.Err.join('\n').toStdString();
   ASSERT_EQ(composed.Out.size(), 2);
 
-  const TRunResult sent =
-      Run(QStringList{"remote", "send", "--device", "123456", "--ca-file", CaFile(), "--json"} + Server() +
-          composed.Out);
+  const TRunResult sent = Run(QStringList{"remote", "send", "--device", "123456", "--ca-file", CaFile(), "--json"} +
+                              Server() + composed.Out);
   ASSERT_EQ(sent.ExitCode, 0) << sent.Err.join('\n').toStdString();
   ASSERT_EQ(sent.Out.size(), 1);
   const QJsonArray lines = Json(sent.Out[0]).toArray();
@@ -260,8 +259,8 @@ TEST_F(PemuctlRemote, SendThenStatus_answersTheReadWithSettingsAndConfirmsTheWri
 
 TEST_F(PemuctlRemote, Send_refusedLineIsRejected_unconfirmedLineStaysComposed) {
   StartServer({"--fault", "/devices/add/commandrequest=other-device"});
-  const QStringList send = QStringList{"remote", "send", "--device", "123456", "--ca-file", CaFile(), "--json"} +
-                           Server();
+  const QStringList send =
+      QStringList{"remote", "send", "--device", "123456", "--ca-file", CaFile(), "--json"} + Server();
 
   const TRunResult unconfirmed = Run(send + QStringList{"S485=1:1:300:19200:00;"});
   EXPECT_EQ(unconfirmed.ExitCode, 1);
@@ -281,13 +280,13 @@ TEST_F(PemuctlRemote, ServerFailures_exitOneWithTheWindowsTextAndLeaveTheLinesCo
   StartServerHere();
   const std::string send = "/devices/add/commandrequest";
   const std::string status = "/devices/get/commandrequeststatus";
-  const QStringList sendLine = QStringList{"remote", "send", "--device", "123456", "--ca-file", CaFile(), "--json",
-                                           "S485=1:1:300:19200:00;"};
+  const QStringList sendLine =
+      QStringList{"remote", "send", "--device", "123456", "--ca-file", CaFile(), "--json", "S485=1:1:300:19200:00;"};
   const TRunResult sent = Run(sendLine + Server());
   ASSERT_EQ(sent.ExitCode, 0) << sent.Err.join('\n').toStdString();
   const qint64 queryId = Json(sent.Out[0]).toArray()[0].toObject()["query_id"].toInteger();
-  const QStringList statusLine = {"remote", "status", "--ca-file", CaFile(), "--json", "--query",
-                                  QString("123456:%1").arg(queryId)};
+  const QStringList statusLine = {
+      "remote", "status", "--ca-file", CaFile(), "--json", "--query", QString("123456:%1").arg(queryId)};
   const QStringList authentication = {"Ошибка аутентификации на сервере", "Веедите логин\\пароль и",
                                       "попробуйте ещё раз"};
   struct Case {
@@ -300,19 +299,39 @@ TEST_F(PemuctlRemote, ServerFailures_exitOneWithTheWindowsTextAndLeaveTheLinesCo
     QStringList error;
   };
   const std::vector<Case> cases = {
-      {"send: connection closed before the reply", send, SimServerFaultDropConnection, 1, true, ServerPassword,
+      {"send: connection closed before the reply",
+       send,
+       SimServerFaultDropConnection,
+       1,
+       true,
+       ServerPassword,
        {"Ошибка связи с сервером"}},
       {"send: server error", send, SimServerFaultServerError, 1, true, ServerPassword, {"Ошибка на сервере"}},
       {"send: not JSON", send, SimServerFaultMalformedJson, 1, true, ServerPassword, {"Ошибка на сервере"}},
       {"send: token refused twice", send, SimServerFaultUnauthorized, 2, true, ServerPassword, authentication},
-      {"send: token request fails", "/gettoken", SimServerFaultServerError, 1, true, ServerPassword,
+      {"send: token request fails",
+       "/gettoken",
+       SimServerFaultServerError,
+       1,
+       true,
+       ServerPassword,
        {"Ошибка связи с сервером"}},
-      {"send: wrong password", "/gettoken", SimServerFaultUnauthorized, 0, true, "wrong",
+      {"send: wrong password",
+       "/gettoken",
+       SimServerFaultUnauthorized,
+       0,
+       true,
+       "wrong",
        {"Логин и пароль не опознаны сервером"}},
       {"status: server error", status, SimServerFaultServerError, 1, false, ServerPassword, {"Ошибка на сервере"}},
       {"status: keys missing", status, SimServerFaultMissingKeys, 1, false, ServerPassword, {"Ошибка на сервере"}},
       {"status: token refused twice", status, SimServerFaultUnauthorized, 2, false, ServerPassword, authentication},
-      {"status: wrong password", "/gettoken", SimServerFaultUnauthorized, 0, false, "wrong",
+      {"status: wrong password",
+       "/gettoken",
+       SimServerFaultUnauthorized,
+       0,
+       false,
+       "wrong",
        {"Логин и пароль не опознаны сервером"}},
   };
   for (const Case& c : cases) {

@@ -121,18 +121,24 @@ TEST_F(PemuctlSettings, ProtectedCommandsTakeThePasswordFromEachSource) {
       {"owner-only file", {"--password-file", SecretFile("own", "secret12\n", 0600)}, CleanEnvironment(), 0, false},
       {"variable", {}, withVariable, 0, false},
       {"file over the variable", {"--password-file", SecretFile("own2", "secret12", 0400)}, withVariable, 0, false},
-      {"file others may read", {"--password-file", SecretFile("shared", "secret12", 0644)}, CleanEnvironment(), 2,
+      {"file others may read",
+       {"--password-file", SecretFile("shared", "secret12", 0644)},
+       CleanEnvironment(),
+       2,
        false},
       {"missing file", {"--password-file", QDir(folder_.path()).filePath("none")}, CleanEnvironment(), 2, false},
-      {"two sources", {"--password", "secret12", "--password-file", SecretFile("own3", "secret12", 0600)},
-       CleanEnvironment(), 2, false},
+      {"two sources",
+       {"--password", "secret12", "--password-file", SecretFile("own3", "secret12", 0600)},
+       CleanEnvironment(),
+       2,
+       false},
   };
   int average = 30;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const int before = sensor_->Values().AverageTime;
-    const TRunResult run = Run(QStringList{"write-settings", QString("AverageTime=%1").arg(++average)} + c.Arguments,
-                               c.Environment);
+    const TRunResult run =
+        Run(QStringList{"write-settings", QString("AverageTime=%1").arg(++average)} + c.Arguments, c.Environment);
     const QString err = run.Err.join('\n');
     EXPECT_EQ(run.ExitCode, c.ExitCode) << err.toStdString();
     EXPECT_EQ(sensor_->Values().AverageTime, c.ExitCode == 0 ? average : before);
@@ -263,8 +269,8 @@ TEST(ParseWriteFields, MaskHoldsExactlyTheGivenParameters) {
   ParamDUTWrite record;
   bool addressGiven = true;
   QString error;
-  ASSERT_TRUE(ParseWriteFields({"LevelFull=1000", "LevelEmpty=5", "FreqMode=2", "Pin=a1B2"}, record, addressGiven,
-                               error))
+  ASSERT_TRUE(
+      ParseWriteFields({"LevelFull=1000", "LevelEmpty=5", "FreqMode=2", "Pin=a1B2"}, record, addressGiven, error))
       << error.toStdString();
   EXPECT_FALSE(addressGiven);
   EXPECT_EQ(record.Mask, ParamBit(46) | ParamBit(34) | ParamBit(47));
@@ -273,8 +279,8 @@ TEST(ParseWriteFields, MaskHoldsExactlyTheGivenParameters) {
   EXPECT_EQ(record.FreqMode, 2);
   EXPECT_EQ(std::string(record.Pin.begin(), record.Pin.end()), "a1B2");
 
-  ASSERT_TRUE(ParseWriteFields({"Address=7", "AutoIssueMode=2", "AutoIssueInterval=16777215"}, record, addressGiven,
-                               error));
+  ASSERT_TRUE(
+      ParseWriteFields({"Address=7", "AutoIssueMode=2", "AutoIssueInterval=16777215"}, record, addressGiven, error));
   EXPECT_TRUE(addressGiven);
   EXPECT_EQ(record.Address, 7);
   EXPECT_EQ(record.Mask, ParamBit(0) | ParamBit(41));

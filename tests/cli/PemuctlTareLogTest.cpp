@@ -42,10 +42,10 @@ TEST_F(PemuctlTareLog, TareReadOut_thenTareWriteFile_copiesTheTableToAnotherSens
   EXPECT_EQ(read.ExitCode, 0);
   EXPECT_EQ(read.Err, (QStringList{"Прибор найден", "Тарировка считана"}));
   ASSERT_EQ(read.Out.size(), 1);
-  EXPECT_EQ(Json(read.Out[0]), (QJsonArray{QJsonObject{{"volume", 12.5}, {"raw", 1234}},
-                                           QJsonObject{{"volume", 40}, {"raw", 2000}},
-                                           QJsonObject{{"volume", 0.5}, {"raw", -3}},
-                                           QJsonObject{{"volume", 1234.75}, {"raw", 40000}}}));
+  EXPECT_EQ(
+      Json(read.Out[0]),
+      (QJsonArray{QJsonObject{{"volume", 12.5}, {"raw", 1234}}, QJsonObject{{"volume", 40}, {"raw", 2000}},
+                  QJsonObject{{"volume", 0.5}, {"raw", -3}}, QJsonObject{{"volume", 1234.75}, {"raw", 40000}}}));
   QFile saved(File("tank.txt"));
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   const QByteArray bytes = saved.readAll();

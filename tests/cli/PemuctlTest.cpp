@@ -64,8 +64,12 @@ TEST_F(Pemuctl, Info_printsTheConnectionCheckFieldsAndNoPassword) {
   ASSERT_EQ(run.Out.size(), 1);
   QJsonObject info = Json(run.Out[0]).toObject();
   EXPECT_EQ(info.take("Status").toInteger() & 0xFFFF, 0);  // the high bits are the sensor's processor load
-  EXPECT_EQ(info, (QJsonObject{{"HardwareType", 40002}, {"FirmwareText", "PEMU-1.52"}, {"SerialNumber", 7654321},
-                               {"Capabilities", 0x141}, {"LevelFull", 1023}, {"LevelEmpty", 10}}));
+  EXPECT_EQ(info, (QJsonObject{{"HardwareType", 40002},
+                               {"FirmwareText", "PEMU-1.52"},
+                               {"SerialNumber", 7654321},
+                               {"Capabilities", 0x141},
+                               {"LevelFull", 1023},
+                               {"LevelEmpty", 10}}));
   EXPECT_FALSE(run.Out[0].contains("s3cretPw"));
 }
 
@@ -93,8 +97,8 @@ TEST_F(Pemuctl, Watch_count3_printsOneObjectPerPoll) {
   ASSERT_EQ(run.Out.size(), 3);
   for (const QString& line : run.Out) {
     const QJsonObject poll = Json(line).toObject();
-    for (const char* field : {"PrimaryData", "Level", "Status", "OutputValue", "LevelRaw", "Temperature", "Roll",
-                              "Pitch"})
+    for (const char* field :
+         {"PrimaryData", "Level", "Status", "OutputValue", "LevelRaw", "Temperature", "Roll", "Pitch"})
       EXPECT_TRUE(poll.contains(field)) << field << " missing in " << line.toStdString();
   }
   EXPECT_EQ(run.Err, QStringList{"Прибор найден"});
@@ -161,4 +165,3 @@ TEST_F(Pemuctl, Ports_listsDevicePathsAsJson) {
     EXPECT_TRUE(QFileInfo::exists(path.toString())) << path.toString().toStdString();
   }
 }
-

@@ -19,7 +19,8 @@ QStringList TPemuctlOnBus::OnLine(QStringList arguments) const {
 }
 
 QStringList TPemuctlOnBus::At(std::uint8_t address, QStringList arguments) const {
-  return OnLine(arguments << "--address" << QString::number(address) << "--speed" << "19200");
+  return OnLine(arguments << "--address" << QString::number(address) << "--speed"
+                          << "19200");
 }
 
 QString TPemuctlOnBus::File(const QString& name) const { return QDir(folder_.path()).filePath(name); }

@@ -50,7 +50,8 @@ TEST(BleCodec, ParseScanList_nameForms) {
     TEntries Expected;
   };
   const TCase cases[] = {
-      {"dash and plain forms", "BLE_SCAN_LIST:PEMU-00000123,PEMU00000045;",
+      {"dash and plain forms",
+       "BLE_SCAN_LIST:PEMU-00000123,PEMU00000045;",
        {{"123", "PEMU-00000123"}, {"45", "PEMU00000045"}}},
       {"t form takes the rest without separators", "BLE_SCAN_LIST:t12,3;", {{"123", "t123"}}},
       {"t form after a product name", "BLE_SCAN_LIST:PEMU-00000001,t99;", {{"1", "PEMU-00000001"}, {"99", "t99"}}},
@@ -60,7 +61,8 @@ TEST(BleCodec, ParseScanList_nameForms) {
       {"prefix only", "BLE_SCAN_LIST:", {}},
       {"shorter than the prefix", "BLE_SC", {}},
       {"product word without a number", "BLE_SCAN_LIST:PEMU-,PEMUx;", {}},
-      {"stops at the zero terminator", std::string("BLE_SCAN_LIST:PEMU-00000005;\0PEMU-00000006", 42),
+      {"stops at the zero terminator",
+       std::string("BLE_SCAN_LIST:PEMU-00000005;\0PEMU-00000006", 42),
        {{"5", "PEMU-00000005"}}},
   };
   for (const TCase& testCase : cases) {
@@ -114,7 +116,8 @@ class BleLink : public ::testing::Test {
 
   // Starts the adapters and names them, in this order, to the library.
   TSimBleAdapter& AddAdapter(std::uint32_t serial, bool answersVersion = true, int major = 2, int minor = 1) {
-    const std::string path = QDir(dir_.path()).filePath(QString("adapter%1.sock").arg(adapters_.size())).toStdString();
+    const std::string path =
+        QDir(dir_.path()).filePath(QString("adapter%1.sock").arg(adapters_.size())).toStdString();
     adapters_.push_back(
         std::make_unique<TSimBleAdapter>(bus_, TSimBleAdapterConfig{path, serial, major, minor, answersVersion}));
     EXPECT_TRUE(adapters_.back()->Start()) << adapters_.back()->ErrorText();

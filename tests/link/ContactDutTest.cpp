@@ -115,7 +115,8 @@ TEST(ContactConnect, SensorAnswersCheck_foundShownAndPolled) {
   EXPECT_EQ(rig.dut->FirmwareLevel(), 155);
   EXPECT_EQ(presentAtStatus, 0u) << "the presence set is emptied after ApplyParams";
   const std::vector<std::uint64_t> presence = rig.events.AppliedPresence();
-  const std::uint64_t identity = ParamBit(10) | ParamBit(11) | ParamBit(12) | ParamBit(13) | ParamBit(21) | ParamBit(46);
+  const std::uint64_t identity =
+      ParamBit(10) | ParamBit(11) | ParamBit(12) | ParamBit(13) | ParamBit(21) | ParamBit(46);
   EXPECT_EQ(presence[0], identity);
   EXPECT_TRUE(presence[1] & ParamBit(8));
   EXPECT_FALSE(presence[1] & ParamBit(11));
@@ -182,8 +183,8 @@ TEST(ContactConnect, AddressAndSpeedRunACheckOnlyWhenBothAreKnown) {
   rig.Start();
   rig.dut->Post(WM_DUT_SET_SPEED, 19200);  // no address yet
   rig.dut->Post(WM_DUT_SET_ADDRESS, 255);
-  rig.dut->Post(WM_DUT_SET_ADDRESS, 7);    // check 1
-  rig.dut->Post(WM_DUT_SET_SPEED, 0);      // "Авто": no speed, no check
+  rig.dut->Post(WM_DUT_SET_ADDRESS, 7);  // check 1
+  rig.dut->Post(WM_DUT_SET_SPEED, 0);    // "Авто": no speed, no check
   rig.dut->Post(WM_DUT_SET_ADDRESS, 7);
   rig.dut->Post(WM_DUT_SET_SPEED, 19200);  // check 2
   ASSERT_TRUE(rig.events.WaitFor(Found, BoundMs, 2));
@@ -323,10 +324,10 @@ class ContactPasswordTest : public ::testing::Test {
 TEST_F(ContactPasswordTest, SerialNumberPicksUpThePasswordAndTheCheckVerifiesIt) {
   struct PickupCase {
     const char* name;
-    const char* file;            // nullptr: no file
+    const char* file;  // nullptr: no file
     const char* defaultSetting;
     const char* sensorPassword;
-    bool inWorkingFolder;        // the PASS folder under the current directory, as the program uses it
+    bool inWorkingFolder;  // the PASS folder under the current directory, as the program uses it
     const char* expected;
     bool accepted;
   };

@@ -182,7 +182,8 @@ TEST_F(ContactLineTest, FaultyReplies_giveTheirResultsWithoutHanging) {
     SCOPED_TRACE(c.name);
     if (c.faulty) sensor.InjectFault(Fault(c.kind));
     const auto start = std::chrono::steady_clock::now();
-    const int result = dut.Transact(CMD_READ_PARAMS, ConnectionCheckIds.data(), ConnectionCheckIds.size(), c.timeoutMs);
+    const int result =
+        dut.Transact(CMD_READ_PARAMS, ConnectionCheckIds.data(), ConnectionCheckIds.size(), c.timeoutMs);
     const auto took = std::chrono::steady_clock::now() - start;
     if (c.faulty) {
       EXPECT_EQ(result, c.expected);

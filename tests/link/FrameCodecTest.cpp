@@ -27,25 +27,26 @@ Bytes WithCrc(const std::uint8_t (&header)[HeaderBytes], const Bytes& data) {
 // A serial reply frame with a correct length and CRC, from the given header fields and data.
 Bytes SerialReply(std::uint8_t address, std::uint8_t command, const Bytes& data) {
   const std::size_t length = SerialReplyOverhead + data.size();
-  const std::uint8_t header[] = {ReplyStart, address, ReplyType, static_cast<std::uint8_t>(length),
-                                 static_cast<std::uint8_t>(length >> 8), 0x00, command};
+  const std::uint8_t header[] = {
+      ReplyStart, address, ReplyType, static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+      0x00,       command};
   return WithCrc(header, data);
 }
 
 Bytes BleReply(std::uint8_t command, const Bytes& data) {
   const std::size_t length = BleReplyOverhead + data.size();
-  const std::uint8_t header[] = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-                                 ReplyType, command};
+  const std::uint8_t header[] = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8), ReplyType,
+                                 command};
   return WithCrc(header, data);
 }
 
 // Pins the wire contract: command codes, checksums and the search frame of the protocol's own examples.
 TEST(FrameContract, CommandCodesAreTheProtocolsOwn) {
   const std::vector<std::pair<int, int>> codes = {
-      {CMD_READ_PARAMS, 251},   {CMD_READ_PARAMS_PW, 245}, {CMD_WRITE_PARAMS, 244},   {CMD_WRITE_TARE, 243},
-      {CMD_CLEAR_LOG, 242},     {CMD_READ_HASH, 241},      {CMD_RESET_PASSWORD, 240}, {CMD_AUTOTARE_POINT, 239},
-      {CMD_READ_TARE, 248},     {CMD_READ_LOG, 250},       {CMD_SEARCH, 253},         {CMD_FW_HEADER, 2},
-      {CMD_FW_BLOCK, 6},        {CMD_FW_FINISH, 254}};
+      {CMD_READ_PARAMS, 251}, {CMD_READ_PARAMS_PW, 245}, {CMD_WRITE_PARAMS, 244},   {CMD_WRITE_TARE, 243},
+      {CMD_CLEAR_LOG, 242},   {CMD_READ_HASH, 241},      {CMD_RESET_PASSWORD, 240}, {CMD_AUTOTARE_POINT, 239},
+      {CMD_READ_TARE, 248},   {CMD_READ_LOG, 250},       {CMD_SEARCH, 253},         {CMD_FW_HEADER, 2},
+      {CMD_FW_BLOCK, 6},      {CMD_FW_FINISH, 254}};
   for (const auto& [code, expected] : codes) EXPECT_EQ(code, expected);
   for (int code = 0; code < 256; ++code)
     EXPECT_EQ(CommandCarriesPassword(static_cast<std::uint8_t>(code)), code >= 242 && code <= 245) << code;
@@ -83,7 +84,8 @@ TEST(BuildRequest, SerialLayoutCarriesPasswordOnlyFor242To245) {
     const bool withPassword = CommandCarriesPassword(command);
     const std::size_t expected = 11 + (withPassword ? 8 : 0) + data.size();
     ASSERT_EQ(length, expected);
-    EXPECT_EQ(Bytes(tx, tx + 10), (Bytes{0x31, 7, 0x82, static_cast<std::uint8_t>(expected), 0, 1, 2, 3, 4, command}));
+    EXPECT_EQ(Bytes(tx, tx + 10),
+              (Bytes{0x31, 7, 0x82, static_cast<std::uint8_t>(expected), 0, 1, 2, 3, 4, command}));
     const std::size_t dataAt = withPassword ? 18 : 10;
     if (withPassword) {
       EXPECT_EQ(Bytes(tx + 10, tx + 18), Bytes(password.begin(), password.end()));

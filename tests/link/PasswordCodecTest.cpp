@@ -22,7 +22,7 @@ TPassword Password(const char (&text)[9]) {
 
 // Hands out the given draws in order and counts them; running dry fails the test instead of hanging it.
 class TScriptedSource {
-public:
+ public:
   explicit TScriptedSource(std::vector<std::uint32_t> draws) : draws(std::move(draws)) {}
   std::uint32_t operator()() {
     if (next >= draws.size()) {
@@ -33,22 +33,23 @@ public:
   }
   std::size_t used() const { return next; }
 
-private:
+ private:
   std::vector<std::uint32_t> draws;
   std::size_t next = 0;
 };
 
 TEST(GeneratePassword, KeepsOnlyDigitsAndLatinLettersOfEachDrawMod255) {
   TScriptedSource source({
-      'A',             // kept
-      128,             // negative as a signed byte
-      254,             // the largest r mod 255, negative too
-      255 + 'b',       // mod 255 gives 'b'
-      0,               // not a character
-      0xFFFFFFFFu,     // 2^32 - 1 is a multiple of 255
-      '7', '-', ' ', '{', '@', '[', '`', '/', ':',  // neighbours of the accepted ranges
-      'z', 'Z', 'a', '0', 255 * 1000 + '9',
-      'Q',             // never drawn: the password is complete
+      'A',          // kept
+      128,          // negative as a signed byte
+      254,          // the largest r mod 255, negative too
+      255 + 'b',    // mod 255 gives 'b'
+      0,            // not a character
+      0xFFFFFFFFu,  // 2^32 - 1 is a multiple of 255
+      '7',         '-', ' ', '{', '@',
+      '[',         '`', '/', ':',  // neighbours of the accepted ranges
+      'z',         'Z', 'a', '0', 255 * 1000 + '9',
+      'Q',  // never drawn: the password is complete
   });
   EXPECT_EQ(GeneratePassword(std::ref(source)), "Ab7zZa09");
   EXPECT_EQ(source.used(), 20u);
@@ -87,10 +88,8 @@ TEST(PasswordFile, NameIsTheSerialNumberWithSevenDigits) {
     const char* name;
   };
   const Row rows[] = {
-      {12345, "0012345.pass.txt"},
-      {0, "0000000.pass.txt"},
-      {9999999, "9999999.pass.txt"},
-      {12345678, "12345678.pass.txt"},
+      {12345, "0012345.pass.txt"},          {0, "0000000.pass.txt"},
+      {9999999, "9999999.pass.txt"},        {12345678, "12345678.pass.txt"},
       {4294967295u, "4294967295.pass.txt"},
   };
   for (const Row& row : rows) {
@@ -111,7 +110,8 @@ TEST(PasswordFile, ContentIsTheEightBytesAndShortFilesGiveNothing) {
   };
   const Row rows[] = {
       {"written by us", content, password},
-      {"longer file: its first eight bytes", {'1', '2', '3', '4', '5', '6', '7', '8', '\r', '\n'},
+      {"longer file: its first eight bytes",
+       {'1', '2', '3', '4', '5', '6', '7', '8', '\r', '\n'},
        Password("12345678")},
       {"five bytes", {'1', '2', '3', '4', '5'}, std::nullopt},
       {"seven bytes", {'1', '2', '3', '4', '5', '6', '7'}, std::nullopt},
@@ -168,7 +168,11 @@ TEST(ResetCode, ParseCases) {
       {"sign", "+0112233445566778899AABBCCDDEEFF", std::nullopt},
       // 30 digits and one two-byte character: 32 bytes, 31 characters.
       {"Cyrillic letter", "00112233445566778899AABBCCDDEEЯ", std::nullopt},
-      {"embedded zero", std::string("0011223344556677\0" "899AABBCCDDEEFF", 32), std::nullopt},
+      {"embedded zero",
+       std::string("0011223344556677\0"
+                   "899AABBCCDDEEFF",
+                   32),
+       std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -180,8 +184,8 @@ TEST(ResetCode, RequestCarriesTheSixteenBytesWithoutPassword) {
   const auto code = ParseResetCode("0123456789abcdefFEDCBA9876543210");
   ASSERT_TRUE(code.has_value());
   const Bytes data = BuildResetRequest(*code);
-  EXPECT_EQ(data, Bytes({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32,
-                         0x10}));
+  EXPECT_EQ(data,
+            Bytes({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}));
 
   std::uint8_t tx[FrameBufferBytes];
   EXPECT_EQ(BuildRequest(tx, LinkSerial, 3, Password("rudobexa"), CMD_RESET_PASSWORD, data, 0), 11 + 16u);

@@ -25,9 +25,8 @@ TEST(LinkState, FirmwareLevelFollowsTheText_aTextThatDoesNotScanIsLevelZero) {
     const char* text;
     int level;
   };
-  const LevelCase cases[] = {
-      {"PEMU-1.53", 153}, {"PEMU-2.07", 207}, {"garbage", 0}, {"PEMU-1.55b", 155}, {"PEMU-1", 0},
-      {"PEMU-1.36", 136}, {"", 0},           {"PEMU-1.155", 0}};
+  const LevelCase cases[] = {{"PEMU-1.53", 153}, {"PEMU-2.07", 207}, {"garbage", 0}, {"PEMU-1.55b", 155},
+                             {"PEMU-1", 0},      {"PEMU-1.36", 136}, {"", 0},        {"PEMU-1.155", 0}};
   for (const LevelCase& c : cases) {
     SCOPED_TRACE(c.text);
     state.ApplyDecoded(WithFirmware(c.text), passwords);

@@ -47,8 +47,9 @@ bool TMemoryTransport::ConfigurePort(int speedBaud, bool twoStopBits) {
 std::optional<TSimRequest> TMemoryTransport::Log(std::span<const std::uint8_t> frame, bool search, int waitMs) {
   std::optional<TSimRequest> request = ParseRequest(frame, linkKind_);
   std::lock_guard lock(lock_);
-  if (request) requests_.push_back({*request, search, line_.SpeedBaud, line_.StopBits, waitMs,
-                                    std::chrono::steady_clock::now()});
+  if (request)
+    requests_.push_back(
+        {*request, search, line_.SpeedBaud, line_.StopBits, waitMs, std::chrono::steady_clock::now()});
   changed_.notify_all();
   if (unplugged_) return std::nullopt;
   return request;
@@ -58,9 +59,10 @@ std::vector<TSimSensor*> TMemoryTransport::Listeners(const TSimRequest& request)
   std::vector<TSimSensor*> listeners;
   std::lock_guard lock(lock_);
   for (const auto& sensor : sensors_) {
-    const bool hears = linkKind_ == LinkBle || sensor->Hears(static_cast<std::uint32_t>(line_.SpeedBaud), line_.StopBits);
-    const bool addressed = linkKind_ == LinkBle || request.Command == CMD_SEARCH ||
-                           sensor->Address() == request.Address;
+    const bool hears =
+        linkKind_ == LinkBle || sensor->Hears(static_cast<std::uint32_t>(line_.SpeedBaud), line_.StopBits);
+    const bool addressed =
+        linkKind_ == LinkBle || request.Command == CMD_SEARCH || sensor->Address() == request.Address;
     if (hears && addressed) listeners.push_back(sensor.get());
   }
   // Search answers leave in address order (each sensor has its own slot).

@@ -47,8 +47,8 @@ class TMemoryTransport final : public TLinkTransport {
   bool ConfigurePort(int speedBaud, bool twoStopBits) override;
   int SendReceive(std::span<const std::uint8_t> frame, int timeoutMs, std::span<std::uint8_t> rx,
                   std::size_t& received, TReplyAddresses addresses) override;
-  int SendAndWait(std::span<const std::uint8_t> frame, int waitMs, std::span<std::uint8_t> rx,
-                  std::size_t& received, const std::atomic<bool>& stop) override;
+  int SendAndWait(std::span<const std::uint8_t> frame, int waitMs, std::span<std::uint8_t> rx, std::size_t& received,
+                  const std::atomic<bool>& stop) override;
 
  private:
   std::optional<TSimRequest> Log(std::span<const std::uint8_t> frame, bool search, int waitMs);

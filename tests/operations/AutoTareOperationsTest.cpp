@@ -74,8 +74,8 @@ TEST(AutoTareCodec, targetRateAndFormats) {
     const char* Text;
   };
   const Case cases[] = {
-      {12.5, 4, "12.50"},   {1234.56, 4, "1235.00"}, {250, 3, "250.00"}, {33.3333, 3, "33.30"},
-      {10000, 4, "10000.00"}, {0, 4, "0.00"},        {0.0125, 4, "0.01"},  {59.996, 5, "60.00"},
+      {12.5, 4, "12.50"},     {1234.56, 4, "1235.00"}, {250, 3, "250.00"},  {33.3333, 3, "33.30"},
+      {10000, 4, "10000.00"}, {0, 4, "0.00"},          {0.0125, 4, "0.01"}, {59.996, 5, "60.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Value);
@@ -230,8 +230,10 @@ TEST(AutoTareOperations, fullRun_pointsFollowThePumpAndSaveToTheFile) {
   for (auto it = lastClear.base(); it != lines.end(); ++it)
     if (it->starts_with("autotare-point ")) points.push_back(*it);
   const std::vector<std::string> expected = {
-      "autotare-point 1 0.000 0 500",       "autotare-point 2 2.500 1024 875",
-      "autotare-point 3 5.000 2048 1250",   "autotare-point 4 7.500 3071 1625",
+      "autotare-point 1 0.000 0 500",
+      "autotare-point 2 2.500 1024 875",
+      "autotare-point 3 5.000 2048 1250",
+      "autotare-point 4 7.500 3071 1625",
       last,
   };
   EXPECT_EQ(points, expected);
@@ -245,9 +247,9 @@ TEST(AutoTareOperations, fullRun_pointsFollowThePumpAndSaveToTheFile) {
     unsigned raw = 0;
     unsigned frequency = 0;
     fields >> number >> litres >> raw >> frequency;
-    rows.push_back(AutoTarePointRow({static_cast<std::uint8_t>(number - 1),
-                                     static_cast<std::uint32_t>(litres * 1000 + 0.5), static_cast<std::uint16_t>(raw),
-                                     static_cast<std::uint16_t>(frequency)}));
+    rows.push_back(
+        AutoTarePointRow({static_cast<std::uint8_t>(number - 1), static_cast<std::uint32_t>(litres * 1000 + 0.5),
+                          static_cast<std::uint16_t>(raw), static_cast<std::uint16_t>(frequency)}));
   }
   rows.push_back({});  // the grid's empty last row is not saved
   std::tm when{};

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-inline std::vector<std::uint8_t> MakeErawFile(const std::string& versionText, const std::vector<std::uint8_t>& payload) {
+inline std::vector<std::uint8_t> MakeErawFile(const std::string& versionText,
+                                              const std::vector<std::uint8_t>& payload) {
   // Sized once and filled in place: inserts after the 8-byte head trip a g++ 12 array-bounds false positive.
   std::vector<std::uint8_t> file(8 + versionText.size() + payload.size());
   file[6] = static_cast<std::uint8_t>(versionText.size());

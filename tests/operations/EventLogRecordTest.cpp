@@ -53,11 +53,8 @@ TEST(LogTime, ShownAsStoredWithoutTimeZone) {
     const char* shown;
   };
   const Case cases[] = {
-      {0, "00:00:00 01.01.2014"},
-      {163260451, "14:07:31 05.03.2019"},
-      {68255999, "23:59:59 29.02.2016"},
-      {68256000, "00:00:00 01.03.2016"},
-      {0xFFFFFFFF, "06:28:15 07.02.2150"},
+      {0, "00:00:00 01.01.2014"},        {163260451, "14:07:31 05.03.2019"},  {68255999, "23:59:59 29.02.2016"},
+      {68256000, "00:00:00 01.03.2016"}, {0xFFFFFFFF, "06:28:15 07.02.2150"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seconds);
@@ -274,7 +271,8 @@ TEST(LogReplies, PageReplyDecodesOneToSixWholeRecords) {
   std::size_t records = 0;
   ASSERT_EQ(ParseReadLogPageReply(reply.data(), reply.size(), rows, records), LogReplyOk);
   EXPECT_EQ(records, 3u);  // the read advances past the skipped record too
-  EXPECT_EQ(Descriptions(rows), (std::vector<std::string>{"Изменение адреса на 7", "Изменение пароля", "Стирание лога"}));
+  EXPECT_EQ(Descriptions(rows),
+            (std::vector<std::string>{"Изменение адреса на 7", "Изменение пароля", "Стирание лога"}));
   EXPECT_EQ(rows[2].Date, "00:00:30 01.01.2014");
 
   const Bytes six = PageReply(std::vector<Bytes>(6, erased));

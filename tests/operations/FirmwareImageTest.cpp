@@ -37,11 +37,11 @@ struct TImageRecipe {
   std::string version = "RLZR-10.34;";
   std::optional<std::string> date = std::nullopt;  // present: date flag set and the text written
   Bytes payload = {0xDE, 0xAD, 0xBE, 0xEF, 0x01};
-  long lengthDelta = 0;              // added to the stored length
-  int checksumDelta = 0;             // added to the stored checksum
-  long versionLengthDelta = 0;       // added to the stored n
-  long dateLengthDelta = 0;          // added to the stored d
-  bool cutAfterVersion = false;      // file ends right after the version text
+  long lengthDelta = 0;          // added to the stored length
+  int checksumDelta = 0;         // added to the stored checksum
+  long versionLengthDelta = 0;   // added to the stored n
+  long dateLengthDelta = 0;      // added to the stored d
+  bool cutAfterVersion = false;  // file ends right after the version text
 };
 
 Bytes MakeImage(const TImageRecipe& recipe) {
@@ -109,8 +109,11 @@ TEST(ParseFirmwareImage, FileCases) {
   const Row rows[] = {
       {"no date flag", {}, FirmwareImageOk, "RLZR-10.34;", unknownDate},
       {"with build date", {.date = "07.11.2012 14:30:18"}, FirmwareImageOk, "RLZR-10.34;", "07-11-2012 14:30:18"},
-      {"31 February is no date but the file is fine", {.date = "31.02.2012 10:00:00"}, FirmwareImageOk,
-       "RLZR-10.34;", unknownDate},
+      {"31 February is no date but the file is fine",
+       {.date = "31.02.2012 10:00:00"},
+       FirmwareImageOk,
+       "RLZR-10.34;",
+       unknownDate},
       {"unreadable date text", {.date = "yesterday"}, FirmwareImageOk, "RLZR-10.34;", unknownDate},
       {"empty date text", {.date = ""}, FirmwareImageOk, "RLZR-10.34;", unknownDate},
       {"Unknown version", {.version = "Unknown"}, FirmwareImageOk, "unk-0.1", unknownDate},
@@ -120,11 +123,20 @@ TEST(ParseFirmwareImage, FileCases) {
       {"checksum off by one", {.checksumDelta = 1}, FirmwareImageBadChecksum, nullptr, nullptr},
       {"version without hyphen", {.version = "RLZR10.34"}, FirmwareImageBadVersion, nullptr, nullptr},
       {"version starting with hyphen", {.version = "-10.34"}, FirmwareImageBadVersion, nullptr, nullptr},
-      {"version length past the end", {.payload = {}, .versionLengthDelta = 1}, FirmwareImageTruncated, nullptr,
+      {"version length past the end",
+       {.payload = {}, .versionLengthDelta = 1},
+       FirmwareImageTruncated,
+       nullptr,
        nullptr},
-      {"date length past the end", {.date = "07.11.2012 14:30:18", .payload = {}, .dateLengthDelta = 1},
-       FirmwareImageTruncated, nullptr, nullptr},
-      {"date flag but no date length field", {.date = "", .cutAfterVersion = true}, FirmwareImageTruncated, nullptr,
+      {"date length past the end",
+       {.date = "07.11.2012 14:30:18", .payload = {}, .dateLengthDelta = 1},
+       FirmwareImageTruncated,
+       nullptr,
+       nullptr},
+      {"date flag but no date length field",
+       {.date = "", .cutAfterVersion = true},
+       FirmwareImageTruncated,
+       nullptr,
        nullptr},
   };
   for (const Row& row : rows) {
@@ -234,7 +246,7 @@ TEST(ParseFirmwareImage, PayloadLimitIsTwoMebibytes) {
 }
 
 class FirmwareImageFile : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     // Test processes may run side by side: a random name keeps their folders apart.
     folder = std::filesystem::temp_directory_path() / ("pemu-fw-" + std::to_string(std::random_device{}()));
@@ -245,8 +257,8 @@ protected:
 
   std::filesystem::path Write(const std::string& name, const Bytes& bytes) {
     const auto path = folder / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 

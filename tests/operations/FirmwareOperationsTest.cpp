@@ -147,9 +147,9 @@ TEST_F(FirmwareUpdate, BlockRejected_noFinish_updateError_thenSecondUpdateStarts
   EXPECT_EQ(Boot().Requests(CMD_FW_BLOCK), 2u);
   EXPECT_EQ(Boot().Requests(CMD_FW_FINISH), 0u);
   EXPECT_TRUE(Boot().InstalledImage().empty());
-  EXPECT_EQ(ProgressLines(rig_->Events),
-            (std::vector<std::string>{"firmware-progress-max 1009", "firmware-progress 504",
-                                      "firmware-progress-max 10"}));
+  EXPECT_EQ(
+      ProgressLines(rig_->Events),
+      (std::vector<std::string>{"firmware-progress-max 1009", "firmware-progress 504", "firmware-progress-max 10"}));
   // Left in its boot loader: the sensor says so.
   EXPECT_TRUE(rig_->Sensor().Values().BootMode);
 

@@ -36,9 +36,9 @@ TEST(FirmwareUpdateCodec, HeaderBytesOfAKnownImage) {
   const TFirmwareVersion version = Version("RLZR-10.34;", {2012, 11, 7, 14, 30, 18});
   const Bytes image = Ascii("123456789");
   const Bytes expected = {
-      'R', 'L', 'Z', 'R', '-', '1', '0', '.', '3', '4', ';', 0, 0, 0, 0, 0,  // version text, zero padded
-      0x09, 0x00, 0x00, 0x00,                                                // image size
-      0xD9, 0xC6, 0x0B, 0x34,                                                // CRC-32/JAMCRC of "123456789"
+      'R',  'L',  'Z',  'R',  '-', '1', '0', '.', '3', '4', ';', 0, 0, 0, 0, 0,  // version text, zero padded
+      0x09, 0x00, 0x00, 0x00,                                                    // image size
+      0xD9, 0xC6, 0x0B, 0x34,                                                    // CRC-32/JAMCRC of "123456789"
       0xFA, 0xAF, 0x60, 0x07,  // 18 + 60*30 + 3600*14 + 86400*6 + 2678400*10 + 32140800*3 = 123777018
   };
   EXPECT_EQ(BuildFirmwareHeader(version, image), expected);
@@ -74,9 +74,12 @@ TEST(FirmwareUpdateCodec, VersionFieldIsSixteenSingleByteCharacters) {
   };
   const Row rows[] = {
       {"padded", Version("PEMU-1.55"), {'P', 'E', 'M', 'U', '-', '1', '.', '5', '5', 0, 0, 0, 0, 0, 0, 0}},
-      {"cut to 16", Version("ABCDEFGHIJKLMN-1.2xyz"),
+      {"cut to 16",
+       Version("ABCDEFGHIJKLMN-1.2xyz"),
        {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', '-', '1'}},
-      {"Cyrillic in Windows-1251", Version("ПЕМУ-1.5"), {0xCF, 0xC5, 0xCC, 0xD3, '-', '1', '.', '5', 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"Cyrillic in Windows-1251",
+       Version("ПЕМУ-1.5"),
+       {0xCF, 0xC5, 0xCC, 0xD3, '-', '1', '.', '5', 0, 0, 0, 0, 0, 0, 0, 0}},
       {"no version loaded", TFirmwareVersion{}, {'E', 'm', 'p', 't', 'y', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Row& row : rows) {
@@ -184,7 +187,9 @@ TEST(FirmwareUpdateCodec, ImageAreaAcceptsOnlyType40001WithinPages4To23) {
       {"not at the area start", 40001, {block(0x5000, 100)}, UpdateImageOutsideArea},
       {"empty image", 40001, {block(FirmwareImageAreaAddress, 0)}, UpdateImageEmpty},
       {"no block", 40001, {}, UpdateImageNoBlock},
-      {"two blocks", 40001, {block(FirmwareImageAreaAddress, 10), block(FirmwareImageAreaAddress, 10)},
+      {"two blocks",
+       40001,
+       {block(FirmwareImageAreaAddress, 10), block(FirmwareImageAreaAddress, 10)},
        UpdateImageNoBlock},
       {"other hardware", 40002, {block(FirmwareImageAreaAddress, 1009)}, UpdateImageWrongHardware},
       {"no hardware reported", 0, {block(FirmwareImageAreaAddress, 1009)}, UpdateImageWrongHardware},

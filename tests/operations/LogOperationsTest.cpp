@@ -53,19 +53,20 @@ TEST(LogOperations, ReadLog_twoPages_decodesEveryRecordIntoRows) {
   ASSERT_TRUE(rig.Events.WaitFor(LogReadEnd, LogDoneBoundMs));
 
   const std::string at = "log-row 14:07:31 05.03.2019|";
-  EXPECT_EQ(LinesFrom(rig.Events, mark, "log-"), (std::vector<std::string>{
-      "log-table clear",
-      at + "Изменение настроек|Изменение адреса на 5",
-      at + "Изменение настроек|Изменение выходного формата на литры",
-      "log-row 00:00:00 01.01.2014|Стирание|Стирание лога",
-      at + "Неизвестная команда|",
-      at + "Изменение настроек|Изменение адреса на 9",
-      at + "Изменение настроек|Режим автовыдачи включен в режиме ASCII с интервалом10",
-      at + "Изменение настроек|Режим автовыдачи включен в режиме HEX с интервалом 10",
-      at + "Обновление FW|Релиз PEMU-1.55",
-      at + "Изменение настроек|Изменение тарировочной таблицы",
-      "log-read end",
-  }));
+  EXPECT_EQ(LinesFrom(rig.Events, mark, "log-"),
+            (std::vector<std::string>{
+                "log-table clear",
+                at + "Изменение настроек|Изменение адреса на 5",
+                at + "Изменение настроек|Изменение выходного формата на литры",
+                "log-row 00:00:00 01.01.2014|Стирание|Стирание лога",
+                at + "Неизвестная команда|",
+                at + "Изменение настроек|Изменение адреса на 9",
+                at + "Изменение настроек|Режим автовыдачи включен в режиме ASCII с интервалом10",
+                at + "Изменение настроек|Режим автовыдачи включен в режиме HEX с интервалом 10",
+                at + "Обновление FW|Релиз PEMU-1.55",
+                at + "Изменение настроек|Изменение тарировочной таблицы",
+                "log-read end",
+            }));
   // A complete read ends without a text.
   EXPECT_TRUE(Statuses(rig.Events, mark).empty());
 }
@@ -101,12 +102,12 @@ TEST(LogOperations, ClearLog_noSensorConnected_sendsNothingAndSaysWhy) {
 
 struct TLogFailCase {
   const char* Name;
-  std::size_t Records;       // in the sensor before the read
-  std::size_t PageRecords;   // records per reply the sensor sends
+  std::size_t Records;      // in the sensor before the read
+  std::size_t PageRecords;  // records per reply the sensor sends
   std::function<TMemoryOperationRig::TReplacement(const TSimRequest&)> Spoil;
-  bool Clear;                // erase instead of read
+  bool Clear;  // erase instead of read
   std::vector<std::string> Statuses;
-  int Rows;                  // log-row lines; -1: the grid is not even cleared
+  int Rows;  // log-row lines; -1: the grid is not even cleared
 };
 
 TEST(LogOperations, Failures_reportTheirTextAndStop) {
@@ -118,18 +119,35 @@ TEST(LogOperations, Failures_reportTheirTextAndStop) {
     return [pred, data](const TSimRequest& request) -> R { return pred(request) ? R(data) : R(); };
   };
   const TLogFailCase cases[] = {
-      {"count rejected", 3, 6, replace(IsLogCountRequest, {0x01}), false,
-       {"status Ошибка чтения лога 1", "status Лог отсутствует"}, -1},
+      {"count rejected",
+       3,
+       6,
+       replace(IsLogCountRequest, {0x01}),
+       false,
+       {"status Ошибка чтения лога 1", "status Лог отсутствует"},
+       -1},
       {"count without reply", 3, 6, silent(IsLogCountRequest), false, {"status Лог отсутствует"}, -1},
       {"empty log", 0, 6, nullptr, false, {"status Лог отсутствует"}, -1},
-      {"count 122890", 3, 6, replace(IsLogCountRequest, {0x80, 0x0A, 0xE0, 0x01, 0x00}), false,
-       {"status Лог отсутствует"}, -1},
+      {"count 122890",
+       3,
+       6,
+       replace(IsLogCountRequest, {0x80, 0x0A, 0xE0, 0x01, 0x00}),
+       false,
+       {"status Лог отсутствует"},
+       -1},
       {"page without reply", 3, 6, silent(IsFirstPage), false, {"status Ошибка чтения лога 8"}, 0},
       {"page rejected", 3, 6, replace(IsFirstPage, {0x02}), false, {"status Ошибка чтения лога 5"}, 0},
       {"page of 7 records", 8, 7, nullptr, false, {"status Ошибка! Считано много записей"}, 0},
-      {"page without a whole record", 3, 6, replace(IsFirstPage, Bytes(1 + 31, 0x80)), false,
-       {"status Ошибка! Считано много записей"}, 0},
-      {"second page of 7 keeps the first", 13, 6,
+      {"page without a whole record",
+       3,
+       6,
+       replace(IsFirstPage, Bytes(1 + 31, 0x80)),
+       false,
+       {"status Ошибка! Считано много записей"},
+       0},
+      {"second page of 7 keeps the first",
+       13,
+       6,
        [](const TSimRequest& r) -> R {
          if (r.Command != CMD_READ_LOG || r.Data != Bytes{1, 6, 0, 0, 0}) return R();
          Bytes page = {0x80};
@@ -139,7 +157,9 @@ TEST(LogOperations, Failures_reportTheirTextAndStop) {
          }
          return R(page);
        },
-       false, {"status Ошибка! Считано много записей"}, 8},  // six records, two of them of two rows
+       false,
+       {"status Ошибка! Считано много записей"},
+       8},  // six records, two of them of two rows
       {"erase rejected", 3, 6, replace(IsClear, {0x00}), true, {"status Ошибка стирания лога 1"}, -1},
       {"erase without reply", 3, 6, silent(IsClear), true, {"status Ошибка стирания лога 4"}, -1},
   };
@@ -200,9 +220,11 @@ TEST(LogOperations, SimulatorJournal_recordsChangesWithTheDecodersCodes) {
     descriptions.push_back(row.Description);
   }
   // 2 + 5 + 1 + 2 + 5 + 8 + 5 entry bytes overflow one record's 25: the range goes into a second one.
-  EXPECT_EQ(descriptions, (std::vector<std::string>{
-      "Изменение адреса на 5", "Изменение калибровки полный бак на 6000", "Изменение пароля", "Изменение выходного формата на литры",
-      "Режим автовыдачи включен в режиме ASCII с интервалом10", "Изменение BT идентификатора на TANK007",
-      "Изменение диапазона на 1023 - 3", "Релиз PEMU-1.56", "Изменение тарировочной таблицы"}));
+  EXPECT_EQ(descriptions,
+            (std::vector<std::string>{"Изменение адреса на 5", "Изменение калибровки полный бак на 6000",
+                                      "Изменение пароля", "Изменение выходного формата на литры",
+                                      "Режим автовыдачи включен в режиме ASCII с интервалом10",
+                                      "Изменение BT идентификатора на TANK007", "Изменение диапазона на 1023 - 3",
+                                      "Релиз PEMU-1.56", "Изменение тарировочной таблицы"}));
   EXPECT_EQ(log.Records.size(), 4u);
 }

@@ -116,8 +116,8 @@ TEST(PasswordStore, NewPasswordThatCannotBeStored_isNotSentAndTheOldFileStays) {
     void (*block)(const std::filesystem::path& current, const std::filesystem::path& pending);
   };
   const BlockCase cases[] = {
-      {"password folder is a file",
-       [](const std::filesystem::path& current, const std::filesystem::path&) { WriteFile(current.parent_path(), "x"); }},
+      {"password folder is a file", [](const std::filesystem::path& current,
+                                       const std::filesystem::path&) { WriteFile(current.parent_path(), "x"); }},
       {"pending name taken by a folder",
        [](const std::filesystem::path& current, const std::filesystem::path& pending) {
          WriteFile(current, "rudobexa");

@@ -51,8 +51,11 @@ TEST(SettingsRead, IdsFollowFirmwareLevelAndCapabilities_reportsSettingsRead) {
     std::vector<unsigned> notRead;
   };
   const ReadCase cases[] = {
-      {"1.54 with dry/wet and Bluetooth", "PEMU-1.54", CapDryWet | CapBluetooth,
-       {0, 1, 2, 3, 4, 5, 14, 16, 17, 26, 34, 18, 23, 35, 41, 42, 43, 44}, {39, 40, 46, 47, 48}},
+      {"1.54 with dry/wet and Bluetooth",
+       "PEMU-1.54",
+       CapDryWet | CapBluetooth,
+       {0, 1, 2, 3, 4, 5, 14, 16, 17, 26, 34, 18, 23, 35, 41, 42, 43, 44},
+       {39, 40, 46, 47, 48}},
       {"1.55 with dry/wet", "PEMU-1.55", CapDryWet, {41, 42, 43, 46, 47, 48}, {35, 23, 44}},
       {"1.55 without dry/wet", "PEMU-1.55", 0, {41, 46, 47, 48}, {35, 42, 43}},
       {"1.36 with analog output", "PEMU-1.36", 0x40, {39, 40, 35}, {16, 17, 41, 42, 46}},
@@ -154,8 +157,7 @@ TEST(SettingsWrite, EachFailure_reportsTheWriteErrorWithItsBox) {
       // Gone from the address altogether, so that no poll in between can take a one-off fault instead.
       {"no reply", [](TSimSensor& s) { s.UpdateValues([](paramDUT& v) { v.Address = 9; }); }, keep, "shifted"},
       {"password refused: empty reply", [](TSimSensor& s) { s.SetPassword("zzzzzzzz"); }, keep, "shifted"},
-      {"echo carries another value", [](TSimSensor& s) { s.SettingsCommands().CorruptNextEcho(5); }, keep,
-       "centred"},
+      {"echo carries another value", [](TSimSensor& s) { s.SettingsCommands().CorruptNextEcho(5); }, keep, "centred"},
       {"value the sensor refuses is not echoed", [](TSimSensor&) {},
        [](ParamDUTWrite& w) {
          w.Protocol = 1;

@@ -88,18 +88,18 @@ bool Check(const Bytes& echo, ParamDUTWrite& record, TWriteEchoThread* thread = 
 
 TEST(BuildWriteList, EveryBitInFixedOrderPasswordFirst) {
   const Bytes expected = {
-      18, 'N', 'e', 'w', 'P', 'a', 's', 's', '1',                                    // new password
-      0,  7,                                                                        // address
-      24, 1,  23, 1, 1, 1, 35, 1, 34, 2,                                            // thermo, BT, protocol, range, mode
-      2,  0x00, 0x4B, 0x00, 0x00,                                                   // 19200
-      42, 0x44, 0x33, 0x22, 0x11, 43, 0x88, 0x77, 0x66, 0x55,                       // dry, wet
-      3,  0x40, 0x9C, 0x00, 0x00, 4, 0xE8, 0x03, 0x00, 0x00,                        // full, empty
-      5,  15, 0,  14, 1, 26, 2,                                                     // averaging, format
-      16, 0xDC, 0x05, 17, 0xF4, 0x01, 40, 0xF4, 0x01, 39, 0x94, 0x11,               // frequencies, analog
-      41, 60, 0,  0,  1,                                                            // HEX every 60 s
-      44, 'P', 'E', 'M', 'U', '-', 'B', 'T',                                        // identifier, 7 bytes
-      46, 0xFF, 0x03, 0x00, 0x00,                                                   // level range
-      47, '1', 'a', 'Z', '9', 48, 0x03,                                             // PIN and flags
+      18, 'N',  'e',  'w',  'P',  'a',  's',  's',  '1',                     // new password
+      0,  7,                                                                 // address
+      24, 1,    23,   1,    1,    1,    35,   1,    34,   2,                 // thermo, BT, protocol, range, mode
+      2,  0x00, 0x4B, 0x00, 0x00,                                            // 19200
+      42, 0x44, 0x33, 0x22, 0x11, 43,   0x88, 0x77, 0x66, 0x55,              // dry, wet
+      3,  0x40, 0x9C, 0x00, 0x00, 4,    0xE8, 0x03, 0x00, 0x00,              // full, empty
+      5,  15,   0,    14,   1,    26,   2,                                   // averaging, format
+      16, 0xDC, 0x05, 17,   0xF4, 0x01, 40,   0xF4, 0x01, 39,   0x94, 0x11,  // frequencies, analog
+      41, 60,   0,    0,    1,                                               // HEX every 60 s
+      44, 'P',  'E',  'M',  'U',  '-',  'B',  'T',                           // identifier, 7 bytes
+      46, 0xFF, 0x03, 0x00, 0x00,                                            // level range
+      47, '1',  'a',  'Z',  '9',  48,   0x03,                                // PIN and flags
   };
   const Bytes list = WriteList(FullRecord());
   EXPECT_EQ(list, expected);
@@ -311,9 +311,15 @@ TEST(CheckWriteEcho, ThreadSideEffectsForTankPointsAndPassword) {
     std::vector<std::string> calls;
   };
   const std::vector<HookCase> cases = {
-      {"every record, in echo order", AllWriteBits(), WriteList(FullRecord()), true,
+      {"every record, in echo order",
+       AllWriteBits(),
+       WriteList(FullRecord()),
+       true,
        {"password NewPass1", "full 40000", "empty 1000"}},
-      {"tank point taken even when it differs", Bits({3, 4}), Cat({Rec(3, changed), Rec(4)}), false,
+      {"tank point taken even when it differs",
+       Bits({3, 4}),
+       Cat({Rec(3, changed), Rec(4)}),
+       false,
        {"full 39999", "empty 1000"}},
       {"tank point taken even when not asked for", Bits({0}), Cat({Rec(0), Rec(4)}), true, {"empty 1000"}},
       {"password that differs is not taken", Bits({18}), Rec(18, changed), false, {}},

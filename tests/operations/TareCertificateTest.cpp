@@ -72,8 +72,8 @@ TEST_F(TareCertificateTest, Save_readerFindsEveryRowInOrderOnTheExpectedPages) {
 
     const QString head = pages.value(0);
     EXPECT_TRUE(head.contains(QStringLiteral("Протокол тарировки"))) << "Cyrillic survives";
-    for (const char* expected : {"Серийный номер:", "1234567", "PEMU-1.55", "14.12.2026 09:05", "Установщик:",
-                                 "Транспортное средство:", "Подпись:"})
+    for (const char* expected : {"Серийный номер:", "1234567", "PEMU-1.55", "14.12.2026 09:05",
+                                 "Установщик:", "Транспортное средство:", "Подпись:"})
       EXPECT_TRUE(head.contains(QString::fromUtf8(expected))) << expected;
     // Label and value stand apart on the line.
     const QString headLine = head.simplified();

@@ -65,7 +65,7 @@ TEST(TareReplies, CountReplyTakesBytes2To5AndChecksStatusAndLength) {
 }
 
 TEST(TareReplies, CountOutside2To100MeansNoTable) {
-  const std::pair<std::uint32_t, bool> cases[] = {{0, false}, {1, false}, {2, true}, {35, true},
+  const std::pair<std::uint32_t, bool> cases[] = {{0, false},  {1, false},   {2, true},          {35, true},
                                                   {100, true}, {101, false}, {0xFFFFFFFF, false}};
   for (const auto& [count, usable] : cases) EXPECT_EQ(TareCountIsUsable(count), usable) << count;
 }
@@ -192,9 +192,8 @@ TEST(TareVolume, TypedVolumeIsTruncatedTowardZeroInHundredths) {
   };
   const Case cases[] = {
       {"0,29", 28},  // single 0.2899999 times 100, truncated
-      {"12,5", 1250}, {"40", 4000},     {"0,999", 99},   {"-0,295", -29}, {"-12,5", -1250},
-      {"-0,001", 0},  {"1e2", 10000},   {"+3,5", 350},   {",5", 50},      {"7,", 700},
-      {"21474836", 2147483600},
+      {"12,5", 1250}, {"40", 4000},  {"0,999", 99}, {"-0,295", -29}, {"-12,5", -1250},         {"-0,001", 0},
+      {"1e2", 10000}, {"+3,5", 350}, {",5", 50},    {"7,", 700},     {"21474836", 2147483600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -219,7 +218,12 @@ TEST(TareVolume, ReadVolumeIsHundredthsOver100ShownWith7Digits) {
     const char* shown;
   };
   const Case cases[] = {
-      {1250, "12.5"}, {4000, "40"}, {29, "0.29"}, {0, "0"}, {1000000, "10000"}, {123456789, "1234568"},
+      {1250, "12.5"},
+      {4000, "40"},
+      {29, "0.29"},
+      {0, "0"},
+      {1000000, "10000"},
+      {123456789, "1234568"},
       {0xFFFFFFFF, "4.294967e+07"},
   };
   for (const Case& c : cases) {
@@ -238,12 +242,10 @@ TEST(TareVolume, CellTextsParseOnlyAsWholeNumbers) {
     float litres;
   };
   const Case cases[] = {
-      {"12,5", ',', true, 12.5f},  {" 7 ", ',', true, 7.0f},   {"12.5", '.', true, 12.5f},
-      {"-,5", ',', true, -0.5f},   {"1,5e1", ',', true, 15.0f}, {"12.5", ',', false, 0},
-      {"", ',', false, 0},         {",", ',', false, 0},        {"1,2,3", ',', false, 0},
-      {"abc", ',', false, 0},      {"1e", ',', false, 0},       {"12,5x", ',', false, 0},
-      {"nan", ',', false, 0},      {"inf", ',', false, 0},      {"1e40", ',', false, 0},
-      {"- 5", ',', false, 0},
+      {"12,5", ',', true, 12.5f},  {" 7 ", ',', true, 7.0f}, {"12.5", '.', true, 12.5f}, {"-,5", ',', true, -0.5f},
+      {"1,5e1", ',', true, 15.0f}, {"12.5", ',', false, 0},  {"", ',', false, 0},        {",", ',', false, 0},
+      {"1,2,3", ',', false, 0},    {"abc", ',', false, 0},   {"1e", ',', false, 0},      {"12,5x", ',', false, 0},
+      {"nan", ',', false, 0},      {"inf", ',', false, 0},   {"1e40", ',', false, 0},    {"- 5", ',', false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -260,10 +262,17 @@ TEST(TareVolume, RawTextsParseAsSigned32BitIntegers) {
     std::int32_t raw;
   };
   const Case cases[] = {
-      {"100", true, 100},          {"-5", true, -5},        {"+7", true, 7},
-      {" 12 ", true, 12},          {"-2147483648", true, std::numeric_limits<std::int32_t>::min()},
-      {"2147483648", false, 0},    {"12a", false, 0},       {"+-5", false, 0},
-      {"", false, 0},              {"1,5", false, 0},       {"-", false, 0},
+      {"100", true, 100},
+      {"-5", true, -5},
+      {"+7", true, 7},
+      {" 12 ", true, 12},
+      {"-2147483648", true, std::numeric_limits<std::int32_t>::min()},
+      {"2147483648", false, 0},
+      {"12a", false, 0},
+      {"+-5", false, 0},
+      {"", false, 0},
+      {"1,5", false, 0},
+      {"-", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

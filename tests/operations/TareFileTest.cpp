@@ -104,25 +104,24 @@ TEST(TareFileLoad, CommaAndPointDecimalsLoadAlike) {
 
 TEST(TareFileLoad, LinesWithoutBothValuesAreSkipped) {
   const std::string file =
-      "12.5\t999\n"         // the first line is the header whatever it holds
+      "12.5\t999\n"  // the first line is the header whatever it holds
       "Литры\tЗначение АЦП\n"
       "abc\n"
-      "12.5\n"              // no raw value
-      "\t5\n"               // the number is the volume; no raw value follows
+      "12.5\n"  // no raw value
+      "\t5\n"   // the number is the volume; no raw value follows
       "\n"
-      "1.5 7\n"             // any blanks separate the two values
-      "3\t4\tjunk\n"        // anything after the integer is ignored
+      "1.5 7\n"       // any blanks separate the two values
+      "3\t4\tjunk\n"  // anything after the integer is ignored
       "  -2,5\t-7\n"
       "1e2\t5\n"
       "nan\t5\n"
       "inf\t5\n"
-      "5\t99999999999\n"    // raw value beyond 32 bits
+      "5\t99999999999\n"  // raw value beyond 32 bits
       "5\tx\n"
       "5.\t6\n"
       ".5\t+8\n"
       "0x10\t3\n";
-  ExpectPoints(ParseTareFile(file),
-               {{1.5f, 7}, {3.0f, 4}, {-2.5f, -7}, {100.0f, 5}, {5.0f, 6}, {0.5f, 8}});
+  ExpectPoints(ParseTareFile(file), {{1.5f, 7}, {3.0f, 4}, {-2.5f, -7}, {100.0f, 5}, {5.0f, 6}, {0.5f, 8}});
 }
 
 TEST(TareFileLoad, LineEndsMayBeCrLfLfOrCr) {
@@ -241,8 +240,8 @@ TEST(TareFileName, NameCarriesSerialAddressAndLocalTime) {
 
   // Placeholder texts and anything that could leave the tare folder give no name.
   const std::pair<const char*, const char*> refused[] = {
-      {"--------", "1"}, {"", "1"}, {"1234567", ""}, {"..", "1"}, {"1234567", "../x"}, {"12/34", "1"},
-      {"1234567", "1 "}, {"12\\34", "1"},
+      {"--------", "1"},   {"", "1"},      {"1234567", ""},   {"..", "1"},
+      {"1234567", "../x"}, {"12/34", "1"}, {"1234567", "1 "}, {"12\\34", "1"},
   };
   for (const auto& [serial, address] : refused)
     EXPECT_FALSE(BuildTareFileName(serial, address, when).has_value()) << serial << " / " << address;

@@ -37,9 +37,9 @@ bool IsPointsRequest(const TSimRequest& request, std::uint32_t first) {
 TEST(TareOperations, ReadTare_twoPages_appendsEveryPointInOrderAndReportsEachPage) {
   TSimSensorConfig config;
   config.Tare = TSimTareStore::SampleTable(35);
-  config.Tare[0] = {1250, 1234};   // shows as 12.5
-  config.Tare[1] = {4000, 2000};   // shows as 40
-  config.Tare[2] = {29, -7};       // 0.29 in single precision
+  config.Tare[0] = {1250, 1234};  // shows as 12.5
+  config.Tare[1] = {4000, 2000};  // shows as 40
+  config.Tare[2] = {29, -7};      // 0.29 in single precision
   TOperationRig rig(config);
   ASSERT_TRUE(rig.Start());
   ASSERT_TRUE(rig.Connect());
@@ -115,7 +115,9 @@ struct TTareFailCase {
 TEST(TareOperations, Failures_reportTheirTextAndStop) {
   using R = TMemoryOperationRig::TReplacement;
   const auto silent = [](auto pred) {
-    return [pred](const TSimRequest& request) -> R { return pred(request) ? R(std::optional<std::vector<std::uint8_t>>()) : R(); };
+    return [pred](const TSimRequest& request) -> R {
+      return pred(request) ? R(std::optional<std::vector<std::uint8_t>>()) : R();
+    };
   };
   const auto replace = [](auto pred, std::vector<std::uint8_t> data) {
     return [pred, data](const TSimRequest& request) -> R { return pred(request) ? R(data) : R(); };
@@ -125,34 +127,78 @@ TEST(TareOperations, Failures_reportTheirTextAndStop) {
   };
   const std::size_t notCleared = static_cast<std::size_t>(-1);
   const TTareFailCase cases[] = {
-      {"count without reply", 5, false, silent(IsTareCountRequest),
-       {"status Ошибка чтения тарировки 4", "status Тарировка отсутствует"}, notCleared, 0},
-      {"count rejected", 5, false, replace(IsTareCountRequest, {0x01}),
-       {"status Ошибка чтения тарировки 1", "status Тарировка отсутствует"}, notCleared, 0},
+      {"count without reply",
+       5,
+       false,
+       silent(IsTareCountRequest),
+       {"status Ошибка чтения тарировки 4", "status Тарировка отсутствует"},
+       notCleared,
+       0},
+      {"count rejected",
+       5,
+       false,
+       replace(IsTareCountRequest, {0x01}),
+       {"status Ошибка чтения тарировки 1", "status Тарировка отсутствует"},
+       notCleared,
+       0},
       {"one point", 1, false, nullptr, {"status Тарировка отсутствует"}, notCleared, 0},
       {"101 points", 101, false, nullptr, {"status Тарировка отсутствует"}, notCleared, 0},
-      {"points without reply", 5, false, silent([](const TSimRequest& r) { return IsPointsRequest(r, 0); }),
-       {"status Ошибка чтения тарировки 8"}, 0, 0},
-      {"points rejected", 5, false, replace([](const TSimRequest& r) { return IsPointsRequest(r, 0); }, {0x05}),
-       {"status Ошибка чтения тарировки 5"}, 0, 0},
-      {"points reply without a point", 5, false,
+      {"points without reply",
+       5,
+       false,
+       silent([](const TSimRequest& r) { return IsPointsRequest(r, 0); }),
+       {"status Ошибка чтения тарировки 8"},
+       0,
+       0},
+      {"points rejected",
+       5,
+       false,
+       replace([](const TSimRequest& r) { return IsPointsRequest(r, 0); }, {0x05}),
+       {"status Ошибка чтения тарировки 5"},
+       0,
+       0},
+      {"points reply without a point",
+       5,
+       false,
        replace([](const TSimRequest& r) { return IsPointsRequest(r, 0); }, {0x80, 1, 2, 3}),
-       {"status Ошибка чтения тарировки 6"}, 0, 0},
-      {"second page without reply keeps the first", 35, false,
+       {"status Ошибка чтения тарировки 6"},
+       0,
+       0},
+      {"second page without reply keeps the first",
+       35,
+       false,
        silent([](const TSimRequest& r) { return IsPointsRequest(r, 30); }),
-       {"status Тарировка считана", "status Ошибка чтения тарировки 8"}, 30, 0},
-      {"more points than counted", 5, false, replace(IsTareCountRequest, {0x80, 0, 3, 0, 0, 0}),
-       {"status Тарировка считана"}, 3, 0},
+       {"status Тарировка считана", "status Ошибка чтения тарировки 8"},
+       30,
+       0},
+      {"more points than counted",
+       5,
+       false,
+       replace(IsTareCountRequest, {0x80, 0, 3, 0, 0, 0}),
+       {"status Тарировка считана"},
+       3,
+       0},
       {"batch without reply", 35, true, silent(isBatch(0)), {"status Ошибка записи тарировки 4"}, 0, 1},
-      {"batch partly accepted", 35, true, replace(isBatch(0), {0x80, 29, 0, 0, 0}),
-       {"status Ошибка записи тарировки 1"}, 0, 1},
-      {"second batch rejected", 35, true, replace(isBatch(30), {0x00, 5, 0, 0, 0}),
-       {"status Таблица тарировки записана", "status Ошибка записи тарировки 1"}, 0, 2},
+      {"batch partly accepted",
+       35,
+       true,
+       replace(isBatch(0), {0x80, 29, 0, 0, 0}),
+       {"status Ошибка записи тарировки 1"},
+       0,
+       1},
+      {"second batch rejected",
+       35,
+       true,
+       replace(isBatch(30), {0x00, 5, 0, 0, 0}),
+       {"status Таблица тарировки записана", "status Ошибка записи тарировки 1"},
+       0,
+       2},
   };
   for (const TTareFailCase& test : cases) {
     SCOPED_TRACE(test.Name);
     TMemoryOperationRig rig;
-    rig.sensor->UpdateTare([&](TSimTareStore& tare) { tare.Points = TSimTareStore::SampleTable(test.Write ? 0 : test.TablePoints); });
+    rig.sensor->UpdateTare(
+        [&](TSimTareStore& tare) { tare.Points = TSimTareStore::SampleTable(test.Write ? 0 : test.TablePoints); });
     rig.Spoil = test.Spoil;
     rig.Start();
     const std::size_t mark = rig.events.Lines().size();

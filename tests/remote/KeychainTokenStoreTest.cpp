@@ -30,7 +30,8 @@ TEST(KeychainTokenStore, TokensOutliveTheStoreAndStayApartPerServerAndLogin) {
             QStringLiteral("r3"));
 
   // A renewal replaces the pair; a removal leaves the neighbours alone.
-  ASSERT_TRUE(MakeTokenStore()->Write(Server, QStringLiteral("operator"), {QStringLiteral("a4"), QStringLiteral("r4")}));
+  ASSERT_TRUE(
+      MakeTokenStore()->Write(Server, QStringLiteral("operator"), {QStringLiteral("a4"), QStringLiteral("r4")}));
   EXPECT_EQ(ReadInNextRun(Server, QStringLiteral("operator"))->RefreshToken, QStringLiteral("r4"));
   MakeTokenStore()->Remove(Server, QStringLiteral("operator"));
   EXPECT_FALSE(ReadInNextRun(Server, QStringLiteral("operator")).has_value());

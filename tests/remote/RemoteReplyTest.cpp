@@ -174,8 +174,8 @@ TEST_F(InterpretReplyTest, WriteEchoOfCalibrationLeavesTheWindowRecordAlone) {
 // From the composed read through the command line the remote device receives to the reply it sends back.
 TEST_F(InterpretReplyTest, ReadSettingsRoundTrip) {
   const TRemoteCommand command = ComposeRemoteCommand(RemoteReadSettings, {}, "rudobexa");
-  const std::string line = BuildRemoteFrame(9, "38400", command.ReplyLength, command.SubCommand, "rudobexa",
-                                            command.Data, 77);
+  const std::string line =
+      BuildRemoteFrame(9, "38400", command.ReplyLength, command.SubCommand, "rudobexa", command.Data, 77);
   const std::string hex = line.substr(line.rfind(':') + 1, line.size() - line.rfind(':') - 2);
   Bytes request(hex.size() / 2);
   ASSERT_EQ(DecodeHex(hex, request), request.size());

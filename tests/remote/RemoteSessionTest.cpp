@@ -36,7 +36,8 @@ TObjectSendCommand Command(TRemoteSetting setting, const TRemoteInput& input) {
   TObjectSendCommand row;
   row.Settings = composed.Settings;
   row.DeviceNumber = static_cast<std::int32_t>(DeviceId);
-  row.CommandText = BuildRemoteFrame(1, "19200", composed.ReplyLength, composed.SubCommand, "rudobexa", composed.Data);
+  row.CommandText =
+      BuildRemoteFrame(1, "19200", composed.ReplyLength, composed.SubCommand, "rudobexa", composed.Data);
   row.Description = QString::fromStdString(composed.Description);
   return row;
 }
@@ -50,7 +51,9 @@ class RemoteSessionTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { delete folder_; }
 
-  void SetUp() override { StartServer([](TSimServerOptions&) {}); }
+  void SetUp() override {
+    StartServer([](TSimServerOptions&) {});
+  }
 
   void StartServer(const std::function<void(TSimServerOptions&)>& adjust) {
     server_ = std::make_unique<TSimServer>();
@@ -167,11 +170,18 @@ TEST_F(RemoteSessionTest, CredentialProblemsAreShownWhereTheyBelong) {
   };
   const QString address = credentials_.ServerAddress;
   const Case cases[] = {
-      {"no address", {"", "operator", "secret", false}, TRemoteField::ServerAddress, "Не указан адрес сервера", false},
+      {"no address",
+       {"", "operator", "secret", false},
+       TRemoteField::ServerAddress,
+       "Не указан адрес сервера",
+       false},
       {"no login", {address, "", "secret", false}, TRemoteField::Login, "Логин не указан", false},
       {"no password", {address, "operator", "", false}, TRemoteField::Password, "Пароль не указан", false},
-      {"wrong password", {address, "operator", "wrong", false}, TRemoteField::None,
-       "Логин и пароль не опознаны сервером", true},
+      {"wrong password",
+       {address, "operator", "wrong", false},
+       TRemoteField::None,
+       "Логин и пароль не опознаны сервером",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,7 +293,8 @@ TEST_F(RemoteSessionTest, StalledOrTricklingExchangesEndWithTheConnectionMessage
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server_->QueueFault(c.path, c.fault);
-    if (c.path == "/refreshtoken") server_->QueueFault("/devices/get/commandrequeststatus", SimServerFaultUnauthorized);
+    if (c.path == "/refreshtoken")
+      server_->QueueFault("/devices/get/commandrequeststatus", SimServerFaultUnauthorized);
     TObjectSendCommand composed = Command(RemoteReadSettings, {});
     std::vector<QString> texts;
     const TRemoteOutcome outcome = c.send ? session_->Send(credentials_, {&composed})
@@ -359,8 +370,8 @@ TEST_F(RemoteSessionTest, ACancelledExchangeSaysWhetherTheCommandsMayHaveArrived
     server_->QueueFault(c.path, SimServerFaultStall);
     TObjectSendCommand composed = Command(RemoteReadSettings, {});
     std::vector<QString> texts;
-    const TRemoteOutcome outcome = c.send ? session.Send(credentials_, {&composed})
-                                          : session.Status(credentials_, {&pending}, texts, params_);
+    const TRemoteOutcome outcome =
+        c.send ? session.Send(credentials_, {&composed}) : session.Status(credentials_, {&pending}, texts, params_);
     EXPECT_EQ(outcome.Status, -1);
     EXPECT_EQ(outcome.Message, c.message);
     EXPECT_EQ(composed.State, Composed);

@@ -103,8 +103,7 @@ QByteArray StatusReply(qint64 query, const QString& status, const QString& resul
                        const std::string& reply) {
   return QStringLiteral(R"({"devices":[{"device_id":10001,"result":"ok","queries":[{"query_id":%1,"commands":[)"
                         R"({"status":"%2","query":"%3","result":"%4","reply":"%5"}]}]}]})")
-      .arg(QString::number(query), status, QString::fromStdString(commandLine), result,
-           QString::fromStdString(reply))
+      .arg(QString::number(query), status, QString::fromStdString(commandLine), result, QString::fromStdString(reply))
       .toUtf8();
 }
 

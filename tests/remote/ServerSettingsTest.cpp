@@ -56,8 +56,8 @@ TEST(ServerEntry, WritesLoginAndFlagOnlyAndNothingForAnEmptyAddress) {
 }
 
 TEST(PendingList, ParsesItemsWith64BitQueryIdsAndSkipsWhatDoesNotStartWithTwoIntegers) {
-  const std::vector<TObjectSendCommand> rows = ParsePendingList(
-      "123456:5000000001:Чтение настроек;junk;77:x:bad;10001:42;20002:7:a:b;", "srv");
+  const std::vector<TObjectSendCommand> rows =
+      ParsePendingList("123456:5000000001:Чтение настроек;junk;77:x:bad;10001:42;20002:7:a:b;", "srv");
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].DeviceNumber, 123456);
   EXPECT_EQ(rows[0].QueryId, 5000000001LL);

@@ -30,10 +30,10 @@ TEST(WrittenSettingsFromCommandLine, GivesBackWhatEveryWriteComposerWrote) {
     TRemoteInput input;
   };
   const Case cases[] = {
-      {RemoteProtocol, {"", 1}},        {RemoteBaudRate, {"57600", -1}},  {RemoteEmptyTank, {"1200", -1}},
-      {RemoteOutputFormat, {"", 2}},    {RemoteBtPassword, {"пароль12", -1}}, {RemoteBluetooth, {"", 1}},
-      {RemoteFreqMode, {"", 3}},        {RemoteFullTank, {"750000", -1}}, {RemoteAveraging, {"200", -1}},
-      {RemoteFreqFull, {"3000", -1}},   {RemoteFreqEmpty, {"100", -1}},   {RemoteAddress, {"254", -1}},
+      {RemoteProtocol, {"", 1}},      {RemoteBaudRate, {"57600", -1}},      {RemoteEmptyTank, {"1200", -1}},
+      {RemoteOutputFormat, {"", 2}},  {RemoteBtPassword, {"пароль12", -1}}, {RemoteBluetooth, {"", 1}},
+      {RemoteFreqMode, {"", 3}},      {RemoteFullTank, {"750000", -1}},     {RemoteAveraging, {"200", -1}},
+      {RemoteFreqFull, {"3000", -1}}, {RemoteFreqEmpty, {"100", -1}},       {RemoteAddress, {"254", -1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.setting));
@@ -79,7 +79,7 @@ TEST(WrittenSettingsFromCommandLine, RefusesReadsOtherLinesAndDamagedFrames) {
       {"checksum off", badCrc, false},
       {"not hex", good.substr(0, hexAt) + std::string(good.size() - hexAt - 1, 'G') + ";", false},
       {"unknown record id", lineOf({6, 1}), false},  // 6 is outside the record table
-      {"record cut short", lineOf({2, 1}), false},  // id 2 carries four value bytes, one is there
+      {"record cut short", lineOf({2, 1}), false},   // id 2 carries four value bytes, one is there
       {"no records", lineOf({}), false},
   };
   for (const Case& c : cases) {

@@ -16,8 +16,8 @@ TEST(AutoTareSettingsRecord, settingsBlock_layoutAndRoundTrip) {
   settings.Deviation = 2;
   settings.BarrelLitres = 200;
   const TAutoTareSettingsBlock block = BuildAutoTareSettings(settings);
-  const std::uint8_t expected[AutoTareSettingsBytes] = {1,  10, 0, 0, 0, 0x39, 0x30, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0,
-                                                        2,  0,  0, 0, 200, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const std::uint8_t expected[AutoTareSettingsBytes] = {1, 10, 0, 0, 0,   0x39, 0x30, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0,
+                                                        2, 0,  0, 0, 200, 0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_TRUE(std::equal(block.begin(), block.end(), std::begin(expected)));
   const TAutoTareSettings back = ParseAutoTareSettings(block);
   EXPECT_EQ(back.TankLitres, 10u);

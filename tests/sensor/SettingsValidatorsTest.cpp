@@ -70,8 +70,10 @@ TEST(SettingsValidatorsTest, NumberRefusal_namesNoNumberOutsideOrNothing) {
   };
   for (const Row& row : rows) {
     const char* refusal = NumberRefusal(row.rule, row.value);
-    if (!row.refusal) EXPECT_EQ(refusal, nullptr) << row.name << ": " << refusal;
-    else EXPECT_EQ(std::string(refusal ? refusal : "(accepted)"), row.refusal) << row.name;
+    if (!row.refusal)
+      EXPECT_EQ(refusal, nullptr) << row.name << ": " << refusal;
+    else
+      EXPECT_EQ(std::string(refusal ? refusal : "(accepted)"), row.refusal) << row.name;
   }
 }
 

@@ -19,10 +19,10 @@ TEST(PemuServerProgram, MakesCertificatesServesAndEndsOnSigterm) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   // Without --cert-dir the certificates live in the user's runtime folder.
   const fs::path certs = fs::path(pattern) / "pemu-certs";
-  TChildProgram server(PEMU_SERVER_PROGRAM,
-                       {"--port", "0", "--make-certs", "--user", "operator", "--device", "777777:3", "--fault",
-                        "/gettoken=500"},
-                       {"PEMU_SERVER_PASSWORD=from-env", std::string("XDG_RUNTIME_DIR=") + pattern});
+  TChildProgram server(
+      PEMU_SERVER_PROGRAM,
+      {"--port", "0", "--make-certs", "--user", "operator", "--device", "777777:3", "--fault", "/gettoken=500"},
+      {"PEMU_SERVER_PASSWORD=from-env", std::string("XDG_RUNTIME_DIR=") + pattern});
   ASSERT_TRUE(server.Started());
   const std::string line = server.ReadLine();
   const std::string prefix = "pemu-server: listening on 127.0.0.1:";

@@ -23,12 +23,28 @@ std::vector<std::string> With(std::vector<std::string> extra) {
 TEST(ServerOptions, FullCommandLine_fillsTheSetup) {
   TServerSetup setup;
   std::string error;
-  ASSERT_TRUE(ParseServerCommandLine(
-      With({"--port", "8443", "--make-certs", "--user", "second:a:b", "--access-lifetime", "60", "--refresh-lifetime",
-            "0", "--device", "123456", "--device", "777777:3,12", "--reply-delay", "2000", "--fault",
-            "/gettoken=stall", "--fault", "/devices/add/commandrequest=ill-typedx3", "--fault",
-            "/devices/add/commandrequest=drop"}),
-      nullptr, setup, error))
+  ASSERT_TRUE(ParseServerCommandLine(With({"--port",
+                                           "8443",
+                                           "--make-certs",
+                                           "--user",
+                                           "second:a:b",
+                                           "--access-lifetime",
+                                           "60",
+                                           "--refresh-lifetime",
+                                           "0",
+                                           "--device",
+                                           "123456",
+                                           "--device",
+                                           "777777:3,12",
+                                           "--reply-delay",
+                                           "2000",
+                                           "--fault",
+                                           "/gettoken=stall",
+                                           "--fault",
+                                           "/devices/add/commandrequest=ill-typedx3",
+                                           "--fault",
+                                           "/devices/add/commandrequest=drop"}),
+                                     nullptr, setup, error))
       << error;
   EXPECT_EQ(setup.CertDir, "/tmp/certs");
   EXPECT_TRUE(setup.MakeCerts);
@@ -113,10 +129,8 @@ TEST(ServerOptions, CertDir_defaultInTheRuntimeFolder_refusedWhenOthersOwnOrMayW
     bool Accepted;
   };
   const TCase cases[] = {
-      {"owner-only", 0700, false, true},
-      {"readable by all", 0755, false, true},
-      {"group-writable", 0770, false, false},
-      {"world-writable", 0777, false, false},
+      {"owner-only", 0700, false, true},      {"readable by all", 0755, false, true},
+      {"group-writable", 0770, false, false}, {"world-writable", 0777, false, false},
       {"another user's", 0700, true, false},
   };
   for (const TCase& c : cases) {

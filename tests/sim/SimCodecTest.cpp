@@ -52,7 +52,8 @@ paramDUT DistinctValues() {
   v.OutputValue = 456;
   v.FreqMode = 3;
   v.OutputRange = 1;
-  for (std::size_t i = 0; i < v.AutoTareSettings.size(); ++i) v.AutoTareSettings[i] = static_cast<std::uint8_t>(i + 1);
+  for (std::size_t i = 0; i < v.AutoTareSettings.size(); ++i)
+    v.AutoTareSettings[i] = static_cast<std::uint8_t>(i + 1);
   v.AutoTarePoints = 12;
   v.PumpOn = true;
   v.FlowValue = 4321;
@@ -182,8 +183,8 @@ TEST(SimFrameCodec, RequestsBuiltByTheConfiguratorParseBack) {
   const TPassword password = {'r', 'u', 'd', 'o', 'b', 'e', 'x', 'a'};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const std::optional<TSimRequest> request = ParseRequest(Request(c.LinkKind, 42, c.Command, c.Data, password),
-                                                            c.LinkKind);
+    const std::optional<TSimRequest> request =
+        ParseRequest(Request(c.LinkKind, 42, c.Command, c.Data, password), c.LinkKind);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->LinkKind, c.LinkKind);
     EXPECT_EQ(request->Address, c.LinkKind == LinkSerial ? 42 : 0);

@@ -27,8 +27,8 @@ TEST(SimJson, Unicode_escapesBecomeUtf8) {
 
 TEST(SimJson, BrokenText_isRefused) {
   const char* const cases[] = {
-      "",           "{",         R"({"a":1,})", R"({"a" 1})",  "[1 2]",        "01x",        R"("\x")",
-      R"("\ud83d")", "tru",      "1.",          "-",           "{} {}",        "\"a\nb\"",   R"({1:2})",
+      "",    "{",  R"({"a":1,})", R"({"a" 1})", "[1 2]",    "01x",      R"("\x")", R"("\ud83d")",
+      "tru", "1.", "-",           "{} {}",      "\"a\nb\"", R"({1:2})",
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);
@@ -46,9 +46,8 @@ TEST(SimJson, AsInt64_takesIntegersHoweverWrittenEvenUnderACommaLocale) {
     const char* Text;
     std::optional<std::int64_t> Value;
   } cases[] = {
-      {"5000000001", 5000000001},   {"5000000001.0", 5000000001}, {"5e9", 5000000000},
-      {"-7", -7},                    {"1.5", std::nullopt},         {"1e300", std::nullopt},
-      {"\"5\"", std::nullopt},
+      {"5000000001", 5000000001}, {"5000000001.0", 5000000001}, {"5e9", 5000000000},     {"-7", -7},
+      {"1.5", std::nullopt},      {"1e300", std::nullopt},      {"\"5\"", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);

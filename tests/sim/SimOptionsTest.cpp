@@ -50,11 +50,21 @@ TEST(SimOptions, SensorSpec_badEntriesAreRefusedWithTheirKey) {
     const char* ErrorMentions;
   };
   const TCase cases[] = {
-      {"address=255", "address"},          {"address=-1", "address"},       {"address=7x", "address"},
-      {"speed=4800", "speed"},             {"stopbits=3", "stopbits"},      {"serial=4294967296", "serial"},
-      {"fw=PEMU-1.55-much-too-long", "fw"}, {"password=short", "password"}, {"password=ninechars", "password"},
-      {"average=0", "average"},            {"freqfull=99", "freqfull"},     {"analogempty=10001", "analogempty"},
-      {"boot=maybe", "boot"},              {"colour=red", "colour"},        {"address", "address"},
+      {"address=255", "address"},
+      {"address=-1", "address"},
+      {"address=7x", "address"},
+      {"speed=4800", "speed"},
+      {"stopbits=3", "stopbits"},
+      {"serial=4294967296", "serial"},
+      {"fw=PEMU-1.55-much-too-long", "fw"},
+      {"password=short", "password"},
+      {"password=ninechars", "password"},
+      {"average=0", "average"},
+      {"freqfull=99", "freqfull"},
+      {"analogempty=10001", "analogempty"},
+      {"boot=maybe", "boot"},
+      {"colour=red", "colour"},
+      {"address", "address"},
       {"caps=0x", "caps"},
   };
   for (const TCase& c : cases) {
@@ -69,17 +79,18 @@ TEST(SimOptions, SensorSpec_badEntriesAreRefusedWithTheirKey) {
 TEST(SimOptions, ConfigText_globalsThenOneSectionPerSensor) {
   TSimSetup setup;
   std::string error;
-  ASSERT_TRUE(ParseConfigText("# two sensors\n"
-                              "wire-time = yes\r\n"
-                              "link = /tmp/pemu-line\n"
-                              "\n"
-                              "[sensor]\n"
-                              "address = 3\n"
-                              "; a comment\n"
-                              "[sensor]\n"
-                              "address=9\n"
-                              "speed=38400",
-                              setup, error))
+  ASSERT_TRUE(
+      ParseConfigText("# two sensors\n"
+                      "wire-time = yes\r\n"
+                      "link = /tmp/pemu-line\n"
+                      "\n"
+                      "[sensor]\n"
+                      "address = 3\n"
+                      "; a comment\n"
+                      "[sensor]\n"
+                      "address=9\n"
+                      "speed=38400",
+                      setup, error))
       << error;
   EXPECT_TRUE(setup.WireTime);
   EXPECT_EQ(setup.LinkPath, "/tmp/pemu-line");
@@ -96,10 +107,8 @@ TEST(SimOptions, ConfigText_errorsNameTheirLine) {
     const char* Error;
   };
   const TCase cases[] = {
-      {"[sensor]\naddress = 300\n", "line 2: address"},
-      {"address = 3\n", "line 1: unknown setting \"address\""},
-      {"\n[tank]\n", "line 2: unknown section"},
-      {"[sensor]\n\nspeed 9600\n", "line 3:"},
+      {"[sensor]\naddress = 300\n", "line 2: address"}, {"address = 3\n", "line 1: unknown setting \"address\""},
+      {"\n[tank]\n", "line 2: unknown section"},        {"[sensor]\n\nspeed 9600\n", "line 3:"},
       {"wire-time = sometimes", "line 1: wire-time"},
   };
   for (const TCase& c : cases) {
@@ -120,8 +129,8 @@ TEST(SimOptions, CommandLine_sensorsFromFileAndOptionsInOrder) {
 
   TSimSetup setup;
   std::string error;
-  ASSERT_TRUE(ParseCommandLine({"--config", path, "--sensor=address=5", "--sensor", "address=6,speed=57600",
-                                "--link", "/tmp/x", "--wire-time", "-v"},
+  ASSERT_TRUE(ParseCommandLine({"--config", path, "--sensor=address=5", "--sensor", "address=6,speed=57600", "--link",
+                                "/tmp/x", "--wire-time", "-v"},
                                setup, error))
       << error;
   std::remove(path);

@@ -48,9 +48,9 @@ TEST(SimAutoTare, run_pumpsFixesPausesAndFinishes) {
   values = report(2.0);  // point 0 at 1 s, then 1 s of pumping at 1 l/s
   EXPECT_EQ(values.AutoTarePoints, 1);
   EXPECT_TRUE(values.PumpOn);
-  EXPECT_EQ(values.FlowValue, 20u);   // 1 l/s x 0.2 s x 100 pulses per litre
-  EXPECT_EQ(values.PulseCount, 200u); // both edges of 100 pulses
-  EXPECT_EQ(values.Level, 410);       // a tenth of 0..4095
+  EXPECT_EQ(values.FlowValue, 20u);    // 1 l/s x 0.2 s x 100 pulses per litre
+  EXPECT_EQ(values.PulseCount, 200u);  // both edges of 100 pulses
+  EXPECT_EQ(values.Level, 410);        // a tenth of 0..4095
 
   ASSERT_TRUE(pump.ApplyWrite(StateWrite(2), state, 2.0));
   values = report(10.0);

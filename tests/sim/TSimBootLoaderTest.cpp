@@ -65,7 +65,11 @@ TEST(TSimBootLoader, RefusedRequests_answer0x81AndLeaveTheSensorInItsBootLoader)
          block.back() ^= 1;
          return rig.Send(CMD_FW_BLOCK, block);
        }},
-      {"block out of order", [](TBootRig& rig) { rig.Header(); return rig.Block(504); }},
+      {"block out of order",
+       [](TBootRig& rig) {
+         rig.Header();
+         return rig.Block(504);
+       }},
       {"block sent twice",
        [](TBootRig& rig) {
          rig.Header();

@@ -33,9 +33,8 @@ TEST(TSimRemoteDevice, ReadLine_repliesWithTheSensorsSettings) {
 TEST(TSimRemoteDevice, WriteLine_isConfirmedAndChangesTheSensor) {
   TSimRemoteDevice device({1});
   const TRemoteCommand command = ComposeRemoteCommand(RemoteFullTank, {.Text = "12345"}, DefaultSensorPasswordText);
-  const std::optional<std::string> reply =
-      device.RunLine(BuildRemoteFrame(1, "19200", command.ReplyLength, command.SubCommand, DefaultSensorPasswordText,
-                                      command.Data));
+  const std::optional<std::string> reply = device.RunLine(
+      BuildRemoteFrame(1, "19200", command.ReplyLength, command.SubCommand, DefaultSensorPasswordText, command.Data));
   ASSERT_TRUE(reply);
   ParamDUTWrite settings = command.Settings;
   paramDUT params;

@@ -123,9 +123,12 @@ TEST(TSimSensor, HearsOnlyItsSpeedAndAcceptedStopBits) {
     bool Hears;
   };
   const TCase cases[] = {
-      {"both, 1 stop bit", true, true, 19200, 1, true},    {"both, 2 stop bits", true, true, 19200, 2, true},
-      {"other speed", true, true, 9600, 1, false},         {"two only, 1 stop bit", false, true, 19200, 1, false},
-      {"two only, 2 stop bits", false, true, 19200, 2, true}, {"one only, 2 stop bits", true, false, 19200, 2, false},
+      {"both, 1 stop bit", true, true, 19200, 1, true},
+      {"both, 2 stop bits", true, true, 19200, 2, true},
+      {"other speed", true, true, 9600, 1, false},
+      {"two only, 1 stop bit", false, true, 19200, 1, false},
+      {"two only, 2 stop bits", false, true, 19200, 2, true},
+      {"one only, 2 stop bits", true, false, 19200, 2, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -224,7 +227,8 @@ TEST(TSimSensor, UpdateValues_changesWhatTheSensorReports) {
     values.Address = 9;
   });
   EXPECT_EQ(sensor.Address(), 9);
-  EXPECT_EQ((DecodeReply(*sensor.Answer(ReadRequest(CMD_READ_PARAMS, {13})), LinkSerial, 9).Status >> 16) & 0xFF, 131u);
+  EXPECT_EQ((DecodeReply(*sensor.Answer(ReadRequest(CMD_READ_PARAMS, {13})), LinkSerial, 9).Status >> 16) & 0xFF,
+            131u);
 }
 
 }  // namespace

@@ -34,12 +34,14 @@ const std::string Password = "s3cret:with colon";
 std::string WriteLine(TRemoteSetting setting, const std::string& value, ParamDUTWrite* settings = nullptr) {
   const TRemoteCommand command = ComposeRemoteCommand(setting, {.Text = value}, DefaultSensorPasswordText);
   if (settings) *settings = command.Settings;
-  return BuildRemoteFrame(1, "19200", command.ReplyLength, command.SubCommand, DefaultSensorPasswordText, command.Data);
+  return BuildRemoteFrame(1, "19200", command.ReplyLength, command.SubCommand, DefaultSensorPasswordText,
+                          command.Data);
 }
 
 std::string ReadLine() {
   const TRemoteCommand command = ComposeRemoteCommand(RemoteReadSettings, {}, DefaultSensorPasswordText);
-  return BuildRemoteFrame(1, "19200", command.ReplyLength, command.SubCommand, DefaultSensorPasswordText, command.Data);
+  return BuildRemoteFrame(1, "19200", command.ReplyLength, command.SubCommand, DefaultSensorPasswordText,
+                          command.Data);
 }
 
 // The first device element of a command reply.
@@ -249,10 +251,13 @@ TEST_F(TSimServerTest, WriteThenRead_runOnTheRemoteSensorAndReadBackAsTheConfigu
 TEST_F(TSimServerTest, Send_unknownDeviceOrNotAnS485Line_isNotOk) {
   StartServer();
   const std::string body = R"({"devices":[)"
-                           R"({"device_id":999999,"commands":[{"command":")" + ReadLine() + R"("}]},)"
+                           R"({"device_id":999999,"commands":[{"command":")" +
+                           ReadLine() +
+                           R"("}]},)"
                            R"({"device_id":123456,"commands":[{"command":"AT+RESET;"}]},)"
                            R"({"device_id":123456,"commands":[]},)"
-                           R"({"device_id":123456.0,"commands":[{"command":")" + ReadLine() + R"("}]}]})";
+                           R"({"device_id":123456.0,"commands":[{"command":")" +
+                           ReadLine() + R"("}]}]})";
   const TServerAnswer answer = Client->Post("/devices/add/commandrequest", body, "Token " + Token());
   ASSERT_EQ(answer.Status, 200);
   const std::vector<TSimJson>& devices = answer.Json->Find("devices")->Items;

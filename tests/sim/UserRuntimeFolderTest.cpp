@@ -72,17 +72,20 @@ TEST_F(UserRuntimeFolderTest, AFolderSomeoneElseCouldReach_isRefusedNotRepaired)
   };
   const TCase cases[] = {
       {"open to the group", [](const fs::path& f) { ASSERT_EQ(mkdir(f.c_str(), 0750), 0); }},
-      {"world-writable", [](const fs::path& f) {
+      {"world-writable",
+       [](const fs::path& f) {
          ASSERT_EQ(mkdir(f.c_str(), 0700), 0);
          ASSERT_EQ(chmod(f.c_str(), 0777), 0);
        }},
-      {"a symlink to a private folder", [](const fs::path& f) {
+      {"a symlink to a private folder",
+       [](const fs::path& f) {
          const fs::path target = f.string() + "-target";
          ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
          fs::create_directory_symlink(target, f);
        }},
       {"a file", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }},
-      {"another user's", [](const fs::path& f) {
+      {"another user's",
+       [](const fs::path& f) {
          ASSERT_EQ(mkdir(f.c_str(), 0700), 0);
          ASSERT_EQ(chown(f.c_str(), 65534, 65534), 0);
        }},

@@ -73,7 +73,7 @@ TEST_F(AutoTarePageTest, startRunToTheEnd_pointsSaveAndMoveToTheTarePage) {
   QTableWidget* grid = Controls(*page_).sgAutoTareTable;
   ASSERT_TRUE(WaitUntil([&] { return grid->rowCount() == 9 && Cell(grid, 7, 0) == "5"; }, 30000));
   const QString expected[][4] = {
-      {"1", "0.00", "0", "500"},    {"2", "2.50", "1024", "875"},  {"3", "5.00", "2048", "1250"},
+      {"1", "0.00", "0", "500"},     {"2", "2.50", "1024", "875"},   {"3", "5.00", "2048", "1250"},
       {"4", "7.50", "3071", "1625"}, {"5", "10.00", "4095", "2000"},
   };
   for (int point = 0; point < 5; ++point)
@@ -106,8 +106,8 @@ TEST_F(AutoTarePageTest, startChecks_firstFailureHintedAndNothingSent_thenStartP
   page_->AddAutoTarePoint(1, 987.654, 2, 3);
   ASSERT_EQ(Cell(Controls(*page_).sgAutoTareTable, 3, 1), "987.65");
   // Three significant digits, two decimals.
-  for (const auto& [litres, text] : {std::pair{7 * 10000 / 30.0, "2330.00"}, std::pair{12.345, "12.30"},
-                                     std::pair{0.0, "0.00"}}) {
+  for (const auto& [litres, text] :
+       {std::pair{7 * 10000 / 30.0, "2330.00"}, std::pair{12.345, "12.30"}, std::pair{0.0, "0.00"}}) {
     page_->ShowAutoTareTarget(litres);
     EXPECT_EQ(Controls(*page_).lbTargetLitr->text(), text) << litres;
   }

@@ -43,7 +43,8 @@ void AnswerNextFileDialog(std::function<void(QFileDialog*)> answer) {
 }
 
 // A read reply carrying the level, the serial number, the protocol and the firmware text.
-std::string ReadReplyLine(std::uint16_t level, std::uint32_t serial, std::uint8_t protocol, const std::string& firmware) {
+std::string ReadReplyLine(std::uint16_t level, std::uint32_t serial, std::uint8_t protocol,
+                          const std::string& firmware) {
   std::vector<std::uint8_t> data = {9, static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(level >> 8), 12};
   for (int shift = 0; shift < 32; shift += 8) data.push_back(static_cast<std::uint8_t>(serial >> shift));
   data.insert(data.end(), {1, protocol, 11});
@@ -138,21 +139,24 @@ TEST_F(CommandFormTest, Refusals_showTheirTextAtTheirControlAndAddNoRow) {
   const Case cases[] = {
       {"address 255", [&] { Controls(page).edNetAddr->setText("255"); }, Controls(page).edNetAddr,
        "Адрес должен быть в диапазоне от 0 до 254"},
-      {"address empty", [&] { Controls(page).edNetAddr->clear(); }, Controls(page).edNetAddr, "Некорректное значение адреса"},
+      {"address empty", [&] { Controls(page).edNetAddr->clear(); }, Controls(page).edNetAddr,
+       "Некорректное значение адреса"},
       {"averaging 201", [&] { Controls(page).edTimeAveraging->setText("201"); }, Controls(page).edTimeAveraging,
        "Недопустимое значение интервала усреднения"},
       {"frequency 99", [&] { Controls(page).edFreqOutFull->setText("99"); }, Controls(page).edFreqOutFull,
        "Недопустимое значение частотного выхода"},
       {"calibration 750001", [&] { Controls(page).edEmptyTank->setText("750001"); }, Controls(page).edEmptyTank,
        "Недопустимое значение калибровки"},
-      {"default password", [&] { Controls(page).edPassBT->setText("rudobexa"); }, Controls(page).edPassBT, "Недопустимый пароль"},
+      {"default password", [&] { Controls(page).edPassBT->setText("rudobexa"); }, Controls(page).edPassBT,
+       "Недопустимый пароль"},
       {"no output format", [&] { Controls(page).cbFormatOut->setCurrentIndex(-1); }, Controls(page).cbFormatOut, ""},
       {"no signal type", [&] { Controls(page).cbTypeSignal->setCurrentIndex(-1); }, Controls(page).cbTypeSignal, ""},
       {"target address empty", [&] { Window().edCommandAddr->clear(); }, Controls(page).btReadSettings,
        "Не задан адрес датчика"},
       {"target address 255", [&] { Window().edCommandAddr->setText("255"); }, Controls(page).btReadSettings,
        "Некорректный адрес датчика"},
-      {"target password empty", [&] { Window().edCommandPass->clear(); }, Controls(page).btReadSettings, "Не задан пароль"},
+      {"target password empty", [&] { Window().edCommandPass->clear(); }, Controls(page).btReadSettings,
+       "Не задан пароль"},
       {"target password short", [&] { Window().edCommandPass->setText("1234567"); }, Controls(page).btReadSettings,
        "Пароль должен быть 8 символов"},
   };
@@ -216,8 +220,9 @@ TEST_F(CommandFormTest, Columns_fitTheirHeadersAndCells_theDescriptionTakesTheRe
 }
 
 TEST_F(CommandFormTest, PendingList_restoredOnFirstShowAndRewrittenAfterDelete) {
-  WriteIni(QStringLiteral("[SERVERS]\n127.0.0.1:9=operator:false\n[127.0.0.1:9]\n"
-                          "IDs=123456:5000000001:Чтение настроек;junk;123457:7:Изменение адреса на 5;\n"));
+  WriteIni(
+      QStringLiteral("[SERVERS]\n127.0.0.1:9=operator:false\n[127.0.0.1:9]\n"
+                     "IDs=123456:5000000001:Чтение настроек;junk;123457:7:Изменение адреса на 5;\n"));
   Show();
   EXPECT_EQ(Window().edServerAddress->text(), "127.0.0.1:9");
   EXPECT_EQ(Window().edLogin->text(), "operator");

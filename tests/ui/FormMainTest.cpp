@@ -69,7 +69,8 @@ TEST_F(FormMainTest, SearchAuto_findsTheSensor_liveValuesMove_silencedSensorShow
   EXPECT_EQ(Ui().cbAddrDut->count(), 1);
   EXPECT_EQ(Ui().cbAddrDut->itemText(0), "7");
   EXPECT_EQ(Ui().pFWVersion->text(), "PEMU-1.55");
-  EXPECT_TRUE(WaitUntil([&] { return Controls(*Ui().TabRida).edNetAddr->text() == "7"; })) << "the settings read fills the page";
+  EXPECT_TRUE(WaitUntil([&] { return Controls(*Ui().TabRida).edNetAddr->text() == "7"; }))
+      << "the settings read fills the page";
   EXPECT_TRUE(Ui().cbListComPorts->isEnabled());
 
   const QString firstRaw = Controls(*Ui().TabRida).lbRawFreq->text();
@@ -210,8 +211,8 @@ TEST_F(FormMainTest, PortChange_endsTheOldLinkFirst_thenOpensTheNewOne_aFailedOp
   TSimBus& first = StartBus({Sensor(7, 19200)});
   TSimBus& second = StartBus({Sensor(8, 19200)});
   const QString missing = QDir(workFolder_.path()).filePath("no-such-port");
-  WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1;%2;%3\nCOM=%1\n")
-               .arg(PathOf(first), PathOf(second), missing));
+  WriteIni(
+      QStringLiteral("[COMUNICATION]\nExtraPorts=%1;%2;%3\nCOM=%1\n").arg(PathOf(first), PathOf(second), missing));
   TFormMain& form = Show();
   ASSERT_TRUE(WaitUntil([&] { return LinkReady(); }));
   EXPECT_EQ(form.CurrentDut()->PortName(), PathOf(first));
@@ -644,7 +645,8 @@ TEST(FormMainProcess, SecondStart_endsAtOnceAndSilently_theFirstGoesOn) {
   QProcess first;
   ASSERT_TRUE(start(first));
   // The first copy holds the lock once its lock file is there.
-  ASSERT_TRUE(WaitUntil([&] { return !QDir(runtime.path()).entryList({"*PEMURidaBaseMutex*"}, QDir::Files).isEmpty(); }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return !QDir(runtime.path()).entryList({"*PEMURidaBaseMutex*"}, QDir::Files).isEmpty(); }));
   QProcess second;
   ASSERT_TRUE(start(second));
   EXPECT_TRUE(second.waitForFinished(BoundMs));

@@ -13,13 +13,12 @@ TEST(LiveStatusFormat, LevelPercent) {
     int expected;
   };
   const TCase cases[] = {
-      {1500, 1000, 3000, 75},    // full below empty: the scale runs backwards
-      {500, 1000, 3000, 100},    // past full, clamped
-      {3500, 1000, 3000, 0},     // past empty
-      {2000, 2000, 2000, 0},     // no scale at all
-      {4e12, 1, 0, 100},         // clamped before it becomes an int
-      {150, 200, 100, 50},
-      {199.9, 200, 100, 99},     // the fraction is dropped
+      {1500, 1000, 3000, 75},                         // full below empty: the scale runs backwards
+      {500, 1000, 3000, 100},                         // past full, clamped
+      {3500, 1000, 3000, 0},                          // past empty
+      {2000, 2000, 2000, 0},                          // no scale at all
+      {4e12, 1, 0, 100},                              // clamped before it becomes an int
+      {150, 200, 100, 50},    {199.9, 200, 100, 99},  // the fraction is dropped
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.raw);

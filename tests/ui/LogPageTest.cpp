@@ -40,7 +40,8 @@ class LogPageTest : public TFormFixture {
   }
   bool ReadShows(const QStringList& rows) {
     QTest::mouseClick(Controls(Page()).btReadLog, Qt::LeftButton);
-    return WaitUntil([&] { return GridRows() == rows && Controls(Page()).sgLogTable->rowCount() == rows.size() + 2; });
+    return WaitUntil(
+        [&] { return GridRows() == rows && Controls(Page()).sgLogTable->rowCount() == rows.size() + 2; });
   }
 };
 
@@ -85,7 +86,8 @@ TEST_F(LogPageTest, ReadOfAnEmptyJournal_clearsTheRowsOfTheReadBefore) {
 
   bus.Sensor(1).UpdateLog([](TSimEventLog& log) { log.Records.clear(); });
   QTest::mouseClick(Controls(Page()).btReadLog, Qt::LeftButton);
-  ASSERT_TRUE(WaitUntil([&] { return Status() == "Лог отсутствует" && Controls(Page()).sgLogTable->rowCount() == 2; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return Status() == "Лог отсутствует" && Controls(Page()).sgLogTable->rowCount() == 2; }));
   EXPECT_EQ(Controls(Page()).sgLogTable->item(1, 0), nullptr);
   EXPECT_EQ(Controls(Page()).sgLogTable->item(0, 0)->text(), "Дата");
 }

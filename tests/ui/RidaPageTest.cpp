@@ -79,44 +79,55 @@ TEST_F(RidaPageTest, ValidationTable_firstFailure_showsItsTextAtItsFieldAndSends
     QWidget* at;
   };
   const Row rows[] = {
-      {"empty address", [&] { Controls(page).edNetAddr->clear(); }, "Некорректное значение адреса", Controls(page).edNetAddr},
+      {"empty address", [&] { Controls(page).edNetAddr->clear(); }, "Некорректное значение адреса",
+       Controls(page).edNetAddr},
       {"address with exponent", [&] { Controls(page).edNetAddr->setText("1e2"); }, "Некорректное значение адреса",
        Controls(page).edNetAddr},
-      {"address 0", [&] { Controls(page).edNetAddr->setText("0"); }, "Адрес должен быть в диапазоне от 1 до 254", Controls(page).edNetAddr},
-      // A value set by the program is not cut to the box's three characters.
-      {"address 1000", [&] { Controls(page).edNetAddr->setText("1000"); }, "Адрес должен быть в диапазоне от 1 до 254",
+      {"address 0", [&] { Controls(page).edNetAddr->setText("0"); }, "Адрес должен быть в диапазоне от 1 до 254",
        Controls(page).edNetAddr},
+      // A value set by the program is not cut to the box's three characters.
+      {"address 1000", [&] { Controls(page).edNetAddr->setText("1000"); },
+       "Адрес должен быть в диапазоне от 1 до 254", Controls(page).edNetAddr},
       {"no protocol", [&] { Controls(page).cbProtocolVersion->setCurrentIndex(-1); }, "Протокол не выбран",
        Controls(page).cbProtocolVersion},
-      {"no reading format", [&] { Controls(page).cbFormatOut->setCurrentIndex(-1); }, "Некорректное значение", Controls(page).cbFormatOut},
+      {"no reading format", [&] { Controls(page).cbFormatOut->setCurrentIndex(-1); }, "Некорректное значение",
+       Controls(page).cbFormatOut},
       {"no speed", [&] { Controls(page).cbBaudRateRS->setCurrentIndex(-1); }, "Некорректное значение скорости",
        Controls(page).cbBaudRateRS},
       {"full tank over 7 digits", [&] { Controls(page).edFullTank->setText("12345678"); }, "Некорректное значение",
        Controls(page).edFullTank},
-      {"full tank negative", [&] { Controls(page).edFullTank->setText("-1"); }, "Некорректное значение", Controls(page).edFullTank},
-      {"no signal type", [&] { Controls(page).cbTypeSignal->setCurrentIndex(-1); }, "Некорректное значение", Controls(page).cbTypeSignal},
+      {"full tank negative", [&] { Controls(page).edFullTank->setText("-1"); }, "Некорректное значение",
+       Controls(page).edFullTank},
+      {"no signal type", [&] { Controls(page).cbTypeSignal->setCurrentIndex(-1); }, "Некорректное значение",
+       Controls(page).cbTypeSignal},
       {"full frequency 50 Hz", [&] { Controls(page).edFreqOutFull->setText("50"); },
        "Частота может быть в диапазоне от 100 до 3000 Гц", Controls(page).edFreqOutFull},
       {"empty frequency hex", [&] { Controls(page).edFreqOutEmpty->setText("0x100"); }, "Некорректное значение",
        Controls(page).edFreqOutEmpty},
-      {"empty tank empty", [&] { Controls(page).edEmptyTank->clear(); }, "Некорректное значение", Controls(page).edEmptyTank},
+      {"empty tank empty", [&] { Controls(page).edEmptyTank->clear(); }, "Некорректное значение",
+       Controls(page).edEmptyTank},
       {"no averaging", [&] { Controls(page).edTimeAveraging->clear(); }, "Некорректное значение интервала",
        Controls(page).edTimeAveraging},
       {"averaging 201", [&] { Controls(page).edTimeAveraging->setText("201"); },
        "Интервал усреднения должен быть в диапазоне от 1 до 200", Controls(page).edTimeAveraging},
-      {"short password", [&] { Controls(page).edPassBT->setText("abc"); }, "Пароль должен быть 8 символов", Controls(page).edPassBT},
-      {"default password", [&] { Controls(page).edPassBT->setText("rudobexa"); }, "Недопустимый пароль", Controls(page).edPassBT},
-      {"serial number as password", [&] { Controls(page).edPassBT->setText("12345678"); }, "Недопустимый пароль", Controls(page).edPassBT},
+      {"short password", [&] { Controls(page).edPassBT->setText("abc"); }, "Пароль должен быть 8 символов",
+       Controls(page).edPassBT},
+      {"default password", [&] { Controls(page).edPassBT->setText("rudobexa"); }, "Недопустимый пароль",
+       Controls(page).edPassBT},
+      {"serial number as password", [&] { Controls(page).edPassBT->setText("12345678"); }, "Недопустимый пароль",
+       Controls(page).edPassBT},
       {"password outside Windows-1251", [&] { Controls(page).edPassBT->setText("abcdefg中"); }, "Недопустимый пароль",
        Controls(page).edPassBT},
-      {"no output mode", [&] { Controls(page).cbAutoIssue->setCurrentIndex(-1); }, "Некорректное значение", Controls(page).cbAutoIssue},
-      {"output off, interval empty", [&] { Controls(page).edIntervalAutoIssue->clear(); }, "Некорректное значение интервала",
-       Controls(page).edIntervalAutoIssue},
+      {"no output mode", [&] { Controls(page).cbAutoIssue->setCurrentIndex(-1); }, "Некорректное значение",
+       Controls(page).cbAutoIssue},
+      {"output off, interval empty", [&] { Controls(page).edIntervalAutoIssue->clear(); },
+       "Некорректное значение интервала", Controls(page).edIntervalAutoIssue},
       {"interval 121", [&] { Controls(page).edIntervalAutoIssue->setText("121"); },
        "Интервал должен быть в диапазоне от 1 до 120", Controls(page).edIntervalAutoIssue},
-      {"full level 65536", [&] { Controls(page).edFullLevel->setText("65536"); }, "Параметр должен быть в диапазоне 0 - 65535",
-       Controls(page).edFullLevel},
-      {"empty level text", [&] { Controls(page).edEmptyLevel->setText("nan"); }, "Некорректное значение", Controls(page).edEmptyLevel},
+      {"full level 65536", [&] { Controls(page).edFullLevel->setText("65536"); },
+       "Параметр должен быть в диапазоне 0 - 65535", Controls(page).edFullLevel},
+      {"empty level text", [&] { Controls(page).edEmptyLevel->setText("nan"); }, "Некорректное значение",
+       Controls(page).edEmptyLevel},
       {"equal levels",
        [&] {
          Controls(page).edFullLevel->setText("500");
@@ -217,7 +228,8 @@ TEST_F(RidaPageTest, WriteSettings_passwordNotConfirmed_promptsAndCancelSendsNot
   ASSERT_TRUE(WaitUntil([&] { return Status() == "Прибор не найден"; }));
   Ui().cbAddrDut->setEditText("7");
   QTest::mouseClick(Controls(*Ui().TabRida).btReadSettings, Qt::LeftButton);
-  ASSERT_TRUE(WaitUntil([&] { return Status() == "Прибор найден" && Controls(*Ui().TabRida).btWriteSettings->isEnabled(); }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return Status() == "Прибор найден" && Controls(*Ui().TabRida).btWriteSettings->isEnabled(); }));
   ASSERT_FALSE(form_->CurrentDut()->PasswordAccepted());
   FillValidSettings(*Ui().TabRida);
   Controls(*Ui().TabRida).edTimeAveraging->setText("44");

@@ -107,8 +107,8 @@ class ServicePageTest : public TFormFixture {
 TEST_F(ServicePageTest, FirmwareFile_chosenAgain_historyNewestFirstOnceEach_rejectedFileLeavesListAndLabels) {
   TServicePage page;
   const QString first = WriteImage("first.eraw", MakeErawFile("NAME-1.5b", MakeFirmwarePayload(100)));
-  const QString second = WriteImage(
-      "second.eraw", MakeDatedErawFile("RLZR-10.34;", "07.11.2012 14:30:18", MakeFirmwarePayload(100)));
+  const QString second =
+      WriteImage("second.eraw", MakeDatedErawFile("RLZR-10.34;", "07.11.2012 14:30:18", MakeFirmwarePayload(100)));
   std::vector<std::uint8_t> spoilt = MakeErawFile("NAME-2.0", MakeFirmwarePayload(100));
   spoilt[20] ^= 0xFF;
   const QString broken = WriteImage("broken.eraw", spoilt);
@@ -204,7 +204,8 @@ TEST_F(ServicePageTest, FirmwareUpdate_sendsTheImageWithProgress_otherButtonsWai
   const std::vector<std::uint8_t> payload = MakeFirmwarePayload(2000);
   Page().ChooseFirmwareFile(WriteImage("image.eraw", MakeErawFile("PEMU-1.56", payload)));
   std::vector<int> positions;
-  QObject::connect(Controls(Page()).ProgressBar1, &QProgressBar::valueChanged, [&](int value) { positions.push_back(value); });
+  QObject::connect(Controls(Page()).ProgressBar1, &QProgressBar::valueChanged,
+                   [&](int value) { positions.push_back(value); });
 
   Click(Controls(Page()).btStartUpdateFW);
   ASSERT_TRUE(WaitUntil([&] { return Controls(Page()).ProgressBar1->value() > 0; }));
@@ -214,7 +215,8 @@ TEST_F(ServicePageTest, FirmwareUpdate_sendsTheImageWithProgress_otherButtonsWai
   EXPECT_FALSE(Controls(Page()).btGetHash->isEnabled());
   EXPECT_FALSE(Controls(Page()).btCalibr->isEnabled());
   // The status comes first, then the idle progress and the buttons.
-  ASSERT_TRUE(WaitUntil([&] { return StatusIs("Датчик обновлён") && Controls(Page()).btStartUpdateFW->isEnabled(); }, 20000))
+  ASSERT_TRUE(
+      WaitUntil([&] { return StatusIs("Датчик обновлён") && Controls(Page()).btStartUpdateFW->isEnabled(); }, 20000))
       << Status().toStdString();
 
   EXPECT_EQ(bus.Sensor(7).BootLoader().InstalledImage(), payload);
@@ -238,8 +240,9 @@ TEST_F(ServicePageTest, FirmwareUpdate_refusedBlock_failsWithoutFinish_andTheNex
   bootLoader.RejectBlock(1);
 
   Click(Controls(Page()).btStartUpdateFW);
-  ASSERT_TRUE(WaitUntil([&] { return StatusIs("Ошибка обновления") && Controls(Page()).btStartUpdateFW->isEnabled(); }))
-      << Status().toStdString();
+  ASSERT_TRUE(WaitUntil([&] {
+    return StatusIs("Ошибка обновления") && Controls(Page()).btStartUpdateFW->isEnabled();
+  })) << Status().toStdString();
   EXPECT_EQ(bootLoader.Requests(CMD_FW_FINISH), 0u) << "an image that did not arrive whole is not started";
   EXPECT_TRUE(bootLoader.InstalledImage().empty());
 
@@ -400,11 +403,9 @@ TEST_F(ServicePageTest, MonitorLink_pinRules_badPinsHintAndSendNothing_goodPinAn
     const char* pin;
     const char* hint;
   } refused[] = {
-      {"", "pin-код должен быть 4 символа"},
-      {"a1b", "pin-код должен быть 4 символа"},
+      {"", "pin-код должен быть 4 символа"},       {"a1b", "pin-код должен быть 4 символа"},
       {"аб12", "недопустимые символы в pin-коде"},  // Cyrillic letters
-      {"12 4", "недопустимые символы в pin-коде"},
-      {"ab_1", "недопустимые символы в pin-коде"},
+      {"12 4", "недопустимые символы в pin-коде"}, {"ab_1", "недопустимые символы в pin-коде"},
   };
   for (const auto& rule : refused) {
     SCOPED_TRACE(rule.pin);
@@ -428,8 +429,8 @@ TEST_F(ServicePageTest, MonitorLink_pinRules_badPinsHintAndSendNothing_goodPinAn
   // Without a PIN required only the flags change; the sensor keeps its PIN.
   Controls(Page()).cbPinAdvertaising->click();
   Click(Controls(Page()).btSetPinAdvertaising);
-  ASSERT_TRUE(WaitUntil(
-      [&] { return sensor.SettingsCommands().WriteRequests() == 2u && !sensor.Values().PinEnabled; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return sensor.SettingsCommands().WriteRequests() == 2u && !sensor.Values().PinEnabled; }));
   values = sensor.Values();
   EXPECT_EQ(values.Pin, "A1b2");
   EXPECT_TRUE(values.OldFormat);

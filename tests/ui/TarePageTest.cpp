@@ -65,7 +65,8 @@ TEST_F(TarePageTest, ReadEditWriteReadBack_sensorKeepsTheEditedTable) {
   const std::vector<TSimTarePoint> stored = StoredTare(bus);
   EXPECT_EQ(stored[1], (TSimTarePoint{1250, 1317}));
   EXPECT_EQ(stored[3], (TSimTarePoint{3029, 1951}));
-  EXPECT_TRUE(WaitUntil([&] { return Controls(Page()).sgTareTable->isEnabled(); })) << "editable again once the write ended";
+  EXPECT_TRUE(WaitUntil([&] { return Controls(Page()).sgTareTable->isEnabled(); }))
+      << "editable again once the write ended";
 
   Page().ShowInitialLook();
   QTest::mouseClick(Controls(Page()).btReadTare, Qt::LeftButton);

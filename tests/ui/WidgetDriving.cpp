@@ -24,8 +24,10 @@ void AnswerNextMessageBox(std::function<void(QMessageBox*)> answer) {
     if (boxes.isEmpty() && (*waitedMs += PollIntervalMs) < MessageBoxWaitMs) return;
     poll->stop();
     poll->deleteLater();
-    if (boxes.isEmpty()) ADD_FAILURE() << "no message box showed";
-    else answer(boxes.first());
+    if (boxes.isEmpty())
+      ADD_FAILURE() << "no message box showed";
+    else
+      answer(boxes.first());
   });
   poll->start(PollIntervalMs);
 }

@@ -90,10 +90,10 @@ TEST_F(CopyUpdateFolder, NestedFilesReplaceInstalledOnesAndSourceFoldersStay) {
   EXPECT_EQ(ReadTextFile(program / "PEMURida.ini"), "new");
   EXPECT_EQ(ReadTextFile(program / "help" / "ru" / "index.html"), "<html/>");
   EXPECT_EQ(ReadTextFile(program / "keep.txt"), "untouched");
-  EXPECT_EQ(Tree(program), (std::set<std::string>{"PEMURida.ini", "keep.txt", "help/", "help/ru/", "help/ru/index.html"}));
+  EXPECT_EQ(Tree(program),
+            (std::set<std::string>{"PEMURida.ini", "keep.txt", "help/", "help/ru/", "help/ru/index.html"}));
   EXPECT_EQ(Tree(update), (std::set<std::string>{"help/", "help/ru/"}));
-  EXPECT_EQ(Sorted(Log()),
-            Sorted({Copied(update / "PEMURida.ini"), Copied(update / "help" / "ru" / "index.html")}));
+  EXPECT_EQ(Sorted(Log()), Sorted({Copied(update / "PEMURida.ini"), Copied(update / "help" / "ru" / "index.html")}));
 }
 
 TEST_F(CopyUpdateFolder, FoldersDeeperThanTheLimitStayBehindAndTheLevelIsRestored) {
@@ -148,8 +148,8 @@ TEST_F(CopyUpdateFolder, FolderWhereAFileMustGoFailsTheWholeUpdateAndKeepsEveryS
   EXPECT_EQ(Tree(update), (std::set<std::string>{"PEMURida.ini", "other.txt"}));
   EXPECT_EQ(Tree(program), (std::set<std::string>{"PEMURida.ini/", "PEMURida.ini/inner.txt", "other.txt"}));
   // "Copied" into the stage, which is dropped.
-  EXPECT_EQ(Sorted(Log()), Sorted({CopyFailed(update / "PEMURida.ini", program / "PEMURida.ini"),
-                                   Copied(update / "other.txt")}));
+  EXPECT_EQ(Sorted(Log()),
+            Sorted({CopyFailed(update / "PEMURida.ini", program / "PEMURida.ini"), Copied(update / "other.txt")}));
 }
 
 TEST_F(CopyUpdateFolder, FileWhereAFolderMustGoFailsItsFilesAndKeepsThem) {

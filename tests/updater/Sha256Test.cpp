@@ -25,7 +25,8 @@ TEST(Sha256, KnownDigests) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.message.size());
     TSha256 hash;
-    for (std::size_t at = 0; at < c.message.size(); at += 1000) hash.Add(std::string_view(c.message).substr(at, 1000));
+    for (std::size_t at = 0; at < c.message.size(); at += 1000)
+      hash.Add(std::string_view(c.message).substr(at, 1000));
     EXPECT_EQ(HexText(hash.Finish()), c.digest);
   }
 }

@@ -46,7 +46,8 @@ int main(int argc, char* argv[]) {
   {
     std::ofstream report(partial, std::ios::binary);
     const std::u8string folder = fs::current_path().u8string();
-    report << std::string(folder.begin(), folder.end()) << '\n' << (endedBefore ? "ended-before" : "still-running") << '\n';
+    report << std::string(folder.begin(), folder.end()) << '\n'
+           << (endedBefore ? "ended-before" : "still-running") << '\n';
   }
   fs::rename(partial, Marker(argv[0], ".started"));
   return 0;

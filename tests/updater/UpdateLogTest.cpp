@@ -44,7 +44,11 @@ TEST(UpdateLogLine, Utf8PathTextBecomesUtf16AndBadBytesAreReplaced) {
       {"ascii", "/opt/a b", u"/opt/a b"},
       {"cyrillic", "/home/Пользователь", u"/home/Пользователь"},
       {"four-byte character", "x\xF0\x9F\x98\x80y", u"x\U0001F600y"},
-      {"stray continuation byte", "a\x80" "b", u"a\xFFFD" u"b"},
+      {"stray continuation byte",
+       "a\x80"
+       "b",
+       u"a\xFFFD"
+       u"b"},
       {"truncated sequence at end", "a\xD0", u"a\xFFFD"},
       {"overlong slash", "\xC0\xAF", u"\xFFFD\xFFFD"},
       {"encoded surrogate", "\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD"},

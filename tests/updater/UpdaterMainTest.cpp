@@ -196,7 +196,8 @@ TEST_F(UpdaterMain, UpdateFolderArgumentLosesTrailingQuoteBackslashAndBlanks) {
 
     EXPECT_EQ(RunUpdater({argument, program}), 0);
 
-    EXPECT_EQ(Log().messages, (std::vector<std::string>{UpdateStarted, Copied(updateFolder / "new.txt"), UpdateSucceeded}));
+    EXPECT_EQ(Log().messages,
+              (std::vector<std::string>{UpdateStarted, Copied(updateFolder / "new.txt"), UpdateSucceeded}));
     EXPECT_EQ(ReadTextFile(programFolder / "new.txt"), c.name);
     ExpectRestartedInProgramFolder(false);
   }

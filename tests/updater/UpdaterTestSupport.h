@@ -35,8 +35,8 @@ std::string HexText(const TSha256Digest& digest);
 struct TLogContent {
   bool exists = false;
   bool startsWithBom = false;
-  int bomCount = 0;              // byte-order marks anywhere in the file
-  bool linesWellFormed = true;   // every line stamped "[dd.mm.yyyy hh:mm:ss.zzz]\t" and ended by CR LF
+  int bomCount = 0;                   // byte-order marks anywhere in the file
+  bool linesWellFormed = true;        // every line stamped "[dd.mm.yyyy hh:mm:ss.zzz]\t" and ended by CR LF
   std::vector<std::string> messages;  // UTF-8, stamps removed
 };
 TLogContent ReadUpdateLog(const std::filesystem::path& programFolder);

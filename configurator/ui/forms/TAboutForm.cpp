@@ -43,7 +43,8 @@ TAboutForm::TAboutForm(QWidget* parent)
   Label3 = AddLabel(layout, QString(), "Label3");
   AddLabel(layout, tr("© ГК «Вирона»"), "Label4");
   Label5 = AddLabel(layout, QString(), "Label5");
-  AddLabel(layout, tr("Внимание! Последнюю версию программы всегда можно скачать с нашего сайта абсолютно бесплатно."),
+  AddLabel(layout,
+           tr("Внимание! Последнюю версию программы всегда можно скачать с нашего сайта абсолютно бесплатно."),
            "Label7");
   layout->addStretch();
 

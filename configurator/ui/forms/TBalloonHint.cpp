@@ -23,8 +23,7 @@ constexpr int MaxTextWidthPx = 320;
 
 }  // namespace
 
-TBalloonHint::TBalloonHint(QWidget* parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint) {
+TBalloonHint::TBalloonHint(QWidget* parent) : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("BalloonHint"));
   setAttribute(Qt::WA_ShowWithoutActivating);
   setPalette(QGuiApplication::palette());

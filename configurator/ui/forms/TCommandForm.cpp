@@ -116,7 +116,8 @@ TCommandForm::TCommandForm(TCommandFormHost& host, std::vector<CommandList> cata
 
   balloonHint = new TBalloonHint(this);
   requestForm_ = new TRequestForm(this);
-  session_ = std::make_unique<TRemoteSession>(*tokens_, [this](TServerConnect& exchange) { WaitForExchange(exchange); });
+  session_ =
+      std::make_unique<TRemoteSession>(*tokens_, [this](TServerConnect& exchange) { WaitForExchange(exchange); });
   // The password is not kept once it has done its work; the show toggle then has nothing to reveal.
   connect(session_.get(), &TRemoteSession::TokenObtained, edPass, &QLineEdit::clear);
   LoadServerEntry();
@@ -150,8 +151,7 @@ void TCommandForm::BuildControls() {
   new TShowSecretAction(edPass);
   cbNeedSavePass = NameControl(new QCheckBox(tr("Требовать пароль"), this), "cbNeedSavePass");
   btSendToServer = NameControl(new QPushButton(tr("Отправить через сервер"), this), "btSendToServer");
-  btRequestStatusFromServer =
-      NameControl(new QPushButton(tr("Запросить статус"), this), "btRequestStatusFromServer");
+  btRequestStatusFromServer = NameControl(new QPushButton(tr("Запросить статус"), this), "btRequestStatusFromServer");
 
   SaveDialog1 = new QFileDialog(this, tr("Выгрузить в файл"));
   SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
@@ -330,23 +330,20 @@ void TCommandForm::WritePendingLists(TIniFile& settings) {
 void TCommandForm::StorePendingList() {
   if (firstShow_) return;
   QString error;
-  if (!UpdateIniFile(host_.SettingsPath(), [&](TIniFile& settings) { WritePendingLists(settings); }, &error))
+  if (!UpdateIniFile(
+          host_.SettingsPath(), [&](TIniFile& settings) { WritePendingLists(settings); }, &error))
     QMessageBox::critical(this, tr("Ошибка"), error);
 }
 
 // --- composing --------------------------------------------------------------------------------------------------
 
 bool TCommandForm::CheckCommandTarget() {
-  const TRemoteTarget target = CheckRemoteTarget(edCommandAddr->text().toStdString(), edCommandPass->text().toStdString());
+  const TRemoteTarget target =
+      CheckRemoteTarget(edCommandAddr->text().toStdString(), edCommandPass->text().toStdString());
   switch (target.Field) {
-    case RemoteTargetOk:
-      return true;
-    case RemoteTargetAddress:
-      host_.ShowErrorHint(RemoteText(target.Message), edCommandAddr);
-      return false;
-    case RemoteTargetPassword:
-      host_.ShowErrorHint(RemoteText(target.Message), edCommandPass);
-      return false;
+    case RemoteTargetOk: return true;
+    case RemoteTargetAddress: host_.ShowErrorHint(RemoteText(target.Message), edCommandAddr); return false;
+    case RemoteTargetPassword: host_.ShowErrorHint(RemoteText(target.Message), edCommandPass); return false;
   }
   return false;
 }
@@ -392,13 +389,15 @@ int TCommandForm::TakeRowForCommand() {
 void TCommandForm::AddCommandRow(std::unique_ptr<TObjectSendCommand> command) {
   const int row = TakeRowForCommand();
   sgCommandTable->item(row, DescriptionColumn)->setText(RemoteText(command->Description));
-  sgCommandTable->item(row, TCommandTableDelegate::DeleteColumn)->setData(TCommandTableDelegate::DeleteButtonRole, true);
+  sgCommandTable->item(row, TCommandTableDelegate::DeleteColumn)
+      ->setData(TCommandTableDelegate::DeleteButtonRole, true);
   rows_[static_cast<std::size_t>(row)] = std::move(command);
   ShowRowState(row);
 }
 
 TObjectSendCommand* TCommandForm::RowCommand(int row) const {
-  return row >= 0 && static_cast<std::size_t>(row) < rows_.size() ? rows_[static_cast<std::size_t>(row)].get() : nullptr;
+  return row >= 0 && static_cast<std::size_t>(row) < rows_.size() ? rows_[static_cast<std::size_t>(row)].get()
+                                                                  : nullptr;
 }
 
 void TCommandForm::ShowRowState(int row) {
@@ -479,18 +478,11 @@ void TCommandForm::ShowOutcome(const TRemoteOutcome& outcome) {
   }
   QWidget* at = edServerAddress;
   switch (outcome.At) {
-    case TRemoteField::Login:
-      at = edLogin;
-      break;
-    case TRemoteField::Password:
-      at = edPass;
-      break;
-    case TRemoteField::Grid:
-      at = sgCommandTable;
-      break;
+    case TRemoteField::Login: at = edLogin; break;
+    case TRemoteField::Password: at = edPass; break;
+    case TRemoteField::Grid: at = sgCommandTable; break;
     case TRemoteField::None:
-    case TRemoteField::ServerAddress:
-      break;
+    case TRemoteField::ServerAddress: break;
   }
   ShowBalloon(at, outcome.Message);
 }

@@ -19,14 +19,10 @@ const QColor AnsweredColour(0x00, 0x64, 0x00);
 
 QColor StateColour(int state) {
   switch (state) {
-    case Pending:
-      return PendingColour;
-    case Rejected:
-      return RejectedColour;
-    case Answered:
-      return AnsweredColour;
-    default:
-      return {};
+    case Pending: return PendingColour;
+    case Rejected: return RejectedColour;
+    case Answered: return AnsweredColour;
+    default: return {};
   }
 }
 
@@ -109,15 +105,13 @@ bool TCommandTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
   if (!HasDeleteButton(index)) return QStyledItemDelegate::editorEvent(event, model, option, index);
   switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-      return true;
+    case QEvent::MouseButtonDblClick: return true;
     case QEvent::MouseButtonRelease: {
       const auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() == Qt::LeftButton && DeleteButtonRect(option.rect).contains(mouse->position().toPoint()))
         emit DeleteClicked(index.row());
       return true;
     }
-    default:
-      return QStyledItemDelegate::editorEvent(event, model, option, index);
+    default: return QStyledItemDelegate::editorEvent(event, model, option, index);
   }
 }

@@ -67,9 +67,8 @@ TPasswordForm::TPasswordForm(QWidget* parent)
   showPassword->setObjectName(QStringLiteral("actShowPassword"));
   showPassword->setCheckable(true);
   showPassword->setToolTip(tr("Показать пароль"));
-  connect(showPassword, &QAction::toggled, this, [this](bool shown) {
-    edCurrentPass->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-  });
+  connect(showPassword, &QAction::toggled, this,
+          [this](bool shown) { edCurrentPass->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
   layout->addWidget(edCurrentPass);
 
   auto* buttons = new QHBoxLayout;

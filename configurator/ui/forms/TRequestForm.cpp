@@ -45,8 +45,10 @@ void TRequestForm::ShowOver(QWidget* over) {
 }
 
 void TRequestForm::Finish() {
-  if (running_) done(QDialog::Accepted);
-  else finishPending_ = true;
+  if (running_)
+    done(QDialog::Accepted);
+  else
+    finishPending_ = true;
 }
 
 void TRequestForm::reject() {

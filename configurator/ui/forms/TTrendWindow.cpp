@@ -87,14 +87,15 @@ void TTrendWindow::DropSamplesBefore(qint64 oldestMs) {
 void TTrendWindow::UpdateAxes() {
   const qint64 newestMs =
       samples_.isEmpty() ? QDateTime::currentMSecsSinceEpoch() : static_cast<qint64>(samples_.last().x());
-  timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(newestMs - TrendSpanMs), QDateTime::fromMSecsSinceEpoch(newestMs));
+  timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(newestMs - TrendSpanMs),
+                      QDateTime::fromMSecsSinceEpoch(newestMs));
 
   if (samples_.isEmpty()) {
     levelAxis_->setRange(0, FlatLevelMargin);
     return;
   }
-  const auto [lowest, highest] = std::minmax_element(samples_.cbegin(), samples_.cend(),
-                                                     [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+  const auto [lowest, highest] = std::minmax_element(
+      samples_.cbegin(), samples_.cend(), [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
   const double span = highest->y() - lowest->y();
   const double margin = span > 0 ? span * LevelMarginShare : FlatLevelMargin;
   levelAxis_->setRange(lowest->y() - margin, highest->y() + margin);

@@ -10,7 +10,7 @@ namespace {
 constexpr int RowPaddingPx = 6;
 // Cell margins and grid line around a caption.
 constexpr int CaptionPaddingPx = 12;
-}
+}  // namespace
 
 void ShapeGrid(QTableWidget* grid, std::initializer_list<int> columnWidths, int rowCount) {
   grid->setColumnCount(static_cast<int>(columnWidths.size()));

@@ -28,35 +28,23 @@ QString VoltText(double millivolts) {
 
 QString ErrorCodeText(unsigned errorCode) {
   switch (errorCode) {
-    case 0:
-      return TLiveStatusTexts::tr("Ошибок нет");
-    case 129:
-      return TLiveStatusTexts::tr("Замыкание трубок");
-    case 130:
-      return TLiveStatusTexts::tr("Неисправность трубок");
-    case 131:
-      return TLiveStatusTexts::tr("Частота вне диапазона");
-    case 132:
-      return TLiveStatusTexts::tr("Акселерометр не исправен");
-    default:
-      return TLiveStatusTexts::tr("Неизвестная ошибка");
+    case 0: return TLiveStatusTexts::tr("Ошибок нет");
+    case 129: return TLiveStatusTexts::tr("Замыкание трубок");
+    case 130: return TLiveStatusTexts::tr("Неисправность трубок");
+    case 131: return TLiveStatusTexts::tr("Частота вне диапазона");
+    case 132: return TLiveStatusTexts::tr("Акселерометр не исправен");
+    default: return TLiveStatusTexts::tr("Неизвестная ошибка");
   }
 }
 
 QString ProbeLengthText(unsigned lengthCode) {
   switch (lengthCode) {
-    case 0:
-      return QStringLiteral("750 mm");
-    case 1:
-      return QStringLiteral("1000 mm");
-    case 2:
-      return QStringLiteral("2000 mm");
-    case 3:
-      return QStringLiteral("1500 mm");
-    case 4:
-      return QStringLiteral("3000 mm");
-    default:
-      return QStringLiteral("Unknown");
+    case 0: return QStringLiteral("750 mm");
+    case 1: return QStringLiteral("1000 mm");
+    case 2: return QStringLiteral("2000 mm");
+    case 3: return QStringLiteral("1500 mm");
+    case 4: return QStringLiteral("3000 mm");
+    default: return QStringLiteral("Unknown");
   }
 }
 

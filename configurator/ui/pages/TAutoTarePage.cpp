@@ -79,14 +79,12 @@ TAutoTarePage::TAutoTarePage(QWidget* parent) : QWidget(parent) {
   btTarePause = MakeButton(this, "btTarePause", QString());
   btSaveTare = MakeButton(this, "btSaveTare", tr("Сохранить тарировку"));
   btMoveTableToTareTable = MakeButton(this, "btMoveTableToTareTable", tr("< Перенести в тарировку"));
-  for (QWidget* control : {static_cast<QWidget*>(GroupBox3), static_cast<QWidget*>(Label26),
-                           static_cast<QWidget*>(Label27), static_cast<QWidget*>(edVolumeTank),
-                           static_cast<QWidget*>(edColPoint), static_cast<QWidget*>(GroupBox2),
-                           static_cast<QWidget*>(Label25), static_cast<QWidget*>(edVolumeBarrel),
-                           static_cast<QWidget*>(Label30), static_cast<QWidget*>(Label31),
-                           static_cast<QWidget*>(lbStatePump), static_cast<QWidget*>(sgAutoTareTable),
-                           static_cast<QWidget*>(btTare), static_cast<QWidget*>(btTarePause),
-                           static_cast<QWidget*>(btSaveTare)})
+  for (QWidget* control :
+       {static_cast<QWidget*>(GroupBox3), static_cast<QWidget*>(Label26), static_cast<QWidget*>(Label27),
+        static_cast<QWidget*>(edVolumeTank), static_cast<QWidget*>(edColPoint), static_cast<QWidget*>(GroupBox2),
+        static_cast<QWidget*>(Label25), static_cast<QWidget*>(edVolumeBarrel), static_cast<QWidget*>(Label30),
+        static_cast<QWidget*>(Label31), static_cast<QWidget*>(lbStatePump), static_cast<QWidget*>(sgAutoTareTable),
+        static_cast<QWidget*>(btTare), static_cast<QWidget*>(btTarePause), static_cast<QWidget*>(btSaveTare)})
     SetControlTag(control, FeatureLevel::AutoTare);
   LayOutPage();
   for (QLineEdit* edit : {edVolumeTank, edColPoint, edVolumeBarrel})
@@ -336,7 +334,8 @@ void TAutoTarePage::btMoveTableToTareTableClick() { emit MoveToTare(PointRows())
 
 void TAutoTarePage::ClearAutoTarePoints() {
   for (int row = FirstPointRow; row < sgAutoTareTable->rowCount(); ++row)
-    for (int column = 0; column < sgAutoTareTable->columnCount(); ++column) delete sgAutoTareTable->takeItem(row, column);
+    for (int column = 0; column < sgAutoTareTable->columnCount(); ++column)
+      delete sgAutoTareTable->takeItem(row, column);
   sgAutoTareTable->setRowCount(EmptyGridRows);
 }
 

@@ -74,7 +74,6 @@ class TAutoTarePage : public QWidget {
   void MoveToTare(const std::vector<TTareFileRow>& rows);
 
  public:
-
   // No run: pump off, idle captions, the grid with its caption rows and no point.
   void ShowInitialLook();
 

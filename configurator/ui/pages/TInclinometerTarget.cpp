@@ -20,8 +20,8 @@ void TInclinometerTarget::SetAngles(int newRoll, int newPitch) {
   pitch = newPitch;
   // Past about 99 degrees the marker rests at the edge, where it still shows the way the sensor leans.
   constexpr int lastOriginPx = PictureSidePx - MarkerSidePx;
-  markerPosition = QPoint(std::clamp(roll + MarkerOriginPx, 0, lastOriginPx),
-                          std::clamp(pitch + MarkerOriginPx, 0, lastOriginPx));
+  markerPosition =
+      QPoint(std::clamp(roll + MarkerOriginPx, 0, lastOriginPx), std::clamp(pitch + MarkerOriginPx, 0, lastOriginPx));
   update();
 }
 

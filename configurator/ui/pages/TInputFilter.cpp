@@ -8,8 +8,10 @@ bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 bool IsDecimalText(const QString& text) {
   int separators = 0;
   for (const QChar c : text) {
-    if (c == u',' || c == u'.') ++separators;
-    else if (!IsDigit(c)) return false;
+    if (c == u',' || c == u'.')
+      ++separators;
+    else if (!IsDigit(c))
+      return false;
   }
   return separators <= 1;
 }
@@ -28,8 +30,10 @@ QValidator::State TInputFilter::validate(QString& input, int& pos) const {
     // The line edit takes the text as changed here; the cursor stays after the same digits.
     QString digits;
     for (qsizetype i = 0; i < input.size(); ++i) {
-      if (IsDigit(input[i])) digits += input[i];
-      else if (i < pos) --pos;
+      if (IsDigit(input[i]))
+        digits += input[i];
+      else if (i < pos)
+        --pos;
     }
     input = digits;
   }
@@ -40,10 +44,8 @@ QValidator::State TInputFilter::validate(QString& input, int& pos) const {
       for (const QChar c : input)
         if (!IsDigit(c)) return Invalid;
       return Acceptable;
-    case Decimal:
-      return IsDecimalText(input) ? Acceptable : Invalid;
-    case SensorText:
-      return IsSensorText(input) ? Acceptable : Invalid;
+    case Decimal: return IsDecimalText(input) ? Acceptable : Invalid;
+    case SensorText: return IsSensorText(input) ? Acceptable : Invalid;
   }
   return Invalid;
 }

@@ -10,10 +10,10 @@ class TInputFilter : public QValidator {
 
  public:
   enum TKind {
-    Digits,       // 0-9 only
-    DigitsKept,   // 0-9 only; a pasted text keeps its digits and loses the rest
-    Decimal,      // 0-9 with at most one decimal separator, "," or "."
-    SensorText,   // characters Windows-1251 can encode: the sensor stores the text in that code page
+    Digits,      // 0-9 only
+    DigitsKept,  // 0-9 only; a pasted text keeps its digits and loses the rest
+    Decimal,     // 0-9 with at most one decimal separator, "," or "."
+    SensorText,  // characters Windows-1251 can encode: the sensor stores the text in that code page
   };
 
   // maxLength 0: no limit.

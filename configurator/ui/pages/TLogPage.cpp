@@ -81,8 +81,8 @@ void TLogPage::Button2Click() {
 
 void TLogPage::btExportLogCsvClick() {
   const QString serial = host_ != nullptr ? host_->SerialNumberText() : QString();
-  const QString suggested = PlainNumber(serial) ? QStringLiteral("PEMU-%1_log.csv").arg(serial)
-                                                : QStringLiteral("PEMU_log.csv");
+  const QString suggested =
+      PlainNumber(serial) ? QStringLiteral("PEMU-%1_log.csv").arg(serial) : QStringLiteral("PEMU_log.csv");
   const QString path = QFileDialog::getSaveFileName(this, tr("Экспорт в CSV"), QDir::current().filePath(suggested),
                                                     tr("Файлы CSV (*.csv)"));
   if (path.isEmpty()) return;

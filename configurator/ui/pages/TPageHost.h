@@ -25,11 +25,11 @@ enum TPostNeeds : unsigned {
 // The open link as pages read it, by value; the defaults while no link is open.
 struct TLinkFacts {
   bool Open = false;
-  bool Connected = false;        // a sensor answers at the address in use
+  bool Connected = false;  // a sensor answers at the address in use
   bool AutoTareActive = false;
-  std::uint8_t Address = 255;    // the address in use (255: none yet)
-  double AnalogRange = 0;        // volts at full scale of an analog output
-  QString DefaultPassword;       // the password the link tries when no other is known
+  std::uint8_t Address = 255;  // the address in use (255: none yet)
+  double AnalogRange = 0;      // volts at full scale of an analog output
+  QString DefaultPassword;     // the password the link tries when no other is known
 };
 
 // Roll, pitch and the three raw inclinometer values, handed from the live display to the calibration.
@@ -54,7 +54,9 @@ class TPageHost {
   }
   // The gate's steps, for an action with work of its own between them: an open link and, with PostNeedsAddress,
   // the typed address handed over...
-  bool LinkReady(unsigned needs) { return LinkFacts().Open && ((needs & PostNeedsAddress) == 0 || PostTypedAddress()); }
+  bool LinkReady(unsigned needs) {
+    return LinkFacts().Open && ((needs & PostNeedsAddress) == 0 || PostTypedAddress());
+  }
   // ...then a password the link holds or the user typed for this same link (false: give up; the link may be gone)...
   virtual bool AskPassword() = 0;
   // ...then the message, to the link open now; false, and the message dropped, when none is.

@@ -82,8 +82,10 @@ void StepValue(QLineEdit* edit, int delta, long long upper, long long lower) {
   const std::optional<std::uint64_t> number = PlainNumber(text);
   if (!number || *number > static_cast<std::uint64_t>(std::numeric_limits<long long>::max() / 2)) return;
   const long long stepped = static_cast<long long>(*number) + delta;
-  if (delta > 0) edit->setText(QString::number(stepped < upper ? stepped : upper));
-  else edit->setText(QString::number(stepped > lower ? stepped : lower));
+  if (delta > 0)
+    edit->setText(QString::number(stepped < upper ? stepped : upper));
+  else
+    edit->setText(QString::number(stepped > lower ? stepped : lower));
 }
 
 QToolButton* MakeCopyButton(QWidget* parent, const char* name) {
@@ -292,9 +294,9 @@ void TRidaPage::ShowDisconnected() {
   sbLevelParrets->setText(QStringLiteral("0"));
   sbOutFreq->setText(QStringLiteral("0"));
   pbTankLevel->setValue(0);
-  for (QWidget* control : {static_cast<QWidget*>(lbPassword), static_cast<QWidget*>(edPassBT),
-                           static_cast<QWidget*>(cbActivateBT), static_cast<QWidget*>(lbActivateBT),
-                           static_cast<QWidget*>(Label22), static_cast<QWidget*>(edIDSmart)})
+  for (QWidget* control :
+       {static_cast<QWidget*>(lbPassword), static_cast<QWidget*>(edPassBT), static_cast<QWidget*>(cbActivateBT),
+        static_cast<QWidget*>(lbActivateBT), static_cast<QWidget*>(Label22), static_cast<QWidget*>(edIDSmart)})
     control->setEnabled(true);
   lbStableLevel->clear();
   lbBaudRateInterface->setText(TLiveStatusTexts::tr("Скорость RS485"));
@@ -307,7 +309,9 @@ void TRidaPage::cbTypeSignalSelect() {
     control->setEnabled(frequency);
 }
 
-void TRidaPage::cbAutoIssueSelect() { edIntervalAutoIssue->setEnabled(cbAutoIssue->currentIndex() != AutoIssueOffIndex); }
+void TRidaPage::cbAutoIssueSelect() {
+  edIntervalAutoIssue->setEnabled(cbAutoIssue->currentIndex() != AutoIssueOffIndex);
+}
 
 void TRidaPage::BuildReadingsGroup() {
   GroupBox1 = MakeGroup(this, "GroupBox1", tr("Показания датчика"));
@@ -522,19 +526,13 @@ bool TRidaPage::StepKey(QLineEdit* edit, const QKeyEvent& key) {
   const long long lower = rawValue ? TankValueRange.Min : FrequencyStepMin;
   const int step = key.modifiers().testFlag(Qt::ControlModifier) ? StepLarge : StepSmall;
   switch (key.key()) {
-    case Qt::Key_Up:
-      StepValue(edit, step, upper, lower);
-      return true;
-    case Qt::Key_Down:
-      StepValue(edit, -step, upper, lower);
-      return true;
+    case Qt::Key_Up: StepValue(edit, step, upper, lower); return true;
+    case Qt::Key_Down: StepValue(edit, -step, upper, lower); return true;
     case Qt::Key_Home:
-    case Qt::Key_End:
-      return !rawValue;
+    case Qt::Key_End: return !rawValue;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-    case Qt::Key_Insert:
-      return true;
+    case Qt::Key_Insert: return true;
     default:
       // Typed characters go on to the input filter; Left, Right, Delete, Backspace, Tab and shortcuts keep
       // their usual meaning.
@@ -579,44 +577,25 @@ TSettingsTexts TRidaPage::PageTexts() const {
 
 QWidget* TRidaPage::FieldControl(TSettingsField field) const {
   switch (field) {
-    case TSettingsField::None:
-      break;
-    case TSettingsField::NetAddr:
-      return edNetAddr;
-    case TSettingsField::ProtocolVersion:
-      return cbProtocolVersion;
-    case TSettingsField::BaudRate:
-      return cbBaudRateRS;
-    case TSettingsField::FormatOut:
-      return cbFormatOut;
-    case TSettingsField::FullTank:
-      return edFullTank;
-    case TSettingsField::EmptyTank:
-      return edEmptyTank;
-    case TSettingsField::TypeSignal:
-      return cbTypeSignal;
-    case TSettingsField::FreqOutFull:
-      return edFreqOutFull;
-    case TSettingsField::FreqOutEmpty:
-      return edFreqOutEmpty;
-    case TSettingsField::FullTankAnalog:
-      return edFullTankAnalog;
-    case TSettingsField::EmptyTankAnalog:
-      return edEmptyTankAnalog;
-    case TSettingsField::TimeAveraging:
-      return edTimeAveraging;
-    case TSettingsField::Password:
-      return edPassBT;
-    case TSettingsField::AutoIssue:
-      return cbAutoIssue;
-    case TSettingsField::AutoIssueInterval:
-      return edIntervalAutoIssue;
-    case TSettingsField::Ident:
-      return edIDSmart;
-    case TSettingsField::FullLevel:
-      return edFullLevel;
-    case TSettingsField::EmptyLevel:
-      return edEmptyLevel;
+    case TSettingsField::None: break;
+    case TSettingsField::NetAddr: return edNetAddr;
+    case TSettingsField::ProtocolVersion: return cbProtocolVersion;
+    case TSettingsField::BaudRate: return cbBaudRateRS;
+    case TSettingsField::FormatOut: return cbFormatOut;
+    case TSettingsField::FullTank: return edFullTank;
+    case TSettingsField::EmptyTank: return edEmptyTank;
+    case TSettingsField::TypeSignal: return cbTypeSignal;
+    case TSettingsField::FreqOutFull: return edFreqOutFull;
+    case TSettingsField::FreqOutEmpty: return edFreqOutEmpty;
+    case TSettingsField::FullTankAnalog: return edFullTankAnalog;
+    case TSettingsField::EmptyTankAnalog: return edEmptyTankAnalog;
+    case TSettingsField::TimeAveraging: return edTimeAveraging;
+    case TSettingsField::Password: return edPassBT;
+    case TSettingsField::AutoIssue: return cbAutoIssue;
+    case TSettingsField::AutoIssueInterval: return edIntervalAutoIssue;
+    case TSettingsField::Ident: return edIDSmart;
+    case TSettingsField::FullLevel: return edFullLevel;
+    case TSettingsField::EmptyLevel: return edEmptyLevel;
   }
   return btWriteSettings;
 }

@@ -339,8 +339,7 @@ bool TServicePage::LoadNamedImage(std::vector<TFirmwareBlock>& blocks, TFirmware
   if (result == FirmwareImageBlockTooLarge) ShowFirmwareError(tr("Слишком большой размер блока прошивки"));
   if (result != FirmwareImageOk) return false;
   lbVerFW->setText(QString::fromStdString(version.VersionText()));
-  lbDateCreateFW->setText(HasBuildDate(version.date) ? QString::fromStdString(version.DateText())
-                                                     : tr("неизвестна"));
+  lbDateCreateFW->setText(HasBuildDate(version.date) ? QString::fromStdString(version.DateText()) : tr("неизвестна"));
   return true;
 }
 
@@ -474,16 +473,11 @@ void TServicePage::btSetPinAdvertaisingClick() {
   const TLinkFacts link = host_->LinkFacts();
   if (!link.Open) return;
   ParamDUTWrite record;
-  switch (BuildMonitorLinkWrite(link.Address, cbPinAdvertaising->isChecked(),
-                                edPinAdvertaising->text().toStdString(), cbOldFormatEnable->isChecked(), record)) {
-    case MonitorLinkPinLength:
-      host_->ShowErrorHint(tr("pin-код должен быть 4 символа"), edPinAdvertaising);
-      return;
-    case MonitorLinkPinChars:
-      host_->ShowErrorHint(tr("недопустимые символы в pin-коде"), edPinAdvertaising);
-      return;
-    case MonitorLinkOk:
-      break;
+  switch (BuildMonitorLinkWrite(link.Address, cbPinAdvertaising->isChecked(), edPinAdvertaising->text().toStdString(),
+                                cbOldFormatEnable->isChecked(), record)) {
+    case MonitorLinkPinLength: host_->ShowErrorHint(tr("pin-код должен быть 4 символа"), edPinAdvertaising); return;
+    case MonitorLinkPinChars: host_->ShowErrorHint(tr("недопустимые символы в pin-коде"), edPinAdvertaising); return;
+    case MonitorLinkOk: break;
   }
   if (!host_->AskPassword()) return;
   // The prompt ran its own loop: the record goes to the address the link is at now.

@@ -29,9 +29,12 @@ std::optional<double> Volts(const QString& text) {
   bool digit = false;
   int separators = 0;
   for (const QChar c : normalised) {
-    if (c == u'.') ++separators;
-    else if (c >= u'0' && c <= u'9') digit = true;
-    else return std::nullopt;
+    if (c == u'.')
+      ++separators;
+    else if (c >= u'0' && c <= u'9')
+      digit = true;
+    else
+      return std::nullopt;
   }
   if (!digit || separators > 1) return std::nullopt;
   bool ok = false;
@@ -85,8 +88,7 @@ class TChecks {
     // A list showing nothing (the sensor reported a value outside it) must not be written as 0xFF.
     if (!IsListIndex(texts_.ProtocolIndex, ProtocolItems))
       return Refuse(PageNoProtocolText, TSettingsField::ProtocolVersion);
-    if (!IsListIndex(texts_.FormatIndex, FormatItems))
-      return Refuse(PageInvalidValueText, TSettingsField::FormatOut);
+    if (!IsListIndex(texts_.FormatIndex, FormatItems)) return Refuse(PageInvalidValueText, TSettingsField::FormatOut);
     record_.Address = static_cast<std::uint8_t>(*address);
     record_.Protocol = static_cast<std::uint8_t>(texts_.ProtocolIndex);
     record_.OutputFormat = static_cast<std::uint8_t>(texts_.FormatIndex);

@@ -193,8 +193,7 @@ TTareCheck TTarePage::CheckGrid() {
   TTareCheck check = BuildTareTable(rows, '.');
   const int badRow = static_cast<int>(check.Row);
   switch (check.Result) {
-    case TareCheckOk:
-      break;
+    case TareCheckOk: break;
     case TareCheckBadVolume:
       sgTareTable->setCurrentCell(badRow, VolumeColumn);
       host_->ShowErrorHint(tr("Некорректное значение единиц измерений в строке ") + QString::number(badRow),
@@ -234,13 +233,14 @@ void TTarePage::btSaveTareTableToFileClick() {
   for (int row = 1; row < sgTareTable->rowCount(); ++row)
     rows.push_back({CellText(row, VolumeColumn).toStdString(), CellText(row, RawColumn).toStdString(), {}});
   // Only digits reach the name, so neither a placeholder nor a device text can point outside the folder.
-  const std::optional<std::string> name = BuildTareFileName(host_->SerialNumberText().toStdString(),
-                                                            host_->AddressText().toStdString(), LocalTimeNow());
+  const std::optional<std::string> name =
+      BuildTareFileName(host_->SerialNumberText().toStdString(), host_->AddressText().toStdString(), LocalTimeNow());
   if (!name) {
     host_->SetStatusText(tr("Тарировка не сохранена: нет серийного номера или адреса датчика"));
     return;
   }
-  const QString path = QDir::current().filePath(QString::fromLatin1(TareFolder) + u'/' + QString::fromStdString(*name));
+  const QString path =
+      QDir::current().filePath(QString::fromLatin1(TareFolder) + u'/' + QString::fromStdString(*name));
   if (SaveTareFile(ToPath(path), BuildTareFile(rows)) != TareFileOk) {
     host_->SetStatusText(tr("Не удалось сохранить тарировку в файл"));
     return;
@@ -249,7 +249,8 @@ void TTarePage::btSaveTareTableToFileClick() {
 }
 
 void TTarePage::btLoadTareTableFromFileClick() {
-  QFileDialog openDialogTareTable(this, tr("Загрузить из файла"), QDir::current().filePath(QString::fromLatin1(TareFolder)),
+  QFileDialog openDialogTareTable(this, tr("Загрузить из файла"),
+                                  QDir::current().filePath(QString::fromLatin1(TareFolder)),
                                   tr("Таблица тарировки(*.txt)"));
   NameControl(&openDialogTareTable, "openDialogTareTable");
   openDialogTareTable.setFileMode(QFileDialog::ExistingFile);
@@ -262,18 +263,13 @@ bool TTarePage::LoadTareTableFromFile(const QString& path) {
   const TTareFileLoad load = LoadTareFile(ToPath(path));
   QString refusal;
   switch (load.Result) {
-    case TareFileOk:
-      break;
-    case TareFileTooFewLines:
-      refusal = tr("В файле нет точек тарировки");
-      break;
+    case TareFileOk: break;
+    case TareFileTooFewLines: refusal = tr("В файле нет точек тарировки"); break;
     case TareFileTooManyPoints:
       refusal = tr("В файле больше %1 точек тарировки: таблица не загружена").arg(MaxTarePoints);
       break;
     case TareFileReadError:
-    case TareFileWriteError:
-      refusal = tr("Не удалось прочитать файл тарировки");
-      break;
+    case TareFileWriteError: refusal = tr("Не удалось прочитать файл тарировки"); break;
   }
   if (!refusal.isEmpty()) {
     if (host_ != nullptr) host_->SetStatusText(refusal);

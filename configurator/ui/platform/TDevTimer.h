@@ -12,14 +12,14 @@ inline constexpr std::chrono::milliseconds DevTimerDelay{500};
 class TDevTimer : public QObject {
   Q_OBJECT
 
-public:
+ public:
   explicit TDevTimer(QObject* parent = nullptr);
 
   void Restart();
 
-signals:
+ signals:
   void Timeout();
 
-private:
+ private:
   QTimer timer_;
 };

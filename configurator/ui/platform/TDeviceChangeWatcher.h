@@ -9,15 +9,15 @@
 class TDeviceChangeWatcher : public QObject {
   Q_OBJECT
 
-public:
+ public:
   explicit TDeviceChangeWatcher(QObject* parent = nullptr);
   ~TDeviceChangeWatcher() override;
 
-signals:
+ signals:
   // Emitted on the watcher's thread; bursts are expected, so receivers coalesce (TDevTimer).
   void DevicesChanged();
 
-private:
+ private:
   struct TPlatformWatch;
   std::unique_ptr<TPlatformWatch> platform_;
 };

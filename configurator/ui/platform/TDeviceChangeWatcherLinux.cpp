@@ -37,9 +37,9 @@ TDeviceChangeWatcher::TDeviceChangeWatcher(QObject* parent)
   TPlatformWatch& watch = *platform_;
   watch.context.reset(udev_new());
   if (watch.context) watch.monitor.reset(udev_monitor_new_from_netlink(watch.context.get(), "udev"));
-  const bool listening =
-      watch.monitor && udev_monitor_filter_add_match_subsystem_devtype(watch.monitor.get(), "tty", nullptr) >= 0 &&
-      udev_monitor_enable_receiving(watch.monitor.get()) >= 0;
+  const bool listening = watch.monitor &&
+                         udev_monitor_filter_add_match_subsystem_devtype(watch.monitor.get(), "tty", nullptr) >= 0 &&
+                         udev_monitor_enable_receiving(watch.monitor.get()) >= 0;
   if (!listening) {
     watch.monitor.reset();
     qInfo("Device watcher: no udev monitor; the port list is not refreshed on plug-in");
@@ -47,8 +47,8 @@ TDeviceChangeWatcher::TDeviceChangeWatcher(QObject* parent)
   }
 
   // The socket is non-blocking: read until it is empty, so it never fills and the notifier does not spin.
-  watch.notifier = std::make_unique<QSocketNotifier>(udev_monitor_get_fd(watch.monitor.get()),
-                                                     QSocketNotifier::Read, this);
+  watch.notifier =
+      std::make_unique<QSocketNotifier>(udev_monitor_get_fd(watch.monitor.get()), QSocketNotifier::Read, this);
   connect(watch.notifier.get(), &QSocketNotifier::activated, this, [this] {
     bool changed = false;
     while (TUdevPtr<udev_device> device{udev_monitor_receive_device(platform_->monitor.get())}) {

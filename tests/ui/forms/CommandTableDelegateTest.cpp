@@ -23,7 +23,8 @@ int PixelsNear(const QImage& image, const QRect& cell, const QColor& colour) {
     for (int x = cell.left(); x <= cell.right(); ++x) {
       const QColor pixel = image.pixelColor(x, y);
       if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
-              std::abs(pixel.blue() - colour.blue()) < 40)
+              std::abs(pixel.blue() - colour.blue()) <
+          40)
         ++count;
     }
   return count;

@@ -13,15 +13,36 @@
 namespace {
 
 const QMap<QString, int> ExpectedTags = {
-    {"Label24", 128},        {"cbTypeSignal", 128},
-    {"Label15", 136},        {"Label29", 136},        {"edFullLevel", 136},         {"edEmptyLevel", 136},
-    {"Label30", 136},        {"Label31", 136},        {"lbStatePump", 136},         {"GroupBox3", 136},
-    {"Label26", 136},        {"Label27", 136},        {"edVolumeTank", 136},        {"edColPoint", 136},
-    {"GroupBox2", 136},      {"Label25", 136},        {"edVolumeBarrel", 136},      {"sgAutoTareTable", 136},
-    {"btTare", 136},         {"btTarePause", 136},    {"btSaveTare", 136},
-    {"Label16", 150},        {"Label36", 150},        {"cbAutoIssue", 150},         {"edIntervalAutoIssue", 150},
+    {"Label24", 128},
+    {"cbTypeSignal", 128},
+    {"Label15", 136},
+    {"Label29", 136},
+    {"edFullLevel", 136},
+    {"edEmptyLevel", 136},
+    {"Label30", 136},
+    {"Label31", 136},
+    {"lbStatePump", 136},
+    {"GroupBox3", 136},
+    {"Label26", 136},
+    {"Label27", 136},
+    {"edVolumeTank", 136},
+    {"edColPoint", 136},
+    {"GroupBox2", 136},
+    {"Label25", 136},
+    {"edVolumeBarrel", 136},
+    {"sgAutoTareTable", 136},
+    {"btTare", 136},
+    {"btTarePause", 136},
+    {"btSaveTare", 136},
+    {"Label16", 150},
+    {"Label36", 150},
+    {"cbAutoIssue", 150},
+    {"edIntervalAutoIssue", 150},
     {"edIDSmart", 152},
-    {"Label32", 155},        {"cbPinAdvertaising", 155}, {"edPinAdvertaising", 155}, {"btSetPinAdvertaising", 155},
+    {"Label32", 155},
+    {"cbPinAdvertaising", 155},
+    {"edPinAdvertaising", 155},
+    {"btSetPinAdvertaising", 155},
     {"cbOldFormatEnable", 155},
 };
 
@@ -66,10 +87,12 @@ TEST_F(FeatureGatingLayout, theWalkReachesEveryGatedControlAndNothingInsideTheOt
     EXPECT_TRUE(reached.contains(found.front())) << tag.key().toStdString();
     EXPECT_EQ(found.front()->isEnabled(), tag.value() <= FirmwareLevel) << tag.key().toStdString();
   }
-  for (QFrame* panel : {Controls(*service).panelFWUpdate, Controls(*service).panelResetPassword, Controls(*service).panelIncCalibrate})
+  for (QFrame* panel : {Controls(*service).panelFWUpdate, Controls(*service).panelResetPassword,
+                        Controls(*service).panelIncCalibrate})
     for (QWidget* inside : panel->findChildren<QWidget*>())
       EXPECT_FALSE(reached.contains(inside)) << inside->objectName().toStdString();
-  for (QWidget* item : Controls(*service).ButtonGroup1->findChildren<QWidget*>()) EXPECT_FALSE(reached.contains(item));
+  for (QWidget* item : Controls(*service).ButtonGroup1->findChildren<QWidget*>())
+    EXPECT_FALSE(reached.contains(item));
 }
 
 TEST_F(FeatureGatingLayout, gatedControlsSitOnThePageOrInGroupBoxesOnlyExceptOnTheMonitorLinkPanel) {

@@ -33,10 +33,8 @@ TEST(InclinometerTarget, markerSitsAtRollAndPitchPlus99WithWhiteLinesForZeroAngl
     QColor vertical;
     QColor horizontal;
   } cases[] = {
-      {0, 0, {99, 99}, Qt::white, Qt::white},
-      {5, 0, {104, 99}, Qt::black, Qt::white},
-      {0, -3, {99, 96}, Qt::white, Qt::black},
-      {-90, 90, {9, 189}, Qt::black, Qt::black},
+      {0, 0, {99, 99}, Qt::white, Qt::white},     {5, 0, {104, 99}, Qt::black, Qt::white},
+      {0, -3, {99, 96}, Qt::white, Qt::black},    {-90, 90, {9, 189}, Qt::black, Qt::black},
       {45, -60, {144, 39}, Qt::black, Qt::black},
   };
   TInclinometerTarget target;

@@ -19,8 +19,22 @@
 
 namespace {
 
-enum class Kind { Button, SpeedButton, Label, Edit, List, EditableList, Check, Group, Panel, Grid, Progress, Picture,
-                  Target, ItemRow };
+enum class Kind {
+  Button,
+  SpeedButton,
+  Label,
+  Edit,
+  List,
+  EditableList,
+  Check,
+  Group,
+  Panel,
+  Grid,
+  Progress,
+  Picture,
+  Target,
+  ItemRow
+};
 
 struct ControlCase {
   const char* page;
@@ -200,8 +214,7 @@ QString Mismatch(QWidget* control, const ControlCase& expected) {
       if (!qobject_cast<QProgressBar*>(control)) return "not a progress bar";
       break;
     case Kind::Picture:
-      if (!qobject_cast<QLabel*>(control) || static_cast<QLabel*>(control)->pixmap().isNull())
-        return "not a picture";
+      if (!qobject_cast<QLabel*>(control) || static_cast<QLabel*>(control)->pixmap().isNull()) return "not a picture";
       break;
     case Kind::Target:
       if (!qobject_cast<TInclinometerTarget*>(control)) return "not the inclinometer target";

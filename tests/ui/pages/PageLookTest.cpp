@@ -153,8 +153,9 @@ TEST_F(PageLook, signalTypeChosenByTheUserSwitchesTheOutputFrequencies) {
   for (const auto& step : steps) {
     QTest::keyClick(Controls(*rida).cbTypeSignal, step.key);
     ASSERT_EQ(Controls(*rida).cbTypeSignal->currentIndex(), step.index);
-    for (QWidget* control : {static_cast<QWidget*>(Controls(*rida).edFreqOutFull), static_cast<QWidget*>(Controls(*rida).edFreqOutEmpty),
-                             static_cast<QWidget*>(Controls(*rida).Label17), static_cast<QWidget*>(Controls(*rida).Label18)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(Controls(*rida).edFreqOutFull), static_cast<QWidget*>(Controls(*rida).edFreqOutEmpty),
+          static_cast<QWidget*>(Controls(*rida).Label17), static_cast<QWidget*>(Controls(*rida).Label18)})
       EXPECT_EQ(control->isEnabled(), step.frequenciesEnabled)
           << control->objectName().toStdString() << " at " << step.index;
   }
@@ -201,8 +202,8 @@ TEST_F(PageLook, pinBoxFollowsTheUsersPinCheckBox) {
 
 TEST_F(PageLook, buttonGroupItemsShowOnePanelEach) {
   const QList<QPushButton*> items = Controls(*service).ButtonGroup1->findChildren<QPushButton*>();
-  const QFrame* panels[] = {Controls(*service).panelFWUpdate, Controls(*service).panelResetPassword, Controls(*service).panelIncCalibrate,
-                            Controls(*service).panelBTSettings};
+  const QFrame* panels[] = {Controls(*service).panelFWUpdate, Controls(*service).panelResetPassword,
+                            Controls(*service).panelIncCalibrate, Controls(*service).panelBTSettings};
   ASSERT_EQ(items.size(), 4);
   for (int chosen : {2, 0, 3, 1}) {
     SCOPED_TRACE(chosen);

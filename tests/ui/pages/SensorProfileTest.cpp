@@ -71,15 +71,24 @@ TEST_F(SensorProfile, save_writesTheShownValuesByTheirConditionsAndKeepsOlderKey
     const char* Key;
     const char* Value;  // "" : absent
   } expected[] = {
-      {"Common", "VersionFormat", "1.0.0"}, {"Common", "VersionFW", "PEMU-1.55"},
-      {"Settings", "IDSmart", "OLD"},       {"Settings", "FullTank", "4095"},
-      {"Settings", "EmptyTank", "77"},      {"Settings", "AveragingTime", "15"},
-      {"Settings", "Address", "7"},         {"Settings", "BaudRate", "19200"},
-      {"Settings", "AutoIssue", "2"},       {"Settings", "AutoIssueInterval", "30"},
-      {"Settings", "Protocol", "1"},        {"Settings", "FormatOut", ""},
-      {"Settings", "FreqTypeSignal", "0"},  {"Settings", "FullTankFreq", "1500"},
-      {"Settings", "EmptyTankFreq", ""},    {"Settings", "FullTankAnalog", ""},
-      {"Settings", "ActivateBT", ""},       {"Settings", "Unknown", "kept"},
+      {"Common", "VersionFormat", "1.0.0"},
+      {"Common", "VersionFW", "PEMU-1.55"},
+      {"Settings", "IDSmart", "OLD"},
+      {"Settings", "FullTank", "4095"},
+      {"Settings", "EmptyTank", "77"},
+      {"Settings", "AveragingTime", "15"},
+      {"Settings", "Address", "7"},
+      {"Settings", "BaudRate", "19200"},
+      {"Settings", "AutoIssue", "2"},
+      {"Settings", "AutoIssueInterval", "30"},
+      {"Settings", "Protocol", "1"},
+      {"Settings", "FormatOut", ""},
+      {"Settings", "FreqTypeSignal", "0"},
+      {"Settings", "FullTankFreq", "1500"},
+      {"Settings", "EmptyTankFreq", ""},
+      {"Settings", "FullTankAnalog", ""},
+      {"Settings", "ActivateBT", ""},
+      {"Settings", "Unknown", "kept"},
       {"Extra", "A", "b"},
   };
   for (const auto& key : expected)
@@ -123,7 +132,8 @@ TEST_F(SensorProfile, load_placesTextsUnfilteredAndFollowsTheListsItSelects) {
   EXPECT_EQ(Controls(page).cbBaudRateRS->currentIndex(), 2) << "a speed outside the list is ignored";
   EXPECT_EQ(Controls(page).cbAutoIssue->currentIndex(), 0);
   EXPECT_FALSE(Controls(page).edIntervalAutoIssue->isEnabled());
-  EXPECT_EQ(Controls(page).edIntervalAutoIssue->text(), "10") << "\"Отключено\" disabled the interval before it was read";
+  EXPECT_EQ(Controls(page).edIntervalAutoIssue->text(), "10")
+      << "\"Отключено\" disabled the interval before it was read";
   EXPECT_EQ(Controls(page).cbProtocolVersion->currentIndex(), 0) << "an index outside the list is ignored";
   EXPECT_EQ(Controls(page).cbFormatOut->currentIndex(), 2);
   EXPECT_EQ(Controls(page).cbTypeSignal->currentIndex(), 1);

@@ -98,16 +98,28 @@ TEST(SettingsValidationTest, AcceptedTexts_fillExactlyTheirParameters) {
          EXPECT_EQ(r.AutoIssueInterval, 120u);
          EXPECT_EQ(r.BtIdent, (std::array<std::uint8_t, 8>{0xC1, 0xE0, 0xEA, '1', 0, 0, 0, 0}));
        }},
-      {"analog 5 V of 5 V, comma", [](TSettingsTexts& t) { t = Analog(5); t.EmptyTankAnalog = "4,5"; },
+      {"analog 5 V of 5 V, comma",
+       [](TSettingsTexts& t) {
+         t = Analog(5);
+         t.EmptyTankAnalog = "4,5";
+       },
        always | Bits({39, 40, 46}),
        [](const ParamDUTWrite& r) {
          EXPECT_EQ(r.AnalogFull, 5000);
          EXPECT_EQ(r.AnalogEmpty, 4500);
        }},
       // Rounded, so a value read from the sensor ("4.10") goes back unchanged.
-      {"analog 4.1 V", [](TSettingsTexts& t) { t = Analog(10); t.FullTankAnalog = "4.1"; },
+      {"analog 4.1 V",
+       [](TSettingsTexts& t) {
+         t = Analog(10);
+         t.FullTankAnalog = "4.1";
+       },
        always | Bits({39, 40, 46}), [](const ParamDUTWrite& r) { EXPECT_EQ(r.AnalogFull, 4100); }},
-      {"analog range 0 V takes 0", [](TSettingsTexts& t) { t = Analog(0); t.FullTankAnalog = "0"; },
+      {"analog range 0 V takes 0",
+       [](TSettingsTexts& t) {
+         t = Analog(0);
+         t.FullTankAnalog = "0";
+       },
        always | Bits({39, 40, 46}), [](const ParamDUTWrite& r) { EXPECT_EQ(r.AnalogFull, 0); }},
   };
   for (const Row& row : rows) {
@@ -148,15 +160,35 @@ TEST(SettingsValidationTest, RefusedTexts_nameTheFirstBadField) {
          t.FullLevel = "1000";
        },
        "Для данной прошивки диапазон должен быть 4095 - 0 или 1023 - 0", TSettingsField::FullLevel},
-      {"analog 5.1 V of 5 V", [](TSettingsTexts& t) { t = Analog(5); t.FullTankAnalog = "5.1"; },
+      {"analog 5.1 V of 5 V",
+       [](TSettingsTexts& t) {
+         t = Analog(5);
+         t.FullTankAnalog = "5.1";
+       },
        "Напряжение вне диапазона", TSettingsField::FullTankAnalog},
-      {"analog 0.1 V of 0 V", [](TSettingsTexts& t) { t = Analog(0); t.FullTankAnalog = "0.1"; },
+      {"analog 0.1 V of 0 V",
+       [](TSettingsTexts& t) {
+         t = Analog(0);
+         t.FullTankAnalog = "0.1";
+       },
        "Напряжение вне диапазона", TSettingsField::FullTankAnalog},
-      {"analog exponent", [](TSettingsTexts& t) { t = Analog(5); t.EmptyTankAnalog = "1e0"; }, "Некорректное значение",
-       TSettingsField::EmptyTankAnalog},
-      {"analog nan", [](TSettingsTexts& t) { t = Analog(5); t.EmptyTankAnalog = "nan"; }, "Некорректное значение",
-       TSettingsField::EmptyTankAnalog},
-      {"analog two separators", [](TSettingsTexts& t) { t = Analog(5); t.FullTankAnalog = "1.2,3"; },
+      {"analog exponent",
+       [](TSettingsTexts& t) {
+         t = Analog(5);
+         t.EmptyTankAnalog = "1e0";
+       },
+       "Некорректное значение", TSettingsField::EmptyTankAnalog},
+      {"analog nan",
+       [](TSettingsTexts& t) {
+         t = Analog(5);
+         t.EmptyTankAnalog = "nan";
+       },
+       "Некорректное значение", TSettingsField::EmptyTankAnalog},
+      {"analog two separators",
+       [](TSettingsTexts& t) {
+         t = Analog(5);
+         t.FullTankAnalog = "1.2,3";
+       },
        "Некорректное значение", TSettingsField::FullTankAnalog},
       {"analog without a link stops silently",
        [](TSettingsTexts& t) {

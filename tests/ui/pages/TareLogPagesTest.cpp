@@ -63,7 +63,8 @@ class TarePageAlone : public ::testing::Test {
   }
   QStringList GridPoints() const {
     QStringList points;
-    for (int row = 1; row < Controls(page).sgTareTable->rowCount(); ++row) points.append(Cell(row, 1) + u'|' + Cell(row, 2));
+    for (int row = 1; row < Controls(page).sgTareTable->rowCount(); ++row)
+      points.append(Cell(row, 1) + u'|' + Cell(row, 2));
     return points;
   }
   void PressOnLastRow(Qt::Key key) {
@@ -226,9 +227,9 @@ TEST(LogPageAlone, ExportCsv_quotesWhatASpreadsheetWouldSplit) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(),
             QByteArray("\xEF\xBB\xBF"
-            "Дата;Действие;Описание\r\n"
-            "14:07:31 05.03.2019;Изменение настроек;\"Изменение BT идентификатора на a;b\"\"c\"\r\n"
-            "00:00:00 01.01.2014;Неизвестная команда;\r\n"));
+                       "Дата;Действие;Описание\r\n"
+                       "14:07:31 05.03.2019;Изменение настроек;\"Изменение BT идентификатора на a;b\"\"c\"\r\n"
+                       "00:00:00 01.01.2014;Неизвестная команда;\r\n"));
 
   EXPECT_FALSE(page.ExportLogCsv(QDir(folder.path()).filePath("no/such/folder/log.csv")));
   EXPECT_EQ(host.Statuses, QStringList({"Лог сохранён в файл", "Не удалось сохранить лог в файл"}));
