@@ -1,21 +1,22 @@
 # The configurator's floors: a library may include headers from, and link libraries of, its own floor and the
 # floors below it only. An arrow pointing up stops the configure, naming the file or library and both floors.
 
-# Lowest first. A folder's subfolders belong to its floor (ui/pages, ui/forms and ui/platform are ui); a floor
-# whose folder does not exist is skipped.
+# Lowest first. A folder's subfolders belong to its floor (ui/control, ui/pages, ui/forms and ui/platform are ui);
+# a floor whose folder does not exist is skipped.
 set(PEMU_LAYER_FLOORS
   configurator/sensor
   configurator/link
   configurator/operations
   configurator/settings
   configurator/remote
-  configurator/app
-  configurator/control
-  configurator/ui)
+  configurator/ui
+  configurator/app)
+# Libraries on the window's floor that must not link the widget toolkit either: below ui none may.
+set(PEMU_LAYER_WIDGET_FREE pemu_link_control pemu_program_version pemu_program_restart)
 # Programs sit above every floor, yet some may reach only up to a floor: "<folder>=<highest floor>", or
 # "<folder>=" for none at all. Programs in the floors' folders (app/main.cpp) and everything else are unbounded.
 set(PEMU_LAYER_PROGRAM_REACH
-  cli=configurator/app
+  cli=configurator/remote
   sim=configurator/remote
   updater=)
 
@@ -116,6 +117,7 @@ endfunction()
 function(pemu_check_layers)
   set(root "${CMAKE_SOURCE_DIR}")
   set(failures "")
+  _pemu_layer_of(configurator/ui ui_level)
 
   # Headers by base name: where each lives. Headers found nowhere here (Qt, SimpleIni, the system) are not ours.
   set(searched "")
@@ -161,9 +163,7 @@ function(pemu_check_layers)
         list(APPEND links ${more})
       endif()
     endforeach()
-    list(LENGTH PEMU_LAYER_FLOORS top)
-    math(EXPR ui_level "${top} - 1")
-    if(is_library AND reach LESS ui_level AND links MATCHES "Widgets")
+    if(is_library AND (reach LESS ui_level OR target IN_LIST PEMU_LAYER_WIDGET_FREE) AND links MATCHES "Widgets")
       list(APPEND failures "${target} (${reach_name}) must not link Qt Widgets")
     endif()
 
