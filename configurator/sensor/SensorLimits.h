@@ -54,6 +54,15 @@ inline constexpr TValueRange TankValueRange{0, 9999999};
 // What the remote composer sends.
 inline constexpr TValueRange RemoteCalibrationRange{0, 750000};
 
+// --- Choices: the values a sensor keeps for each, 0 up to the count; the page's lists show them in this order.
+inline constexpr int ProtocolChoices = 2;
+inline constexpr int OutputFormatChoices = 3;
+inline constexpr int FreqModeChoices = 4;  // the frequency output's signal types
+inline constexpr int AutoIssueModeChoices = 3;
+// Parameter 35's two codes before the free level range: 4095 - 0 and 1023 - 0.
+inline constexpr std::uint8_t OutputRangeCode4095 = 0;
+inline constexpr std::uint8_t OutputRangeCode1023 = 1;
+
 // --- Output
 inline constexpr TValueRange OutputFrequencyRangeHz{100, 3000};
 // The levels of a firmware with a free level range: 16 bits each.

@@ -12,11 +12,9 @@ const char* AnalogVoltsRefusal(std::optional<double> volts, double maxVolts) {
 }
 
 std::optional<std::uint8_t> FixedOutputRange(std::string_view fullLevel, std::string_view emptyLevel) {
-  constexpr std::uint8_t OutputRange4095 = 0;
-  constexpr std::uint8_t OutputRange1023 = 1;
   if (emptyLevel != FixedLevelEmpty) return std::nullopt;
-  if (fullLevel == FixedLevelFull4095) return OutputRange4095;
-  if (fullLevel == FixedLevelFull1023) return OutputRange1023;
+  if (fullLevel == FixedLevelFull4095) return OutputRangeCode4095;
+  if (fullLevel == FixedLevelFull1023) return OutputRangeCode1023;
   return std::nullopt;
 }
 

@@ -46,12 +46,6 @@ constexpr int VoltsChars = 5;
 // Signal type "Частота": the only one that uses the two output frequencies.
 constexpr int FrequencySignalIndex = 0;
 constexpr int AutoIssueOffIndex = 0;
-constexpr std::uint8_t AutoIssueModes = 3;
-constexpr std::uint32_t MaxAutoIssueIntervalSeconds = 120;
-constexpr std::uint8_t ProtocolItems = 2;
-constexpr std::uint8_t OutputFormatItems = 3;
-constexpr std::uint8_t LastFreqMode = 3;
-constexpr int OutputRange1023 = 1;
 // The level's full scale in level units, for the bar of a remote read.
 constexpr int MaxLevelUnits = 4095;
 constexpr unsigned ProbeLengthShift = 2;
@@ -161,10 +155,11 @@ void TRidaPage::ShowInitialLook() {
 void TRidaPage::ShowPolledSettings(const paramDUT& params) {
   if (params.Has(ParamId::Address)) edNetAddr->setText(QString::number(params.Address));
   if (params.Has(ParamId::Protocol))
-    cbProtocolVersion->setCurrentIndex(params.Protocol < ProtocolItems ? params.Protocol : -1);
+    cbProtocolVersion->setCurrentIndex(params.Protocol < ProtocolChoices ? params.Protocol : -1);
   if (params.Has(ParamId::OutputRange)) {
-    edFullLevel->setText(params.OutputRange == OutputRange1023 ? QStringLiteral("1023") : QStringLiteral("4095"));
-    edEmptyLevel->setText(QStringLiteral("0"));
+    edFullLevel->setText(
+        QString::fromLatin1(params.OutputRange == OutputRangeCode1023 ? FixedLevelFull1023 : FixedLevelFull4095));
+    edEmptyLevel->setText(QString::fromLatin1(FixedLevelEmpty));
   }
   if (params.Has(ParamId::LevelRange)) {
     edFullLevel->setText(QString::number(params.LevelFull));
@@ -181,7 +176,7 @@ void TRidaPage::ShowPolledSettings(const paramDUT& params) {
 }
 
 void TRidaPage::ShowReadProtocol(const paramDUT& params) {
-  if (params.Has(ParamId::Protocol) && params.Protocol < ProtocolItems)
+  if (params.Has(ParamId::Protocol) && params.Protocol < ProtocolChoices)
     cbProtocolVersion->setCurrentIndex(params.Protocol);
 }
 
@@ -253,13 +248,13 @@ void TRidaPage::ShowStatusWord(bool bootLoader, unsigned cpuLoadPercent, bool er
 }
 
 void TRidaPage::ShowOutputSettings(const paramDUT& params) {
-  if (params.Has(ParamId::OutputFormat) && params.OutputFormat < OutputFormatItems)
+  if (params.Has(ParamId::OutputFormat) && params.OutputFormat < OutputFormatChoices)
     cbFormatOut->setCurrentIndex(params.OutputFormat);
   if (params.Has(ParamId::AnalogFull)) edFullTankAnalog->setText(VoltText(params.AnalogFull));
   if (params.Has(ParamId::AnalogEmpty)) edEmptyTankAnalog->setText(VoltText(params.AnalogEmpty));
   if (params.Has(ParamId::FreqFull)) edFreqOutFull->setText(QString::number(params.FreqFull));
   if (params.Has(ParamId::FreqEmpty)) edFreqOutEmpty->setText(QString::number(params.FreqEmpty));
-  if (params.Has(ParamId::FreqMode) && params.FreqMode <= LastFreqMode) {
+  if (params.Has(ParamId::FreqMode) && params.FreqMode < FreqModeChoices) {
     cbTypeSignal->setCurrentIndex(params.FreqMode);
     cbTypeSignalSelect();
   }
@@ -269,14 +264,14 @@ void TRidaPage::ShowOutputValue(const QString& text) { sbOutFreq->setText(text);
 
 void TRidaPage::ShowAutoIssue(const paramDUT& params) {
   if (!params.Has(ParamId::AutoIssue)) return;
-  if (params.AutoIssueMode >= AutoIssueModes) {
+  if (params.AutoIssueMode >= AutoIssueModeChoices) {
     cbAutoIssue->setCurrentIndex(AutoIssueOffIndex);
     return;
   }
   cbAutoIssue->setCurrentIndex(params.AutoIssueMode);
   cbAutoIssueSelect();
   // An interval the list cannot hold leaves the field as it was.
-  if (params.AutoIssueInterval >= 1 && params.AutoIssueInterval <= MaxAutoIssueIntervalSeconds)
+  if (AutoIssueIntervalRangeS.Holds(params.AutoIssueInterval))
     edIntervalAutoIssue->setText(QString::number(params.AutoIssueInterval));
 }
 

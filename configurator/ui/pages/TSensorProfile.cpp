@@ -1,6 +1,7 @@
 #include "TSensorProfile.h"
 
 #include "LineSpeedItems.h"
+#include "SensorLimits.h"
 #include "TIniFile.h"
 #include "TRidaPage.h"
 
@@ -15,10 +16,6 @@ namespace {
 const QString Common = QStringLiteral("Common");
 const QString Settings = QStringLiteral("Settings");
 const QString ProfileFormatVersion = QStringLiteral("1.0.0");
-constexpr int AutoIssueItems = 3;
-constexpr int ProtocolItems = 2;
-constexpr int FormatOutItems = 3;
-constexpr int SignalTypeItems = 4;
 
 // The page's own state of a control, whatever the window around it shows.
 bool Enabled(const TRidaPage& page, const QWidget* control) { return control->isEnabledTo(&page); }
@@ -116,16 +113,16 @@ bool LoadSensorProfile(TRidaPage& page, const QString& path, QString* error) {
   }
 
   if (Enabled(page, fields.cbAutoIssue) &&
-      SelectItem(file, QStringLiteral("AutoIssue"), fields.cbAutoIssue, AutoIssueItems))
+      SelectItem(file, QStringLiteral("AutoIssue"), fields.cbAutoIssue, AutoIssueModeChoices))
     page.cbAutoIssueSelect();
   if (Enabled(page, fields.edIntervalAutoIssue))
     ReadText(file, QStringLiteral("AutoIssueInterval"), fields.edIntervalAutoIssue);
 
-  SelectItem(file, QStringLiteral("Protocol"), fields.cbProtocolVersion, ProtocolItems);
-  SelectItem(file, QStringLiteral("FormatOut"), fields.cbFormatOut, FormatOutItems);
+  SelectItem(file, QStringLiteral("Protocol"), fields.cbProtocolVersion, ProtocolChoices);
+  SelectItem(file, QStringLiteral("FormatOut"), fields.cbFormatOut, OutputFormatChoices);
 
   if (Visible(page, fields.gbFreq)) {
-    if (SelectItem(file, QStringLiteral("FreqTypeSignal"), fields.cbTypeSignal, SignalTypeItems))
+    if (SelectItem(file, QStringLiteral("FreqTypeSignal"), fields.cbTypeSignal, FreqModeChoices))
       page.cbTypeSignalSelect();
     if (Enabled(page, fields.edFreqOutFull)) ReadText(file, QStringLiteral("FullTankFreq"), fields.edFreqOutFull);
     if (Enabled(page, fields.edFreqOutEmpty)) ReadText(file, QStringLiteral("EmptyTankFreq"), fields.edFreqOutEmpty);

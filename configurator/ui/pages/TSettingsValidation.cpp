@@ -16,10 +16,6 @@
 namespace {
 constexpr double MillivoltsPerVolt = 1000.0;
 
-constexpr int ProtocolItems = 2;
-constexpr int FormatItems = 3;
-constexpr int SignalTypeItems = 4;
-constexpr int AutoIssueItems = 3;
 constexpr int FrequencySignalIndex = 0;
 
 // Digits with at most one decimal separator, "," or ".", and at least one digit.
@@ -86,9 +82,10 @@ class TChecks {
     const auto address = Ranged(texts_.NetAddr, PageAddressRule, TSettingsField::NetAddr);
     if (!address) return false;
     // A list showing nothing (the sensor reported a value outside it) must not be written as 0xFF.
-    if (!IsListIndex(texts_.ProtocolIndex, ProtocolItems))
+    if (!IsListIndex(texts_.ProtocolIndex, ProtocolChoices))
       return Refuse(PageNoProtocolText, TSettingsField::ProtocolVersion);
-    if (!IsListIndex(texts_.FormatIndex, FormatItems)) return Refuse(PageInvalidValueText, TSettingsField::FormatOut);
+    if (!IsListIndex(texts_.FormatIndex, OutputFormatChoices))
+      return Refuse(PageInvalidValueText, TSettingsField::FormatOut);
     record_.Address = static_cast<std::uint8_t>(*address);
     record_.Protocol = static_cast<std::uint8_t>(texts_.ProtocolIndex);
     record_.OutputFormat = static_cast<std::uint8_t>(texts_.FormatIndex);
@@ -116,7 +113,7 @@ class TChecks {
 
   bool CheckFrequencies() {
     if (texts_.TypeSignalEnabled) {
-      if (!IsListIndex(texts_.TypeSignalIndex, SignalTypeItems))
+      if (!IsListIndex(texts_.TypeSignalIndex, FreqModeChoices))
         return Refuse(PageInvalidValueText, TSettingsField::TypeSignal);
       record_.FreqMode = static_cast<std::uint8_t>(texts_.TypeSignalIndex);
       record_.Mask |= ParamBit(ParamId::FreqMode);
@@ -182,7 +179,7 @@ class TChecks {
 
   bool CheckAutoIssue() {
     if (!texts_.AutoIssueEnabled) return true;
-    if (!IsListIndex(texts_.AutoIssueIndex, AutoIssueItems))
+    if (!IsListIndex(texts_.AutoIssueIndex, AutoIssueModeChoices))
       return Refuse(PageInvalidValueText, TSettingsField::AutoIssue);
     const auto seconds = Ranged(texts_.AutoIssueInterval, PageAutoIssueRule, TSettingsField::AutoIssueInterval);
     if (!seconds) return false;
