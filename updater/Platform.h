@@ -40,12 +40,20 @@ std::filesystem::path OwnExecutablePath();
 // source's permissions without the set-user-id and set-group-id bits. False, leaving no destination, on failure.
 bool CopyFileFlushed(const std::filesystem::path& source, const std::filesystem::path& destination);
 
+// Writes bytes into a new or emptied file, owner-only, and flushes it to disk. False on failure.
+bool WriteFileFlushed(const std::filesystem::path& file, std::string_view bytes);
+
+// Renames a file, replacing one already at `to` in one step: `to` never goes missing on the way.
+bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Makes the renames inside a folder durable where the system allows it.
 void FlushFolder(const std::filesystem::path& folder);
 
 // Starts the program itself (never through a shell), without parameters, shown normally, in workingFolder.
-// A relative program path is taken from the updater's own working folder. False when it does not start.
-bool StartProgram(const std::filesystem::path& program, const std::filesystem::path& workingFolder);
+// A relative program path is taken from the updater's own working folder. False when it does not start. With a
+// settling time, also false when it ends within that time with anything but exit code 0 (a missing library, say):
+// only a program still running then, or one that ended in success, has started.
+bool StartProgram(const std::filesystem::path& program, const std::filesystem::path& workingFolder, int settleMs = 0);
 
 TLogStamp LocalStampNow();
 

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -176,12 +177,21 @@ bool CopyFileFlushed(const fs::path& source, const fs::path& destination) {
   return copied;
 }
 
+bool WriteFileFlushed(const fs::path& file, std::string_view bytes) {
+  TFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (out.Get() < 0) return false;
+  const bool written = WriteAll(out.Get(), bytes) && ::fsync(out.Get()) == 0;
+  return out.Close() && written;
+}
+
+bool RenameReplacing(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
 void FlushFolder(const fs::path& folder) {
   const TFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.Get() >= 0) ::fsync(fd.Get());
 }
 
-bool StartProgram(const fs::path& program, const fs::path& workingFolder) {
+bool StartProgram(const fs::path& program, const fs::path& workingFolder, int settleMs) {
   std::error_code error;
   // The child changes folder before exec; a relative path must still mean what it means here.
   const fs::path absoluteProgram = fs::absolute(program, error);
@@ -198,7 +208,11 @@ bool StartProgram(const fs::path& program, const fs::path& workingFolder) {
   pid_t child = 0;
   const int failure = ::posix_spawn(&child, absoluteProgram.c_str(), &actions, nullptr, arguments, environ);
   ::posix_spawn_file_actions_destroy(&actions);
-  return failure == 0;
+  if (failure != 0) return false;
+  if (settleMs <= 0 || WaitForProcessEnd(static_cast<TProcessId>(child), settleMs) != TWaitResult::Ended) return true;
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return true;  // ended, but its code is not ours to read
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TLogStamp LocalStampNow() {

@@ -107,10 +107,20 @@ bool CopyFileFlushed(const fs::path& source, const fs::path& destination) {
   return flushed;
 }
 
+bool WriteFileFlushed(const fs::path& file, std::string_view bytes) {
+  const THandle out(
+      ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return out.IsValid() && WriteAll(out.Get(), bytes) && ::FlushFileBuffers(out.Get());
+}
+
+bool RenameReplacing(const fs::path& from, const fs::path& to) {
+  return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 // A folder's entries cannot be flushed on their own on Windows; NTFS journals the renames.
 void FlushFolder(const fs::path&) {}
 
-bool StartProgram(const fs::path& program, const fs::path& workingFolder) {
+bool StartProgram(const fs::path& program, const fs::path& workingFolder, int settleMs) {
   std::error_code error;
   const fs::path absoluteProgram = fs::absolute(program, error);
   if (error) return false;
@@ -128,8 +138,11 @@ bool StartProgram(const fs::path& program, const fs::path& workingFolder) {
   if (::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
                        folder, &startup, &started)) {
     ::CloseHandle(started.hThread);
-    ::CloseHandle(started.hProcess);
-    return true;
+    const THandle process(started.hProcess);
+    DWORD exitCode = 0;
+    if (settleMs <= 0 || ::WaitForSingleObject(process.Get(), static_cast<DWORD>(settleMs)) != WAIT_OBJECT_0)
+      return true;
+    return ::GetExitCodeProcess(process.Get(), &exitCode) && exitCode == 0;
   }
   // A program whose manifest asks for administrator rights can only be started through the shell, which shows
   // the elevation prompt. The path is the program's own, already refused by CreateProcessW for that one reason.

@@ -1,24 +1,39 @@
 #pragma once
-// An update of the program folder that is applied whole or not at all. New files are first copied, flushed, into a
-// stage folder inside the program folder (the same file system, so each moves into place by one rename). The swap
-// then moves each file it replaces aside into a backup folder, also inside, and the new file in; the backup stays
-// until the new version has started, so a failed swap or start puts the previous version back. Both folders are
-// dot-named, which keeps them out of any update walk. The updater itself is never among the files swapped.
+// An update of the program folder that is applied whole or not at all, whenever the updater is stopped. New files
+// are first copied, flushed, into a stage folder inside the program folder (the same file system, so each moves
+// into place by one rename). Once the staged set has been checked, a manifest of it is written into the stage
+// folder: from then on the update is finished forward by whichever run finds it. The swap keeps each file it
+// replaces by a hard link in a backup folder, also inside, and renames the new file over it, so no file of the
+// program is ever missing. Putting the previous version back first turns the manifest into a roll-back journal,
+// which a later run finishes in turn. Both folders are dot-named, which keeps them out of any update walk.
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <vector>
+
+// Found by the configurator at its start too: an update that a run left half done.
+inline constexpr char StageFolderName[] = ".zrupdate-stage";
+inline constexpr char ManifestFileName[] = ".manifest";
+inline constexpr char RollBackJournalName[] = ".rollback";
 
 class TStagedUpdate {
  public:
+  enum class TPending { None, RollForward, RollBack };
+
   explicit TStagedUpdate(std::filesystem::path programFolder);
-  // Removes the stage folder: what was staged and not installed is dropped.
+  // Removes the stage folder unless it holds a manifest or journal that a later run has to finish.
   ~TStagedUpdate();
   TStagedUpdate(const TStagedUpdate&) = delete;
   TStagedUpdate& operator=(const TStagedUpdate&) = delete;
 
   const std::filesystem::path& Folder() const { return programFolder; }
 
-  // Starts from empty stage and backup folders, clearing what a run that broke off left behind.
+  // What an earlier run left to finish in this folder.
+  TPending Pending() const;
+
+  // Starts from empty stage and backup folders. Only without anything pending: what is there then was never
+  // sealed, and the folder as it is now is what has run since.
   bool Open();
 
   // Copies source into the stage as `relative` (a path inside the program folder).
@@ -27,31 +42,40 @@ class TStagedUpdate {
   // Where the file `relative` lies until Install: its staged copy, else the installed file.
   std::filesystem::path CurrentPath(const std::filesystem::path& relative) const;
 
-  // Swaps every staged file in, keeping the replaced ones aside. On failure everything is put back, false is
+  // Writes the manifest of the staged set, durably: the point from which the update is finished forward.
+  bool Seal();
+
+  // Moves every file of the manifest that is still staged into place. On failure everything is put back, false is
   // returned and FailedDestination names the file that could not be replaced.
   bool Install();
   const std::filesystem::path& FailedDestination() const { return failedDestination; }
-  // After Install: the previous version back in place. False when a file could not be put back; the backup folder
-  // then keeps it.
+  // After Install, or to finish a roll-back a run left: the previous version back in place. False when a file could
+  // not be put back; the journal and backup folder then stay for the next run.
   bool RollBack();
-  // After Install: the previous version is no longer needed.
+  // After Install: the new version stays and the previous one is no longer needed.
   void Commit();
 
+  // Called before every step that changes the folder's state: the tests end the process there.
+  void SetStepHook(std::function<void()> hook) { stepHook = std::move(hook); }
+
  private:
-  struct TSwap {
+  enum class TEntryKind : char { Replaces = 'R', New = 'N', Folder = 'D' };
+  struct TEntry {
+    TEntryKind kind;
     std::filesystem::path relative;
-    bool previousKept = false;  // the installed file was moved into the backup folder
-    bool newInPlace = false;
   };
 
-  bool SwapIn(const std::filesystem::path& relative);
-  bool MakeMissingFolders(const std::filesystem::path& relativeFolder);
+  std::optional<std::vector<TEntry>> ReadJournal(const std::filesystem::path& file) const;
+  bool MoveIn(const TEntry& entry);
+  bool PutBack(const TEntry& entry);
+  void Step() const;
 
   std::filesystem::path programFolder;
   std::filesystem::path stageFolder;
   std::filesystem::path backupFolder;
-  std::vector<std::filesystem::path> staged;          // in staging order
-  std::vector<TSwap> swaps;                           // done by Install, undone in reverse by RollBack
-  std::vector<std::filesystem::path> createdFolders;  // made by Install, parents first
+  std::filesystem::path manifest;
+  std::filesystem::path rollBackJournal;
+  std::vector<std::filesystem::path> staged;  // in staging order
   std::filesystem::path failedDestination;
+  std::function<void()> stepHook;
 };

@@ -24,6 +24,10 @@ constexpr std::u16string_view MsgProgramStillRunning = u"Обновляемое 
 constexpr std::u16string_view MsgUpdateSucceeded = u"Обновление успешно завершено.";
 constexpr std::u16string_view MsgUpdateFailed = u"Обновление завершено с ошибками.";
 constexpr std::u16string_view MsgPreviousRestored = u"Восстановлена прежняя версия программы.";
+constexpr std::u16string_view MsgInterruptedUpdateFinished =
+    u"Прерванное обновление завершено: установлена новая версия программы.";
+constexpr std::u16string_view MsgInterruptedUpdateStuck =
+    u"Не удалось завершить прерванное обновление; оно будет продолжено при следующем запуске.";
 
 constexpr std::u16string_view RestartModeWord = u"justrestart";
 constexpr std::string_view LogFileName = "UpdateLog.log";
@@ -57,6 +61,10 @@ std::u16string DigestUnreadableMessage(const fs::path& digestFile) {
 
 std::u16string DigestMismatchMessage(const fs::path& program) {
   return u"Файл \"" + PathText(program) + u"\" не совпадает со своей контрольной суммой";
+}
+
+std::u16string ContainsProgramFolderMessage(const fs::path& source) {
+  return u"Папка обновления содержит папку программы: \"" + PathText(source) + u"\"";
 }
 
 std::u16string ReplaceFailedMessage(const fs::path& destination) {
@@ -119,6 +127,25 @@ bool FileDestinationBlocked(const fs::path& folder, const fs::path& relative) {
   return fs::is_directory(status);
 }
 
+// Walks up from the inner folder, comparing by identity, so links and letter case cannot hide the nesting. A
+// folder that cannot be resolved counts as contained: refusing is the safe side.
+bool FolderContains(const fs::path& outer, const fs::path& inner) {
+  std::error_code error;
+  fs::path folder = fs::canonical(inner, error);
+  if (error) return true;
+  for (;;) {
+    if (fs::equivalent(outer, folder, error)) return true;
+    if (!folder.has_relative_path()) return false;
+    folder = folder.parent_path();
+  }
+}
+
+bool IsRunningUpdater(const fs::path& file) {
+  std::error_code error;
+  const fs::path own = OwnExecutablePath();
+  return !own.empty() && fs::equivalent(own, file, error);
+}
+
 // A quoted folder that ends in a backslash reaches us as `folder\"`: the backslash escaped the closing quote.
 TArgument TrimQuoteAndBackslash(TArgument folder) {
   if (!folder.empty() && folder.back() == TChar('"')) folder.pop_back();
@@ -151,8 +178,8 @@ int TUpdater::Main(const std::vector<TArgument>& arguments) {
   const fs::path workingFolder =
       FolderTakesNewFiles(updater.programFolder) ? updater.programFolder : fs::current_path(ignored);
   bool started = false;
-  const auto start = [&] {
-    started = StartProgram(programPath, workingFolder);
+  const auto startNewVersion = [&] {
+    started = StartProgram(programPath, workingFolder, StartSettleMs);
     return started;
   };
 
@@ -161,6 +188,7 @@ int TUpdater::Main(const std::vector<TArgument>& arguments) {
     const bool ended =
         processId ? updater.WaitForProcessExit(programPath, *processId) : updater.WaitForProgramExit(programPath);
     if (!ended) updater.WriteUpdateLog(MsgProgramStillRunning);
+    updater.FinishInterruptedUpdate(updater.programFolder);
   } else {
     updater.WriteUpdateLog(MsgUpdateStarted);
     updateFolder = TrimQuoteAndBackslash(updateFolder.native());
@@ -172,7 +200,7 @@ int TUpdater::Main(const std::vector<TArgument>& arguments) {
     }
     bool result = false;
     if (updater.WaitForProgramExit(programPath)) {
-      result = updater.CopyUpdateFolder(updateFolder, updater.programFolder, programPath.filename(), start);
+      result = updater.CopyUpdateFolder(updateFolder, updater.programFolder, programPath.filename(), startNewVersion);
     } else {
       updater.WriteUpdateLog(MsgProgramStillRunning);
     }
@@ -180,7 +208,7 @@ int TUpdater::Main(const std::vector<TArgument>& arguments) {
   }
 
   // The program is started whatever happened before: the new version if it is in place, else the installed one.
-  if (!started) static_cast<void>(start());
+  if (!started) static_cast<void>(StartProgram(programPath, workingFolder));
   return ExitDone;
 }
 
@@ -212,28 +240,76 @@ bool TUpdater::WaitForProcessExit(const fs::path& programPath, TProcessId id) co
   return true;
 }
 
+bool TUpdater::FinishInterruptedUpdate(const fs::path& folder) {
+  TStagedUpdate staged(folder);
+  staged.SetStepHook(stepHook);
+  switch (staged.Pending()) {
+    case TStagedUpdate::TPending::None: return true;
+    case TStagedUpdate::TPending::RollForward:
+      if (staged.Install()) {
+        staged.Commit();
+        WriteUpdateLog(MsgInterruptedUpdateFinished);
+        return true;
+      }
+      WriteUpdateLog(ReplaceFailedMessage(staged.FailedDestination()));
+      // Install has already tried to put the previous version back.
+      if (staged.Pending() == TStagedUpdate::TPending::None) {
+        WriteUpdateLog(MsgPreviousRestored);
+        return true;
+      }
+      break;
+    case TStagedUpdate::TPending::RollBack:
+      if (staged.RollBack()) {
+        WriteUpdateLog(MsgPreviousRestored);
+        return true;
+      }
+      break;
+  }
+  WriteUpdateLog(MsgInterruptedUpdateStuck);
+  return false;
+}
+
 bool TUpdater::CopyUpdateFolder(const fs::path& source, const fs::path& destination, const fs::path& programName,
                                 const std::function<bool()>& startNewVersion) {
+  // Before anything else: an update left half done must not be mixed with this one, nor its backup dropped.
+  if (!FinishInterruptedUpdate(destination)) return false;
+  // Its files would be moved into themselves, the program folder with them.
+  if (FolderContains(source, destination)) {
+    WriteUpdateLog(ContainsProgramFolderMessage(source));
+    return false;
+  }
   TStagedUpdate staged(destination);
+  staged.SetStepHook(stepHook);
+  skippedOwnFiles.clear();
   std::vector<fs::path> stagedSources;
-  if (!staged.Open()) {
+  if (staged.Pending() != TStagedUpdate::TPending::None || !staged.Open()) {
     WriteUpdateLog(CopyFailedMessage(source, destination));
     return false;
   }
   if (!StageFolder(source, fs::path(), staged, stagedSources) || !CheckNewProgram(staged, programName)) return false;
+  if (!staged.Seal()) {
+    WriteUpdateLog(CopyFailedMessage(source, destination));
+    return false;
+  }
 
   if (!staged.Install()) {
     WriteUpdateLog(ReplaceFailedMessage(staged.FailedDestination()));
-    WriteUpdateLog(MsgPreviousRestored);
+    WriteUpdateLog(staged.Pending() == TStagedUpdate::TPending::None ? MsgPreviousRestored
+                                                                     : MsgInterruptedUpdateStuck);
     return false;
   }
   if (!startNewVersion()) {
     WriteUpdateLog(StartFailedMessage(destination / programName));
-    if (staged.RollBack()) WriteUpdateLog(MsgPreviousRestored);
+    WriteUpdateLog(staged.RollBack() ? MsgPreviousRestored : MsgInterruptedUpdateStuck);
     return false;
   }
   staged.Commit();
 
+  // Our own file goes without being copied: the running updater is not replaced under itself.
+  for (const fs::path& ownFile : skippedOwnFiles) {
+    std::error_code ignored;
+    fs::remove(ownFile, ignored);
+  }
   bool result = true;
   for (const fs::path& source : stagedSources) {
     std::error_code removeError;
@@ -264,10 +340,8 @@ bool TUpdater::StageFolder(const fs::path& source, const fs::path& relative, TSt
     const fs::path relativePath = relative / name;
     const fs::path destinationPath = staged.Folder() / relativePath;
 
-    if (name.native() == UpdaterFileName) {
-      // Never our own installed file: an update folder that is the program folder would delete the updater.
-      std::error_code ignored;
-      if (!fs::equivalent(sourcePath, destinationPath, ignored)) fs::remove(sourcePath, ignored);
+    if (name.native() == UpdaterFileName && IsRunningUpdater(destinationPath)) {
+      skippedOwnFiles.push_back(sourcePath);
       continue;
     }
     if (name == fs::path(UpdateArchiveName)) continue;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform.h"
@@ -19,6 +20,9 @@ class TUpdater {
 
   // How long a program named only by its path gets to end before the updater goes on without it.
   static constexpr int ExitWaitMs = 10000;
+  // How long a new version must keep running (or end in success) to count as started; a program that cannot run,
+  // say for a missing library, ends well within it.
+  static constexpr int StartSettleMs = 2000;
   // The outermost copy runs at level 1; a call at this level gives up, so at most 11 levels of folders are walked.
   static constexpr int CopyLevelLimit = 12;
   static constexpr int ExitFailed = -1;  // bad arguments or no update folder; the program is not started
@@ -37,12 +41,19 @@ class TUpdater {
   // Waits for as long as process `id` runs, unless it is another program's: the one asked for is then gone.
   bool WaitForProcessExit(const std::filesystem::path& programPath, TProcessId id) const;
 
+  // Finishes an update that an earlier run left half done in `folder`: forward once its manifest was written, back
+  // when its roll-back had begun. Logs which version the folder then holds. False when that could not be finished.
+  bool FinishInterruptedUpdate(const std::filesystem::path& folder);
+
   // Applies the source's files to the destination folder whole or not at all: stages them, checks the program
-  // file `programName` against the digest file, swaps them in and calls startNewVersion. A failed copy, check,
+  // file `programName` against the digest file, seals and swaps them in and calls startNewVersion. A failed copy, check,
   // swap or start leaves the destination as it was (a start is then up to the caller) and the source untouched;
   // after a start the source's files are deleted. True when nothing failed.
   bool CopyUpdateFolder(const std::filesystem::path& source, const std::filesystem::path& destination,
                         const std::filesystem::path& programName, const std::function<bool()>& startNewVersion);
+
+  // Passed to every staged update: called before each step that changes the folder's state.
+  void SetStepHook(std::function<void()> hook) { stepHook = std::move(hook); }
 
   // One stamped line, in the program folder or else the user's folder; a line neither takes is lost silently.
   void WriteUpdateLog(std::u16string_view message) const;
@@ -57,4 +68,6 @@ class TUpdater {
 
   std::filesystem::path programFolder;
   int copyLevel = 0;  // level of the folder walk that runs now; 0 outside any
+  std::function<void()> stepHook;
+  std::vector<std::filesystem::path> skippedOwnFiles;  // the running updater's file as the update brought it
 };

@@ -54,7 +54,9 @@ class CopyUpdateFolder : public ::testing::Test {
   int starts = 0;
 };
 
-TEST_F(CopyUpdateFolder, OwnFileIsDeletedUpdateZipStaysOtherFileIsMoved) {
+// The updater's own name alone does not keep a file out: only the running updater is never replaced (see the
+// updater's own run in UpdaterMainTest).
+TEST_F(CopyUpdateFolder, UpdateZipStaysAndAFileNamedLikeTheUpdaterThatDoesNotRunIsMoved) {
   WriteTextFile(update / UpdaterFileName, "new updater");
   WriteTextFile(update / "Update.zip", "archive");
   WriteTextFile(update / "PEMURida.ini", "new");
@@ -62,9 +64,10 @@ TEST_F(CopyUpdateFolder, OwnFileIsDeletedUpdateZipStaysOtherFileIsMoved) {
   EXPECT_TRUE(Copy(update, program));
 
   EXPECT_EQ(Tree(update), std::set<std::string>{"Update.zip"});
-  EXPECT_EQ(Tree(program), std::set<std::string>{"PEMURida.ini"});
+  EXPECT_EQ(Tree(program), (std::set<std::string>{"PEMURida.ini", PathUtf8(UpdaterFileName)}));
   EXPECT_EQ(ReadTextFile(program / "PEMURida.ini"), "new");
-  EXPECT_EQ(Log(), std::vector<std::string>{Copied(update / "PEMURida.ini")});
+  EXPECT_EQ(ReadTextFile(program / UpdaterFileName), "new updater");
+  EXPECT_EQ(Sorted(Log()), Sorted({Copied(update / "PEMURida.ini"), Copied(update / UpdaterFileName)}));
 }
 
 TEST_F(CopyUpdateFolder, DotNamedFilesAndFoldersAreNeitherCopiedNorDeleted) {
@@ -163,15 +166,26 @@ TEST_F(CopyUpdateFolder, FileWhereAFolderMustGoFailsItsFilesAndKeepsThem) {
   EXPECT_EQ(Log(), std::vector<std::string>{CopyFailed(update / "plugins" / "a.dll", program / "plugins" / "a.dll")});
 }
 
-TEST_F(CopyUpdateFolder, UpdateFolderThatIsTheProgramFolderLosesNothing) {
+TEST_F(CopyUpdateFolder, UpdateFolderThatIsOrHoldsTheProgramFolderIsRefusedAndLosesNothing) {
   WriteTextFile(program / UpdaterFileName, "installed updater");
   WriteTextFile(program / "PEMURida.ini", "settings");
+  WriteTextFile(temp.Path() / "beside.txt", "the user's");
+  const std::set<std::string> programBefore = Tree(program);
+  const std::set<std::string> parentBefore = Tree(temp.Path());
 
-  EXPECT_FALSE(Copy(program, program));
+  // The root comes last: a fault that lets the parent through must not get to walk the whole system.
+  for (const fs::path& source : {program, temp.Path(), program.root_path()}) {
+    SCOPED_TRACE(PathUtf8(source));
 
-  EXPECT_EQ(ReadTextFile(program / UpdaterFileName), "installed updater");
-  EXPECT_EQ(ReadTextFile(program / "PEMURida.ini"), "settings");
-  EXPECT_EQ(Log(), std::vector<std::string>{CopyFailed(program / "PEMURida.ini", program / "PEMURida.ini")});
+    ASSERT_FALSE(Copy(source, program));
+
+    EXPECT_EQ(starts, 0);
+    EXPECT_EQ(Log(),
+              std::vector<std::string>{"Папка обновления содержит папку программы: \"" + PathUtf8(source) + "\""});
+    fs::remove(program / "UpdateLog.log");
+    EXPECT_EQ(Tree(program), programBefore);
+    EXPECT_EQ(Tree(temp.Path()), parentBefore);
+  }
 }
 
 TEST_F(CopyUpdateFolder, NewVersionThatDoesNotStartIsReplacedByThePreviousOne) {

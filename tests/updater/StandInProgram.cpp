@@ -2,7 +2,8 @@
 //   hold-ms N    runs N ms, leaves "<own path>.ended" and ends: a program that ends while the updater waits
 //   hold-input   runs until its standard input closes: a program that does not end in time
 //   (nothing)    what the updater starts: leaves "<own path>.started" holding its working folder and whether
-//                "<own path>.ended" was already there when it started
+//                "<own path>.ended" was already there when it started; then ends with the exit code that
+//                "<own path>.exit-code" holds, if there is one: a program that cannot run
 
 #include <chrono>
 #include <filesystem>
@@ -50,5 +51,7 @@ int main(int argc, char* argv[]) {
            << (endedBefore ? "ended-before" : "still-running") << '\n';
   }
   fs::rename(partial, Marker(argv[0], ".started"));
-  return 0;
+  int exitCode = 0;
+  std::ifstream(Marker(argv[0], ".exit-code")) >> exitCode;
+  return exitCode;
 }

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Sha256.h"
 #include "TTestProcess.h"
 #include "UpdaterTestSupport.h"
 
@@ -27,12 +26,6 @@ constexpr auto StartBound = std::chrono::seconds(60);
 
 // A new version of a program: the stand-in with bytes of its own appended, so it still runs and differs.
 std::string NewVersionOf(const fs::path& program) { return ReadTextFile(program) + "new version"; }
-
-std::string DigestLine(const std::string& content) {
-  TSha256 hash;
-  hash.Add(content);
-  return HexText(hash.Finish()) + " *PEMURida\n";
-}
 
 class UpdaterMain : public ::testing::Test {
  protected:
@@ -274,6 +267,55 @@ TEST_F(UpdaterMain, NewProgramNotMatchingItsDigestIsNotInstalledAndTheOldOneStar
             Sorted({Copied(updateFolder / program.filename()), Copied(updateFolder / "PEMURida.sha256")}));
   EXPECT_EQ(log[3], "Файл \"" + PathUtf8(program) + "\" не совпадает со своей контрольной суммой");
   EXPECT_EQ(log[4], UpdateFailed);
+}
+
+TEST_F(UpdaterMain, NewVersionThatEndsAtOnceWithAnErrorIsReplacedByThePreviousOne) {
+  const std::string installed = ReadTextFile(program);
+  const std::string newProgram = NewVersionOf(program);
+  WriteTextFile(updateFolder / program.filename(), newProgram);
+  fs::permissions(updateFolder / program.filename(), fs::status(program).permissions());
+  WriteTextFile(updateFolder / "PEMURida.sha256", DigestLine(newProgram));
+  // Both versions read it: the new one ends at once as if a library were missing, and so would the old one.
+  fs::path exitCodeFile = program;
+  exitCodeFile += ".exit-code";
+  WriteTextFile(exitCodeFile, "127");
+
+  EXPECT_EQ(RunUpdater({updateFolder, program}), 0);
+
+  // Compared as truth values: a program file's bytes make no readable message.
+  EXPECT_TRUE(ReadTextFile(program) == installed);
+  EXPECT_FALSE(fs::exists(programFolder / "PEMURida.sha256"));
+  EXPECT_TRUE(ReadTextFile(updateFolder / program.filename()) == newProgram);
+  const std::vector<std::string> log = Log().messages;
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[log.size() - 3], "Не удалось запустить \"" + PathUtf8(program) + "\"");
+  EXPECT_EQ(log[log.size() - 2], "Восстановлена прежняя версия программы.");
+  EXPECT_EQ(log.back(), UpdateFailed);
+  // The previous version is started again once it is back.
+  ExpectRestartedInProgramFolder(false);
+}
+
+// Only the updater that runs is never replaced; its file in the update goes once the update is committed.
+TEST_F(UpdaterMain, OwnFileInTheUpdateIsNotCopiedAndGoesOnlyAfterTheCommit) {
+  const std::string installedUpdater = ReadTextFile(updater);
+  const std::string installedProgram = ReadTextFile(program);
+  for (const bool digestMatches : {false, true}) {
+    SCOPED_TRACE(digestMatches ? "update committed" : "update refused");
+    const std::string newProgram = NewVersionOf(program);
+    WriteTextFile(updateFolder / updater.filename(), "new updater");
+    WriteTextFile(updateFolder / "tools" / updater.filename(), "a tool of that name");
+    WriteTextFile(updateFolder / program.filename(), newProgram);
+    fs::permissions(updateFolder / program.filename(), fs::status(program).permissions());
+    WriteTextFile(updateFolder / "PEMURida.sha256", DigestLine(digestMatches ? newProgram : "other"));
+
+    EXPECT_EQ(RunUpdater({updateFolder, program}), 0);
+    ExpectRestartedInProgramFolder(false);
+
+    EXPECT_TRUE(ReadTextFile(updater) == installedUpdater);
+    EXPECT_EQ(fs::exists(updateFolder / updater.filename()), !digestMatches);
+    EXPECT_TRUE(ReadTextFile(program) == (digestMatches ? newProgram : installedProgram));
+    EXPECT_EQ(ReadTextFile(programFolder / "tools" / updater.filename()), digestMatches ? "a tool of that name" : "");
+  }
 }
 
 // Wide arguments on Windows, UTF-8 bytes on Linux: either way no character of a path may be lost.

@@ -95,6 +95,12 @@ std::string HexText(const TSha256Digest& digest) {
   return text;
 }
 
+std::string DigestLine(const std::string& content) {
+  TSha256 hash;
+  hash.Add(content);
+  return HexText(hash.Finish()) + " *PEMURida\n";
+}
+
 TLogContent ReadUpdateLog(const fs::path& programFolder) {
   TLogContent log;
   const fs::path file = programFolder / "UpdateLog.log";

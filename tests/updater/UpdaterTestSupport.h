@@ -31,6 +31,8 @@ inline constexpr auto HolderEndBound = std::chrono::seconds(10);
 
 // Lower-case hexadecimal, as a digest file holds it.
 std::string HexText(const TSha256Digest& digest);
+// A digest file's line for a program file holding `content`, as sha256sum writes it.
+std::string DigestLine(const std::string& content);
 
 struct TLogContent {
   bool exists = false;
