@@ -14,6 +14,9 @@
 // The updater's own file name on this system ("ZRUpdate" or "ZRUpdate.exe"); an update never copies it.
 extern const std::filesystem::path::value_type UpdaterFileName[];
 
+// Also read by the configurator at its start.
+inline constexpr char StartedByUpdaterVariable[] = "PEMU_STARTED_BY_ZRUPDATE";
+
 using TProcessId = std::uint32_t;
 
 struct TProcessEntry {
@@ -52,7 +55,8 @@ void FlushFolder(const std::filesystem::path& folder);
 // Starts the program itself (never through a shell), without parameters, shown normally, in workingFolder.
 // A relative program path is taken from the updater's own working folder. False when it does not start. With a
 // settling time, also false when it ends within that time with anything but exit code 0 (a missing library, say):
-// only a program still running then, or one that ended in success, has started.
+// only a program still running then, or one that ended in success, has started. The program finds
+// StartedByUpdaterVariable set to "1": it need not hand a half-done update back to the updater.
 bool StartProgram(const std::filesystem::path& program, const std::filesystem::path& workingFolder, int settleMs = 0);
 
 TLogStamp LocalStampNow();

@@ -203,6 +203,8 @@ bool StartProgram(const fs::path& program, const fs::path& workingFolder, int se
     ::posix_spawn_file_actions_destroy(&actions);
     return false;
   }
+  // Ours and inherited: the updater runs one thread.
+  ::setenv(StartedByUpdaterVariable, "1", 1);
   std::string argument0 = absoluteProgram.string();
   char* arguments[] = {argument0.data(), nullptr};
   pid_t child = 0;

@@ -129,6 +129,9 @@ bool StartProgram(const fs::path& program, const fs::path& workingFolder, int se
   std::wstring commandLine = L"\"" + application + L"\"";
   const wchar_t* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
 
+  // Ours and inherited, by CreateProcessW and the shell alike.
+  const std::string variable = StartedByUpdaterVariable;
+  ::SetEnvironmentVariableW(std::wstring(variable.begin(), variable.end()).c_str(), L"1");
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;

@@ -3,7 +3,9 @@
 #include "CrashHandler.h"
 #include "DebuggerCheck.h"
 #include "IntegrityCheck.h"
+#include "InterruptedUpdate.h"
 #include "ProgramVersion.h"
+#include "RestartThroughUpdater.h"
 #include "TFormMain.h"
 #include "TIniFile.h"
 #include "TSingleInstance.h"
@@ -53,6 +55,10 @@ int main(int argc, char** argv) {
   const QString programFolder = QApplication::applicationDirPath();
   InstallCrashHandler(programFolder);
 
+  // ZRUpdate finishes the update first and starts this program again; without ZRUpdate the check below decides.
+  if (InterruptedUpdatePending(programFolder) && !StartedByUpdater() &&
+      RestartThroughUpdater(programFolder, QApplication::applicationFilePath(), QApplication::applicationPid()))
+    return 0;
   if (!IntegrityPasses(CheckProgramIntegrity(QApplication::applicationFilePath()))) {
     QMessageBox::critical(nullptr, QStringLiteral("PEMU Config"), QObject::tr("Файл поврежден"));
     return 1;

@@ -2,8 +2,10 @@
 // the program file's digest, the crash report of a process that dies of a fault, and the version.
 
 #include "IntegrityCheck.h"
+#include "InterruptedUpdate.h"
 #include "ProgramVersion.h"
 #include "TSingleInstance.h"
+#include "TStagedUpdate.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +134,38 @@ TEST(IntegrityCheck, ProgramAgainstItsDigestFile) {
     if (c.ProgramPresent) WriteFile(program, "abc");
     if (c.Digest) WriteFile(folder.filePath("PEMURida.sha256"), *c.Digest);
     EXPECT_EQ(CheckProgramIntegrity(program), c.Expected);
+  }
+}
+
+// Made by the updater itself, so the start-up and ZRUpdate cannot drift apart on what a half-done update looks like.
+TEST(InterruptedUpdate, PendingOnlyOnceTheStagedSetIsSealedOrItsRollBackHasBegun) {
+  enum class TState { Nothing, StagedNotSealed, Sealed, RollBackBegun };
+  const std::pair<TState, bool> cases[] = {
+      {TState::Nothing, false},
+      {TState::StagedNotSealed, false},
+      {TState::Sealed, true},
+      {TState::RollBackBegun, true},
+  };
+  for (const auto& [state, pending] : cases) {
+    SCOPED_TRACE(static_cast<int>(state));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    WriteFile(folder.filePath("new.dat"), "new");
+    const std::filesystem::path programFolder = QFile::encodeName(folder.filePath("program")).toStdString();
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("program")));
+    TStagedUpdate staged(programFolder);
+    if (state != TState::Nothing) {
+      ASSERT_TRUE(staged.Open());
+      ASSERT_TRUE(staged.Stage(QFile::encodeName(folder.filePath("new.dat")).toStdString(), "new.dat"));
+    }
+    if (state == TState::Sealed) {
+      ASSERT_TRUE(staged.Seal());
+    }
+    if (state == TState::RollBackBegun) {
+      WriteFile(QDir(folder.filePath("program")).filePath(QString(StageFolderName) + "/" + RollBackJournalName), "");
+    }
+
+    EXPECT_EQ(InterruptedUpdatePending(folder.filePath("program")), pending);
   }
 }
 
