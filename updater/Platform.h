@@ -22,6 +22,7 @@ using TProcessId = std::uint32_t;
 struct TProcessEntry {
   TProcessId id;
   std::filesystem::path::string_type exeName;  // file name of the process's executable, without its folder
+  std::filesystem::path exePath;               // the executable's full path; empty when the system does not tell
 };
 
 // Every process whose executable can be named; nullopt when the list itself cannot be read.
@@ -40,7 +41,7 @@ TWaitResult WaitForProcessEnd(TProcessId id, int timeoutMs);
 std::filesystem::path OwnExecutablePath();
 
 // Copies a regular file to a new file and flushes it to disk. A link is never followed, and the copy keeps the
-// source's permissions without the set-user-id and set-group-id bits. False, leaving no destination, on failure.
+// source's permissions without the set-user-id, set-group-id and group and world write bits. False, leaving no destination, on failure.
 bool CopyFileFlushed(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // Writes bytes into a new or emptied file, owner-only, and flushes it to disk. False on failure.
@@ -58,6 +59,23 @@ void FlushFolder(const std::filesystem::path& folder);
 // only a program still running then, or one that ended in success, has started. The program finds
 // StartedByUpdaterVariable set to "1": it need not hand a half-done update back to the updater.
 bool StartProgram(const std::filesystem::path& program, const std::filesystem::path& workingFolder, int settleMs = 0);
+
+// Held from construction to destruction: one updater at a time works on a program folder. The constructor waits
+// for as long as another updater holds it. Not Held when the lock file cannot be opened (a folder that takes no
+// files, where there is nothing to update either). The file itself stays.
+class TFolderLock {
+ public:
+  explicit TFolderLock(const std::filesystem::path& lockFile);
+  ~TFolderLock();
+  TFolderLock(const TFolderLock&) = delete;
+  TFolderLock& operator=(const TFolderLock&) = delete;
+
+  bool Held() const { return held; }
+
+ private:
+  std::intptr_t handle = -1;
+  bool held = false;
+};
 
 TLogStamp LocalStampNow();
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -108,9 +109,10 @@ std::optional<std::vector<TProcessEntry>> ListProcesses() {
     std::error_code linkError;
     const fs::path exe = fs::read_symlink(entry->path() / "exe", linkError);
     if (linkError) continue;
-    std::string name = exe.filename().string();
-    if (name.ends_with(DeletedSuffix)) name.erase(name.size() - DeletedSuffix.size());
-    processes.push_back({static_cast<TProcessId>(std::stoul(folder)), std::move(name)});
+    std::string path = exe.string();
+    if (path.ends_with(DeletedSuffix)) path.erase(path.size() - DeletedSuffix.size());
+    const fs::path exePath = path;
+    processes.push_back({static_cast<TProcessId>(std::stoul(folder)), exePath.filename().string(), exePath});
   }
   if (error) return std::nullopt;
   return processes;
@@ -156,7 +158,8 @@ bool CopyFileFlushed(const fs::path& source, const fs::path& destination) {
   const TFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat sourceStat {};
   if (in.Get() < 0 || ::fstat(in.Get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) return false;
-  const mode_t mode = sourceStat.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+  // Nobody but the owner may change the program's files afterwards.
+  const mode_t mode = sourceStat.st_mode & (S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
   TFd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
   if (out.Get() < 0) return false;
 
@@ -215,6 +218,21 @@ bool StartProgram(const fs::path& program, const fs::path& workingFolder, int se
   int status = 0;
   if (::waitpid(child, &status, 0) != child) return true;  // ended, but its code is not ours to read
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TFolderLock::TFolderLock(const fs::path& lockFile) {
+  const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  handle = fd;
+  int locked = -1;
+  do {
+    locked = ::flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  held = locked == 0;
+}
+
+TFolderLock::~TFolderLock() {
+  if (handle >= 0) ::close(static_cast<int>(handle));  // lets the lock go
 }
 
 TLogStamp LocalStampNow() {

@@ -51,6 +51,17 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
+// Empty for a process this user may not look into.
+fs::path ExecutablePathOf(DWORD id) {
+  const THandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+  if (!process.IsValid()) return {};
+  std::wstring path(32768, L'\0');
+  DWORD length = static_cast<DWORD>(path.size());
+  if (!::QueryFullProcessImageNameW(process.Get(), 0, path.data(), &length)) return {};
+  path.resize(length);
+  return path;
+}
+
 }  // namespace
 
 std::optional<std::vector<TProcessEntry>> ListProcesses() {
@@ -62,7 +73,8 @@ std::optional<std::vector<TProcessEntry>> ListProcesses() {
   if (!::Process32FirstW(snapshot.Get(), &entry)) return std::nullopt;
   std::vector<TProcessEntry> processes;
   do {
-    processes.push_back({static_cast<TProcessId>(entry.th32ProcessID), std::wstring(entry.szExeFile)});
+    processes.push_back({static_cast<TProcessId>(entry.th32ProcessID), std::wstring(entry.szExeFile),
+                         ExecutablePathOf(entry.th32ProcessID)});
     entry.dwSize = sizeof entry;
   } while (::Process32NextW(snapshot.Get(), &entry));
   return processes;
@@ -153,6 +165,20 @@ bool StartProgram(const fs::path& program, const fs::path& workingFolder, int se
   const HINSTANCE shellResult =
       ::ShellExecuteW(nullptr, L"open", application.c_str(), nullptr, folder, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(shellResult) > 32;
+}
+
+TFolderLock::TFolderLock(const fs::path& lockFile) {
+  const HANDLE file = ::CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  handle = reinterpret_cast<std::intptr_t>(file);
+  OVERLAPPED whole{};
+  held = ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole);
+}
+
+TFolderLock::~TFolderLock() {
+  if (handle != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle));  // lets the lock go
 }
 
 TLogStamp LocalStampNow() {

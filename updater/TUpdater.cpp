@@ -31,6 +31,7 @@ constexpr std::u16string_view MsgInterruptedUpdateStuck =
 
 constexpr std::u16string_view RestartModeWord = u"justrestart";
 constexpr std::string_view LogFileName = "UpdateLog.log";
+constexpr std::string_view LockFileName = ".zrupdate-lock";
 // Left in the update folder for whoever prepared it.
 constexpr std::string_view UpdateArchiveName = "Update.zip";
 
@@ -146,6 +147,16 @@ bool IsRunningUpdater(const fs::path& file) {
   return !own.empty() && fs::equivalent(own, file, error);
 }
 
+// Only the program of this folder, not one of the same name elsewhere. A process whose file the system does not
+// name is taken for it: waiting is the safe side. A file replaced under the running program keeps its path.
+bool RunsFile(const TProcessEntry& process, const fs::path& program) {
+  if (process.exePath.empty()) return true;
+  std::error_code error;
+  if (fs::equivalent(process.exePath, program, error)) return true;
+  const fs::path absoluteProgram = fs::absolute(program, error).lexically_normal();
+  return !error && LowerAscii(process.exePath.native()) == LowerAscii(absoluteProgram.native());
+}
+
 // A quoted folder that ends in a backslash reaches us as `folder\"`: the backslash escaped the closing quote.
 TArgument TrimQuoteAndBackslash(TArgument folder) {
   if (!folder.empty() && folder.back() == TChar('"')) folder.pop_back();
@@ -177,6 +188,8 @@ int TUpdater::Main(const std::vector<TArgument>& arguments) {
   std::error_code ignored;
   const fs::path workingFolder =
       FolderTakesNewFiles(updater.programFolder) ? updater.programFolder : fs::current_path(ignored);
+  // Taken once the program has ended, held until it has been started again.
+  std::optional<TFolderLock> lock;
   bool started = false;
   const auto startNewVersion = [&] {
     started = StartProgram(programPath, workingFolder, StartSettleMs);
@@ -188,6 +201,7 @@ int TUpdater::Main(const std::vector<TArgument>& arguments) {
     const bool ended =
         processId ? updater.WaitForProcessExit(programPath, *processId) : updater.WaitForProgramExit(programPath);
     if (!ended) updater.WriteUpdateLog(MsgProgramStillRunning);
+    lock.emplace(updater.programFolder / LockFileName);
     updater.FinishInterruptedUpdate(updater.programFolder);
   } else {
     updater.WriteUpdateLog(MsgUpdateStarted);
@@ -200,6 +214,7 @@ int TUpdater::Main(const std::vector<TArgument>& arguments) {
     }
     bool result = false;
     if (updater.WaitForProgramExit(programPath)) {
+      lock.emplace(updater.programFolder / LockFileName);
       result = updater.CopyUpdateFolder(updateFolder, updater.programFolder, programPath.filename(), startNewVersion);
     } else {
       updater.WriteUpdateLog(MsgProgramStillRunning);
@@ -220,7 +235,7 @@ bool TUpdater::WaitForProgramExit(const fs::path& programPath) const {
   const auto processes = ListProcesses();
   if (!processes) return false;
   for (const TProcessEntry& process : *processes) {
-    if (LowerAscii(process.exeName) == name)
+    if (LowerAscii(process.exeName) == name && RunsFile(process, programPath))
       return WaitForProcessEnd(process.id, ExitWaitMs) != TWaitResult::TimedOut;
   }
   return true;

@@ -63,10 +63,11 @@ TEST_F(CopyUpdateFolderLinux, CopyBrokenOffMidwayInstallsNothingAndKeepsEverySou
             log.end());
 }
 
-TEST_F(CopyUpdateFolderLinux, CopiedProgramStaysExecutableWithoutSetIdBits) {
+TEST_F(CopyUpdateFolderLinux, CopiedProgramStaysExecutableWithoutSetIdOrGroupAndWorldWriteBits) {
   constexpr fs::perms Executable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
   WriteTextFile(update / "PEMURida", "new program");
-  fs::permissions(update / "PEMURida", Executable | fs::perms::set_uid | fs::perms::set_gid);
+  fs::permissions(update / "PEMURida", Executable | fs::perms::set_uid | fs::perms::set_gid | fs::perms::group_write |
+                                           fs::perms::others_write);
   ASSERT_NE(fs::status(update / "PEMURida").permissions() & fs::perms::set_uid, fs::perms::none);
   WriteTextFile(program / "PEMURida", "old program");
   fs::permissions(program / "PEMURida", fs::perms::owner_read | fs::perms::owner_write);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -245,9 +246,11 @@ TEST_F(UpdaterMain, NewProgramMatchingItsDigestReplacesTheOldOneAndIsStarted) {
   EXPECT_EQ(ReadTextFile(programFolder / "PEMURida.sha256"), DigestLine(newProgram));
   EXPECT_TRUE(fs::is_empty(updateFolder));
   EXPECT_EQ(Log().messages.back(), UpdateSucceeded);
-  // Neither the stage nor the previous version is left behind.
-  for (const auto& entry : fs::directory_iterator(programFolder))
-    EXPECT_NE(PathUtf8(entry.path().filename()).front(), '.') << PathUtf8(entry.path());
+  // Neither the stage nor the previous version is left behind; the lock file stays for the next run.
+  for (const auto& entry : fs::directory_iterator(programFolder)) {
+    const std::string name = PathUtf8(entry.path().filename());
+    EXPECT_TRUE(name.front() != '.' || name == ".zrupdate-lock") << name;
+  }
 }
 
 TEST_F(UpdaterMain, NewProgramNotMatchingItsDigestIsNotInstalledAndTheOldOneStarts) {
@@ -316,6 +319,29 @@ TEST_F(UpdaterMain, OwnFileInTheUpdateIsNotCopiedAndGoesOnlyAfterTheCommit) {
     EXPECT_TRUE(ReadTextFile(program) == (digestMatches ? newProgram : installedProgram));
     EXPECT_EQ(ReadTextFile(programFolder / "tools" / updater.filename()), digestMatches ? "a tool of that name" : "");
   }
+}
+
+TEST_F(UpdaterMain, TwoUpdatesAtOnceRunOneAfterTheOtherAndLeaveOneWholeVersion) {
+  constexpr int FileCount = 20;
+  const fs::path updateFolders[] = {temp.Path() / "update2", temp.Path() / "update3"};
+  for (const fs::path& folder : updateFolders)
+    for (int file = 0; file < FileCount; ++file)
+      WriteTextFile(folder / Numbered("file", file), PathUtf8(folder.filename()));
+
+  {
+    TTestProcess first(updater, {updateFolders[0], program});
+    TTestProcess second(updater, {updateFolders[1], program});
+    ASSERT_TRUE(first.IsStarted() && second.IsStarted());
+    EXPECT_EQ(first.WaitForExit(UpdaterRunBound), 0);
+    EXPECT_EQ(second.WaitForExit(UpdaterRunBound), 0);
+  }
+
+  const std::string version = ReadTextFile(programFolder / "file0");
+  for (int file = 1; file < FileCount; ++file)
+    EXPECT_EQ(ReadTextFile(programFolder / Numbered("file", file)), version);
+  for (const fs::path& folder : updateFolders) EXPECT_TRUE(fs::is_empty(folder)) << PathUtf8(folder);
+  const std::vector<std::string> log = Log().messages;
+  EXPECT_EQ(std::count(log.begin(), log.end(), UpdateSucceeded), 2);
 }
 
 // Wide arguments on Windows, UTF-8 bytes on Linux: either way no character of a path may be lost.

@@ -69,4 +69,20 @@ TEST_F(WaitForProgramExit, ExecutableNameInOtherLetterCaseIsWaitedForToo) {
   EXPECT_EQ(holder.WaitForExit(HolderEndBound), 0);
 }
 
+// The updater serves its own folder: a copy of the program running from another folder is not waited for.
+TEST_F(WaitForProgramExit, ProgramOfTheSameNameInAnotherFolderIsNotWaitedFor) {
+  const fs::path program = CopyStandIn(temp.Path() / "this");
+  const fs::path elsewhere = temp.Path() / "other" / program.filename();
+  fs::create_directories(elsewhere.parent_path());
+  fs::copy_file(program, elsewhere);
+  TTestProcess holder(elsewhere, {"hold-input"});
+  ASSERT_TRUE(holder.IsStarted());
+
+  EXPECT_TRUE(updater.WaitForProgramExit(program));
+
+  EXPECT_FALSE(holder.WaitForExit(std::chrono::milliseconds(0)).has_value()) << "the other copy should still run";
+  holder.CloseInput();
+  EXPECT_EQ(holder.WaitForExit(HolderEndBound), 0);
+}
+
 }  // namespace
