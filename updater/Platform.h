@@ -40,8 +40,13 @@ TWaitResult WaitForProcessEnd(TProcessId id, int timeoutMs);
 // Empty when the system does not tell.
 std::filesystem::path OwnExecutablePath();
 
+// True for a link of any kind: a symbolic link, and on Windows any reparse point (a junction too). Told by the
+// entry's own attributes, never by following it.
+bool IsLink(const std::filesystem::path& path);
+
 // Copies a regular file to a new file and flushes it to disk. A link is never followed, and the copy keeps the
-// source's permissions without the set-user-id, set-group-id and group and world write bits. False, leaving no destination, on failure.
+// source's permissions without the set-user-id, set-group-id and group and world write bits (on Windows: plain
+// attributes, never read-only). False, leaving no destination, on failure.
 bool CopyFileFlushed(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // Writes bytes into a new or emptied file, owner-only, and flushes it to disk. False on failure.

@@ -154,6 +154,11 @@ fs::path OwnExecutablePath() {
   return error ? fs::path() : own;
 }
 
+bool IsLink(const fs::path& path) {
+  struct stat entry {};
+  return ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+}
+
 bool CopyFileFlushed(const fs::path& source, const fs::path& destination) {
   const TFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat sourceStat {};

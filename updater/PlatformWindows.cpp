@@ -22,6 +22,8 @@ const fs::path::value_type UpdaterFileName[] = L"ZRUpdate.exe";
 
 namespace {
 
+constexpr std::size_t CopyChunkSize = 256 * 1024;
+
 // ERROR_ELEVATION_REQUIRED, which mingw-w64's winerror.h lacks.
 constexpr DWORD ElevationRequiredError = 740;
 
@@ -106,17 +108,39 @@ fs::path OwnExecutablePath() {
   }
 }
 
+bool IsLink(const fs::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 bool CopyFileFlushed(const fs::path& source, const fs::path& destination) {
-  // The walk never hands over a link; the attributes travel with the copy, and Windows has no set-id bits.
-  if (!::CopyFileW(source.c_str(), destination.c_str(), TRUE)) return false;
-  bool flushed = false;
+  // The source is opened as the entry itself: a link or junction put there after the walk is refused, not followed.
+  const THandle in(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!in.IsValid() || ::GetFileType(in.Get()) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(in.Get(), &information) ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    return false;
+  // Plain attributes: a read-only copy could be neither replaced nor removed by a later run.
+  bool copied = false;
   {
-    const THandle copy(
-        ::CreateFileW(destination.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    flushed = copy.IsValid() && ::FlushFileBuffers(copy.Get());
+    const THandle out(
+        ::CreateFileW(destination.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out.IsValid()) return false;
+    std::string chunk(CopyChunkSize, '\0');
+    for (;;) {
+      DWORD got = 0;
+      if (!::ReadFile(in.Get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) break;
+      if (got == 0) {
+        copied = ::FlushFileBuffers(out.Get());
+        break;
+      }
+      if (!WriteAll(out.Get(), std::string_view(chunk.data(), got))) break;
+    }
   }
-  if (!flushed) ::DeleteFileW(destination.c_str());
-  return flushed;
+  if (!copied) ::DeleteFileW(destination.c_str());
+  return copied;
 }
 
 bool WriteFileFlushed(const fs::path& file, std::string_view bytes) {
@@ -126,7 +150,15 @@ bool WriteFileFlushed(const fs::path& file, std::string_view bytes) {
 }
 
 bool RenameReplacing(const fs::path& from, const fs::path& to) {
-  return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  constexpr DWORD Flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (::MoveFileExW(from.c_str(), to.c_str(), Flags)) return true;
+  // A read-only file cannot be replaced; an installed one may be, from an older copy of the program.
+  const DWORD attributes = ::GetFileAttributesW(to.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) return false;
+  if (!::SetFileAttributesW(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
+  if (::MoveFileExW(from.c_str(), to.c_str(), Flags)) return true;
+  ::SetFileAttributesW(to.c_str(), attributes);
+  return false;
 }
 
 // A folder's entries cannot be flushed on their own on Windows; NTFS journals the renames.

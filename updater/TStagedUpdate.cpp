@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <system_error>
@@ -37,6 +38,12 @@ bool MakeFoldersDurably(const fs::path& root, const fs::path& relativeFolder) {
   return true;
 }
 
+bool Rename(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::rename(from, to, error);
+  return !error;
+}
+
 bool RemoveDurably(const fs::path& path) {
   std::error_code error;
   if (!fs::remove(path, error) && error) return false;
@@ -56,6 +63,28 @@ std::string EntryText(char kind, const fs::path& relative) {
 bool IsInsidePath(const fs::path& relative) {
   if (relative.empty() || relative.has_root_path()) return false;
   return std::none_of(relative.begin(), relative.end(), [](const fs::path& part) { return part == ".."; });
+}
+
+// A folder an earlier run could not remove (on Windows, say, for a read-only file in it) must not block every later
+// update: its files are made writable, and what still will not go is moved aside under a dot-name of its own.
+bool RemoveLeftover(const fs::path& folder) {
+  std::error_code error;
+  fs::remove_all(folder, error);
+  if (!error) return true;
+  for (auto entry = fs::recursive_directory_iterator(folder, error);
+       !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+    std::error_code ignored;
+    if (!entry->is_symlink(ignored))
+      fs::permissions(entry->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+  }
+  error.clear();
+  fs::remove_all(folder, error);
+  if (!error) return true;
+  fs::path aside = folder;
+  aside += "-" + std::to_string(std::random_device()());
+  if (!Rename(folder, aside)) return false;
+  fs::remove_all(aside, error);
+  return true;
 }
 
 }  // namespace
@@ -81,10 +110,9 @@ TStagedUpdate::TPending TStagedUpdate::Pending() const {
 }
 
 bool TStagedUpdate::Open() {
+  if (!RemoveLeftover(stageFolder) || !RemoveLeftover(backupFolder)) return false;
   std::error_code error;
-  fs::remove_all(stageFolder, error);
-  if (!error) fs::remove_all(backupFolder, error);
-  if (!error) fs::create_directory(stageFolder, error);
+  fs::create_directory(stageFolder, error);
   if (!error) FlushFolder(programFolder);
   return !error;
 }

@@ -157,6 +157,14 @@ bool RunsFile(const TProcessEntry& process, const fs::path& program) {
   return !error && LowerAscii(process.exePath.native()) == LowerAscii(absoluteProgram.native());
 }
 
+// A read-only file (on Windows one that has the attribute) goes too: it has been installed.
+bool RemoveSource(const fs::path& source) {
+  std::error_code error;
+  if (fs::remove(source, error)) return true;
+  fs::permissions(source, fs::perms::owner_write, fs::perm_options::add, error);
+  return !error && fs::remove(source, error);
+}
+
 // A quoted folder that ends in a backslash reaches us as `folder\"`: the backslash escaped the closing quote.
 TArgument TrimQuoteAndBackslash(TArgument folder) {
   if (!folder.empty() && folder.back() == TChar('"')) folder.pop_back();
@@ -327,8 +335,7 @@ bool TUpdater::CopyUpdateFolder(const fs::path& source, const fs::path& destinat
   }
   bool result = true;
   for (const fs::path& source : stagedSources) {
-    std::error_code removeError;
-    if (!fs::remove(source, removeError) || removeError) {
+    if (!RemoveSource(source)) {
       WriteUpdateLog(DeleteFailedMessage(source));
       result = false;
     }
@@ -364,7 +371,7 @@ bool TUpdater::StageFolder(const fs::path& source, const fs::path& relative, TSt
     // A link is neither followed nor deleted: it may lead anywhere, and what it leads to is not the update's.
     std::error_code typeError;
     const fs::file_status status = fs::symlink_status(sourcePath, typeError);
-    if (fs::is_symlink(status)) {
+    if (IsLink(sourcePath)) {
       WriteUpdateLog(LinkSkippedMessage(sourcePath));
       result = false;
     } else if (fs::is_directory(status)) {

@@ -1,4 +1,4 @@
-// Copy cases that need Linux to be set up: a copy broken off midway, permission bits and symbolic links.
+// Copy cases that need Linux to be set up: a copy broken off midway and permission bits.
 
 #include <gtest/gtest.h>
 
@@ -75,35 +75,6 @@ TEST_F(CopyUpdateFolderLinux, CopiedProgramStaysExecutableWithoutSetIdOrGroupAnd
   EXPECT_TRUE(Copy());
 
   EXPECT_EQ(fs::status(program / "PEMURida").permissions(), Executable);
-}
-
-// A link in the update folder may lead anywhere: the walk neither copies through it nor deletes what it leads to.
-TEST_F(CopyUpdateFolderLinux, LinkedFolderAndFileFailTheUpdateAndWhatTheyLeadToStays) {
-  const fs::path outside = temp.Path() / "outside";
-  WriteTextFile(outside / "precious.txt", "precious");
-  WriteTextFile(update / "PEMURida.ini", "new");
-  fs::create_directory_symlink(outside, update / "help");
-  fs::create_symlink(outside / "precious.txt", update / "notes.txt");
-  WriteTextFile(program / "PEMURida.ini", "installed");
-
-  EXPECT_FALSE(Copy());
-
-  EXPECT_EQ(starts, 0);
-  EXPECT_EQ(ReadTextFile(outside / "precious.txt"), "precious");
-  EXPECT_TRUE(fs::is_symlink(update / "help"));
-  EXPECT_TRUE(fs::is_symlink(update / "notes.txt"));
-  EXPECT_EQ(ReadTextFile(update / "PEMURida.ini"), "new");
-  EXPECT_EQ(ReadTextFile(program / "PEMURida.ini"), "installed");
-  EXPECT_EQ(Entries(program), (std::vector<std::string>{"PEMURida.ini", "UpdateLog.log"}));
-  std::vector<std::string> log = ReadUpdateLog(program).messages;
-  std::sort(log.begin(), log.end());
-  const auto linkSkipped = [](const fs::path& link) {
-    return "Символическая ссылка не копируется: \"" + PathUtf8(link) + "\"";
-  };
-  std::vector<std::string> expected = {"Скопирован файл из \"" + PathUtf8(update / "PEMURida.ini") + "\"",
-                                       linkSkipped(update / "help"), linkSkipped(update / "notes.txt")};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(log, expected);
 }
 
 }  // namespace

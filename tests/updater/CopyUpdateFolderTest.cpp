@@ -188,6 +188,56 @@ TEST_F(CopyUpdateFolder, UpdateFolderThatIsOrHoldsTheProgramFolderIsRefusedAndLo
   }
 }
 
+// A link in the update folder may lead anywhere: the walk neither copies through it nor deletes what it leads to.
+// On Windows a link is a reparse point, told by its attributes.
+TEST_F(CopyUpdateFolder, LinkedFolderAndFileFailTheUpdateAndWhatTheyLeadToStays) {
+  const fs::path outside = temp.Path() / "outside";
+  WriteTextFile(outside / "precious.txt", "precious");
+  WriteTextFile(update / "PEMURida.ini", "new");
+  WriteTextFile(program / "PEMURida.ini", "installed");
+  std::error_code linkError;
+  fs::create_directory_symlink(outside, update / "help", linkError);
+  if (!linkError) fs::create_symlink(outside / "precious.txt", update / "notes.txt", linkError);
+  if (linkError) GTEST_SKIP() << "this system does not let the test make links: " << linkError.message();
+
+  EXPECT_FALSE(Copy(update, program));
+
+  EXPECT_EQ(starts, 0);
+  EXPECT_EQ(ReadTextFile(outside / "precious.txt"), "precious");
+  EXPECT_TRUE(fs::exists(fs::symlink_status(update / "help")));
+  EXPECT_TRUE(fs::exists(fs::symlink_status(update / "notes.txt")));
+  EXPECT_EQ(ReadTextFile(update / "PEMURida.ini"), "new");
+  EXPECT_EQ(ReadTextFile(program / "PEMURida.ini"), "installed");
+  EXPECT_EQ(Tree(program), std::set<std::string>{"PEMURida.ini"});
+  const auto linkSkipped = [](const fs::path& link) {
+    return "Символическая ссылка не копируется: \"" + PathUtf8(link) + "\"";
+  };
+  EXPECT_EQ(Sorted(Log()), Sorted({Copied(update / "PEMURida.ini"), linkSkipped(update / "help"),
+                                   linkSkipped(update / "notes.txt")}));
+}
+
+// On Windows a read-only file can be neither replaced nor removed as it is: neither its copy nor a stage folder
+// an earlier run could not clear may block this update or the next.
+TEST_F(CopyUpdateFolder, ReadOnlyFilesAreInstalledAndLeaveNothingThatBlocksTheNextUpdate) {
+  constexpr fs::perms ReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  WriteTextFile(program / ".zrupdate-stage" / "stuck.txt", "left by an earlier run");
+  fs::permissions(program / ".zrupdate-stage" / "stuck.txt", ReadOnly);
+  for (const std::string content : {"first", "second"}) {
+    SCOPED_TRACE(content);
+    WriteTextFile(update / "readme.txt", content);
+    fs::permissions(update / "readme.txt", ReadOnly);
+
+    EXPECT_TRUE(Copy(update, program));
+
+    EXPECT_EQ(ReadTextFile(program / "readme.txt"), content);
+    EXPECT_FALSE(fs::exists(update / "readme.txt"));
+    for (const auto& entry : fs::directory_iterator(program))
+      EXPECT_TRUE(PathUtf8(entry.path().filename()).front() != '.' ||
+                  PathUtf8(entry.path().filename()).starts_with(".zrupdate-stage-"))
+          << PathUtf8(entry.path());
+  }
+}
+
 TEST_F(CopyUpdateFolder, NewVersionThatDoesNotStartIsReplacedByThePreviousOne) {
   WriteTextFile(update / ProgramName, "new program");
   WriteTextFile(update / "PEMURida.ini", "new settings");
