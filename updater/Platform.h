@@ -44,6 +44,9 @@ std::filesystem::path OwnExecutablePath();
 // entry's own attributes, never by following it.
 bool IsLink(const std::filesystem::path& path);
 
+// Lets the owner change and remove the file (on Windows: clears its read-only attribute). A link is left alone.
+bool MakeWritable(const std::filesystem::path& file);
+
 // Copies a regular file to a new file and flushes it to disk. A link is never followed, and the copy keeps the
 // source's permissions without the set-user-id, set-group-id and group and world write bits (on Windows: plain
 // attributes, never read-only). False, leaving no destination, on failure.

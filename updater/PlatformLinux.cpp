@@ -159,6 +159,12 @@ bool IsLink(const fs::path& path) {
   return ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
 }
 
+bool MakeWritable(const fs::path& file) {
+  struct stat entry {};
+  if (::lstat(file.c_str(), &entry) != 0) return false;
+  return S_ISLNK(entry.st_mode) || ::chmod(file.c_str(), entry.st_mode | S_IWUSR) == 0;
+}
+
 bool CopyFileFlushed(const fs::path& source, const fs::path& destination) {
   const TFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat sourceStat {};

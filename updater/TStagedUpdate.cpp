@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <set>
 #include <string>
 #include <system_error>
@@ -38,12 +37,6 @@ bool MakeFoldersDurably(const fs::path& root, const fs::path& relativeFolder) {
   return true;
 }
 
-bool Rename(const fs::path& from, const fs::path& to) {
-  std::error_code error;
-  fs::rename(from, to, error);
-  return !error;
-}
-
 bool RemoveDurably(const fs::path& path) {
   std::error_code error;
   if (!fs::remove(path, error) && error) return false;
@@ -65,26 +58,19 @@ bool IsInsidePath(const fs::path& relative) {
   return std::none_of(relative.begin(), relative.end(), [](const fs::path& part) { return part == ".."; });
 }
 
-// A folder an earlier run could not remove (on Windows, say, for a read-only file in it) must not block every later
-// update: its files are made writable, and what still will not go is moved aside under a dot-name of its own.
+// A folder an earlier run could not remove (on Windows, for a read-only file in it) must not block every later
+// update: what will not go at once goes once it is writable.
 bool RemoveLeftover(const fs::path& folder) {
   std::error_code error;
   fs::remove_all(folder, error);
   if (!error) return true;
+  error.clear();
   for (auto entry = fs::recursive_directory_iterator(folder, error);
-       !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
-    std::error_code ignored;
-    if (!entry->is_symlink(ignored))
-      fs::permissions(entry->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
-  }
+       !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
+    MakeWritable(entry->path());
   error.clear();
   fs::remove_all(folder, error);
-  if (!error) return true;
-  fs::path aside = folder;
-  aside += "-" + std::to_string(std::random_device()());
-  if (!Rename(folder, aside)) return false;
-  fs::remove_all(aside, error);
-  return true;
+  return !error;
 }
 
 }  // namespace

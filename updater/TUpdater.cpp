@@ -161,8 +161,7 @@ bool RunsFile(const TProcessEntry& process, const fs::path& program) {
 bool RemoveSource(const fs::path& source) {
   std::error_code error;
   if (fs::remove(source, error)) return true;
-  fs::permissions(source, fs::perms::owner_write, fs::perm_options::add, error);
-  return !error && fs::remove(source, error);
+  return MakeWritable(source) && fs::remove(source, error);
 }
 
 // A quoted folder that ends in a backslash reaches us as `folder\"`: the backslash escaped the closing quote.

@@ -231,10 +231,7 @@ TEST_F(CopyUpdateFolder, ReadOnlyFilesAreInstalledAndLeaveNothingThatBlocksTheNe
 
     EXPECT_EQ(ReadTextFile(program / "readme.txt"), content);
     EXPECT_FALSE(fs::exists(update / "readme.txt"));
-    for (const auto& entry : fs::directory_iterator(program))
-      EXPECT_TRUE(PathUtf8(entry.path().filename()).front() != '.' ||
-                  PathUtf8(entry.path().filename()).starts_with(".zrupdate-stage-"))
-          << PathUtf8(entry.path());
+    EXPECT_EQ(Tree(program), std::set<std::string>{"readme.txt"});
   }
 }
 
