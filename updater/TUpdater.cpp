@@ -209,7 +209,7 @@ int TUpdater::Main(const std::vector<TArgument>& arguments) {
         processId ? updater.WaitForProcessExit(programPath, *processId) : updater.WaitForProgramExit(programPath);
     if (!ended) updater.WriteUpdateLog(MsgProgramStillRunning);
     lock.emplace(updater.programFolder / LockFileName);
-    updater.FinishInterruptedUpdate(updater.programFolder);
+    updater.FinishInterruptedUpdate(updater.programFolder, programPath.filename(), startNewVersion);
   } else {
     updater.WriteUpdateLog(MsgUpdateStarted);
     updateFolder = TrimQuoteAndBackslash(updateFolder.native());
@@ -262,13 +262,23 @@ bool TUpdater::WaitForProcessExit(const fs::path& programPath, TProcessId id) co
   return true;
 }
 
-bool TUpdater::FinishInterruptedUpdate(const fs::path& folder) {
+bool TUpdater::FinishInterruptedUpdate(const fs::path& folder, const fs::path& programName,
+                                       const std::function<bool()>& startNewVersion) {
   TStagedUpdate staged(folder);
   staged.SetStepHook(stepHook);
   switch (staged.Pending()) {
     case TStagedUpdate::TPending::None: return true;
     case TStagedUpdate::TPending::RollForward:
       if (staged.Install()) {
+        // The run that broke off may have seen it fail to start: that is tried again before it stays.
+        if (startNewVersion && !startNewVersion()) {
+          WriteUpdateLog(StartFailedMessage(folder / programName));
+          if (staged.RollBack()) {
+            WriteUpdateLog(MsgPreviousRestored);
+            return true;
+          }
+          break;
+        }
         staged.Commit();
         WriteUpdateLog(MsgInterruptedUpdateFinished);
         return true;
@@ -294,7 +304,7 @@ bool TUpdater::FinishInterruptedUpdate(const fs::path& folder) {
 bool TUpdater::CopyUpdateFolder(const fs::path& source, const fs::path& destination, const fs::path& programName,
                                 const std::function<bool()>& startNewVersion) {
   // Before anything else: an update left half done must not be mixed with this one, nor its backup dropped.
-  if (!FinishInterruptedUpdate(destination)) return false;
+  if (!FinishInterruptedUpdate(destination, programName)) return false;
   // Its files would be moved into themselves, the program folder with them.
   if (FolderContains(source, destination)) {
     WriteUpdateLog(ContainsProgramFolderMessage(source));

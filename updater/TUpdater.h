@@ -42,8 +42,11 @@ class TUpdater {
   bool WaitForProcessExit(const std::filesystem::path& programPath, TProcessId id) const;
 
   // Finishes an update that an earlier run left half done in `folder`: forward once its manifest was written, back
-  // when its roll-back had begun. Logs which version the folder then holds. False when that could not be finished.
-  bool FinishInterruptedUpdate(const std::filesystem::path& folder);
+  // when its roll-back had begun. A forward update stays only when startNewVersion (if given) starts the program
+  // `programName`; otherwise it is rolled back too. Logs which version the folder then holds. False when that could
+  // not be finished.
+  bool FinishInterruptedUpdate(const std::filesystem::path& folder, const std::filesystem::path& programName,
+                               const std::function<bool()>& startNewVersion = {});
 
   // Applies the source's files to the destination folder whole or not at all: stages them, checks the program
   // file `programName` against the digest file, seals and swaps them in and calls startNewVersion. A failed copy, check,

@@ -83,8 +83,10 @@ class TInstallation {
 
 struct TCutCase {
   const char* name;
-  bool newVersionStarts;  // false: the update's start fails, so the cut also meets the roll-back
-  bool nextRunUpdates;    // the run after the cut applies version 3; else it only restarts
+  // false: the new version ends at once with an error, for the cut run and the next one alike, so the cut also meets
+  // the roll-back and a repair must not keep that version either
+  bool newVersionStarts;
+  bool nextRunUpdates;  // the run after the cut applies version 3; else it only restarts
 };
 
 TEST(InterruptedUpdate, EveryCutLeavesOneWholeVersionAfterTheNextRun) {
@@ -113,6 +115,11 @@ TEST(InterruptedUpdate, EveryCutLeavesOneWholeVersionAfterTheNextRun) {
         continue;
       }
 
+      if (!row.newVersionStarts) {
+        fs::path exitCodeFile = installation.program;
+        exitCodeFile += ".exit-code";
+        WriteTextFile(exitCodeFile, "127");
+      }
       const fs::path nextUpdate = temp.Path() / "update3";
       std::vector<fs::path> arguments = {nextUpdate, installation.program};
       if (row.nextRunUpdates) {
@@ -129,11 +136,9 @@ TEST(InterruptedUpdate, EveryCutLeavesOneWholeVersionAfterTheNextRun) {
       if (row.nextRunUpdates) {
         EXPECT_EQ(*version, 3);
         EXPECT_EQ(log.back(), NextUpdateSucceeded);
-      } else if (cutAt == 1) {
-        // Cut before the manifest was in place: the update never began.
-        EXPECT_EQ(*version, 1);
-      } else if (row.newVersionStarts) {
-        EXPECT_EQ(*version, 2);
+      } else {
+        // Before the manifest was in place (step 1) the update had not begun; after it, it stays once it starts.
+        EXPECT_EQ(*version, cutAt > 1 && row.newVersionStarts ? 2 : 1);
       }
       // The log tells which version a repaired folder holds.
       if (cutAt > 1 && !row.nextRunUpdates) {
