@@ -1,7 +1,8 @@
 #pragma once
-// What ZRUpdate needs from the operating system: its own file, the process list, a wait for one process, a
-// direct program start, a flushed file copy, the local clock and an append-only log file. PlatformLinux.cpp and PlatformWindows.cpp
-// implement it; nothing else in the updater knows which system it runs on.
+// What ZRUpdate needs from the operating system: its own file, the process list, a wait for one process, a direct
+// program start, links told apart, flushed file copies and writes, a replacing rename, a folder lock, the local clock
+// and an append-only log file. PlatformLinux.cpp and PlatformWindows.cpp implement it; nothing else in the updater
+// knows which system it runs on.
 
 #include <cstdint>
 #include <filesystem>

@@ -48,8 +48,9 @@ class TUpdater {
   bool FinishInterruptedUpdate(const std::filesystem::path& folder, const std::filesystem::path& programName,
                                const std::function<bool()>& startNewVersion = {});
 
-  // Applies the source's files to the destination folder whole or not at all: stages them, checks the program
-  // file `programName` against the digest file, seals and swaps them in and calls startNewVersion. A failed copy, check,
+  // Applies the source's files to the destination folder whole or not at all: first finishes an update left half
+  // done there, refuses a source that is or holds the destination, then stages the files, checks the program file
+  // `programName` against the digest file, seals and swaps them in and calls startNewVersion. A failed copy, check,
   // swap or start leaves the destination as it was (a start is then up to the caller) and the source untouched;
   // after a start the source's files are deleted. True when nothing failed.
   bool CopyUpdateFolder(const std::filesystem::path& source, const std::filesystem::path& destination,
