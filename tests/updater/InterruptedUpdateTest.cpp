@@ -89,64 +89,66 @@ struct TCutCase {
   bool nextRunUpdates;  // the run after the cut applies version 3; else it only restarts
 };
 
-TEST(InterruptedUpdate, EveryCutLeavesOneWholeVersionAfterTheNextRun) {
-  const TCutCase cases[] = {
-      {"cut, then restart", true, false},
-      {"cut, then another update", true, true},
-      {"cut while the failed start is rolled back, then restart", false, false},
-  };
-  for (const TCutCase& row : cases) {
-    bool ranToEnd = false;
-    for (int cutAt = 1; cutAt <= StepLimit && !ranToEnd; ++cutAt) {
-      SCOPED_TRACE(std::string(row.name) + ", at step " + std::to_string(cutAt));
-      TTempFolder temp;
-      TInstallation installation(temp.Path());
-      const fs::path update = temp.Path() / "update";
-      installation.WriteVersion(update, 2);
+// One row per test: each runs the update once for every cut point, which takes long under Wine.
+class InterruptedUpdate : public ::testing::TestWithParam<TCutCase> {};
 
-      const auto cutExit =
-          RunToEnd(CUT_UPDATE_PATH, {installation.folder, update, installation.program.filename(),
-                                     std::to_string(cutAt), row.newVersionStarts ? "start-works" : "start-fails"});
-      ASSERT_TRUE(cutExit.has_value());
-      if (*cutExit != CutExitCode) {
-        ranToEnd = true;
-        EXPECT_EQ(*cutExit, row.newVersionStarts ? 0 : 1);
-        EXPECT_EQ(installation.WholeVersion(), row.newVersionStarts ? 2 : 1);
-        continue;
-      }
+TEST_P(InterruptedUpdate, EveryCutLeavesOneWholeVersionAfterTheNextRun) {
+  const TCutCase& row = GetParam();
+  bool ranToEnd = false;
+  for (int cutAt = 1; cutAt <= StepLimit && !ranToEnd; ++cutAt) {
+    SCOPED_TRACE(std::string(row.name) + ", at step " + std::to_string(cutAt));
+    TTempFolder temp;
+    TInstallation installation(temp.Path());
+    const fs::path update = temp.Path() / "update";
+    installation.WriteVersion(update, 2);
 
-      if (!row.newVersionStarts) {
-        fs::path exitCodeFile = installation.program;
-        exitCodeFile += ".exit-code";
-        WriteTextFile(exitCodeFile, "127");
-      }
-      const fs::path nextUpdate = temp.Path() / "update3";
-      std::vector<fs::path> arguments = {nextUpdate, installation.program};
-      if (row.nextRunUpdates) {
-        installation.WriteVersion(nextUpdate, 3);
-      } else {
-        arguments.push_back("justrestart");
-      }
-      ASSERT_EQ(RunToEnd(installation.updater, arguments), 0);
-
-      ASSERT_TRUE(WaitForStart(installation.program, RepairStartBound).has_value()) << "the program was not started";
-      const std::optional<int> version = installation.WholeVersion();
-      ASSERT_TRUE(version.has_value()) << "the folder holds no whole version";
-      const std::vector<std::string> log = ReadUpdateLog(installation.folder).messages;
-      if (row.nextRunUpdates) {
-        EXPECT_EQ(*version, 3);
-        EXPECT_EQ(log.back(), NextUpdateSucceeded);
-      } else {
-        // Before the manifest was in place (step 1) the update had not begun; after it, it stays once it starts.
-        EXPECT_EQ(*version, cutAt > 1 && row.newVersionStarts ? 2 : 1);
-      }
-      // The log tells which version a repaired folder holds.
-      if (cutAt > 1 && !row.nextRunUpdates) {
-        EXPECT_TRUE(HasLine(log, *version == 2 ? InterruptedFinished : PreviousRestored));
-      }
+    const auto cutExit =
+        RunToEnd(CUT_UPDATE_PATH, {installation.folder, update, installation.program.filename(),
+                                   std::to_string(cutAt), row.newVersionStarts ? "start-works" : "start-fails"});
+    ASSERT_TRUE(cutExit.has_value());
+    if (*cutExit != CutExitCode) {
+      ranToEnd = true;
+      EXPECT_EQ(*cutExit, row.newVersionStarts ? 0 : 1);
+      EXPECT_EQ(installation.WholeVersion(), row.newVersionStarts ? 2 : 1);
+      continue;
     }
-    EXPECT_TRUE(ranToEnd) << row.name << ": the update never ran to its end";
+
+    if (!row.newVersionStarts) {
+      fs::path exitCodeFile = installation.program;
+      exitCodeFile += ".exit-code";
+      WriteTextFile(exitCodeFile, "127");
+    }
+    const fs::path nextUpdate = temp.Path() / "update3";
+    std::vector<fs::path> arguments = {nextUpdate, installation.program};
+    if (row.nextRunUpdates) {
+      installation.WriteVersion(nextUpdate, 3);
+    } else {
+      arguments.push_back("justrestart");
+    }
+    ASSERT_EQ(RunToEnd(installation.updater, arguments), 0);
+
+    ASSERT_TRUE(WaitForStart(installation.program, RepairStartBound).has_value()) << "the program was not started";
+    const std::optional<int> version = installation.WholeVersion();
+    ASSERT_TRUE(version.has_value()) << "the folder holds no whole version";
+    const std::vector<std::string> log = ReadUpdateLog(installation.folder).messages;
+    if (row.nextRunUpdates) {
+      EXPECT_EQ(*version, 3);
+      EXPECT_EQ(log.back(), NextUpdateSucceeded);
+    } else {
+      // Before the manifest was in place (step 1) the update had not begun; after it, it stays once it starts.
+      EXPECT_EQ(*version, cutAt > 1 && row.newVersionStarts ? 2 : 1);
+    }
+    // The log tells which version a repaired folder holds.
+    if (cutAt > 1 && !row.nextRunUpdates) {
+      EXPECT_TRUE(HasLine(log, *version == 2 ? InterruptedFinished : PreviousRestored));
+    }
   }
+  EXPECT_TRUE(ranToEnd) << row.name << ": the update never ran to its end";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, InterruptedUpdate,
+    ::testing::Values(TCutCase{"cut, then restart", true, false}, TCutCase{"cut, then another update", true, true},
+                      TCutCase{"new version cannot start: cut, also in its roll-back, then restart", false, false}));
 
 }  // namespace
