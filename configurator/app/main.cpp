@@ -3,6 +3,7 @@
 #include "CrashHandler.h"
 #include "DebuggerCheck.h"
 #include "IntegrityCheck.h"
+#include "LeftoverSaves.h"
 #include "ProgramVersion.h"
 #include "TFormMain.h"
 #include "TIniFile.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   // A second copy ends here, silently.
   TSingleInstance instance;
   if (!instance.TryAcquire()) return 0;
+  RemoveLeftoverSaves(ProgramSettingsPath(programFolder));
 
   try {
     return RunWindow(app, programFolder);
