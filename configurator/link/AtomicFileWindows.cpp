@@ -53,8 +53,9 @@ class TOwnerOnlySecurity {
   SECURITY_ATTRIBUTES attributes_{};
 };
 
-// The access list of a file its owner set apart from its folder's (an owner-only file, a narrowed one), for the
-// file that replaces it; an inheriting or unreadable file has nothing to hand on, and its successor inherits too.
+// The access list of the file being replaced, for the file that replaces it, so that a file its owner narrowed
+// (an owner-only one, a private tare table) stays as narrow; a list the folder hands down is handed down again.
+// An unreadable file has nothing to hand on: its successor gets what the folder hands down.
 class TKeptSecurity {
  public:
   explicit TKeptSecurity(const std::filesystem::path& file) {
@@ -64,10 +65,10 @@ class TKeptSecurity {
       return;
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
-    if (!dacl || !::GetSecurityDescriptorControl(source_, &control, &revision) || !(control & SE_DACL_PROTECTED) ||
+    if (!dacl || !::GetSecurityDescriptorControl(source_, &control, &revision) ||
         !::InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
         !::SetSecurityDescriptorDacl(&descriptor_, TRUE, dacl, FALSE) ||
-        !::SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+        !::SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, control & SE_DACL_PROTECTED))
       return;
     attributes_.nLength = sizeof attributes_;
     attributes_.lpSecurityDescriptor = &descriptor_;
