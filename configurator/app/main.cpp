@@ -4,6 +4,7 @@
 #include "DebuggerCheck.h"
 #include "IntegrityCheck.h"
 #include "InterruptedUpdate.h"
+#include "LeftoverSaves.h"
 #include "ProgramVersion.h"
 #include "RestartThroughUpdater.h"
 #include "TFormMain.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   // A second copy ends here, silently.
   TSingleInstance instance;
   if (!instance.TryAcquire()) return 0;
+  RemoveLeftoverSaves(ProgramSettingsPath(programFolder));
 
   try {
     return RunWindow(app, programFolder);

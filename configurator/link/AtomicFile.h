@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -14,9 +15,10 @@ enum class TFileAccess {
   OwnerOnly,  // a secret: readable and writable by its owner alone (mode 0600; on Windows an owner-only ACL)
 };
 
-// Creates or replaces `path` with exactly `bytes`; its folder must exist. An owner-only file has its narrow rights
-// from its creation on, never wider for a moment. A link standing at `path` is replaced, not followed. On failure
-// the temporary file is gone and `path` untouched; the result says why (empty on success).
+// Creates or replaces `path` with exactly `bytes`; its folder must exist. A symbolic link at `path` is followed
+// (through a chain of them): the file it names is replaced and the link stays. A replaced file keeps rights no
+// wider than it had; an owner-only file has its narrow rights from its creation on, never wider for a moment.
+// On failure the temporary file is gone and the file untouched; the result says why (empty on success).
 std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                 TFileAccess access);
 std::error_code WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, TFileAccess access);
@@ -24,5 +26,15 @@ std::error_code WriteFileAtomic(const std::filesystem::path& path, std::string_v
 // Renames `from` over `to` (same folder) so that the rename itself survives a crash.
 std::error_code ReplaceFileDurably(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// A name beside `target` that no other save picks (for the platform files).
+// Creates `folder` (missing parents with the usual rights) readable and writable by its owner alone (mode 0700; on
+// Windows an owner-only ACL). A folder already there is left as it is.
+std::error_code CreateOwnerOnlyFolder(const std::filesystem::path& folder);
+
+// The file a save of `path` replaces: `path`, or what the symbolic links standing there lead to.
+std::filesystem::path FollowLinks(const std::filesystem::path& path, std::error_code& error);
+
+// A name beside `target` that no other save picks, carrying this process's id so that a leftover of a crashed save
+// is known as one: "<name>.pemu-save-<process id>-<random>.tmp".
 std::filesystem::path TemporaryPathBeside(const std::filesystem::path& target);
+// The id of the process that made a temporary file of ours with this name; nothing for any other name.
+std::optional<std::uint32_t> TemporaryFileMaker(const std::filesystem::path& file);

@@ -39,26 +39,33 @@ void SyncFolder(const std::filesystem::path& file) {
 
 std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                 TFileAccess access) {
-  const mode_t mode = access == TFileAccess::OwnerOnly ? (S_IRUSR | S_IWUSR)
-                                                       : (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
+  std::error_code error;
+  const std::filesystem::path target = FollowLinks(path, error);
+  if (error) return error;
+  mode_t mode = access == TFileAccess::OwnerOnly ? (S_IRUSR | S_IWUSR)
+                                                 : (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
+  // A file its owner narrowed (a tare table kept private) stays as narrow.
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) mode &= existing.st_mode;
+
   std::filesystem::path temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < CreateAttempts; ++attempt) {
-    temporary = TemporaryPathBeside(path);
+    temporary = TemporaryPathBeside(target);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) return LastError();
   }
   if (fd < 0) return std::make_error_code(std::errc::file_exists);
 
-  std::error_code error = WriteAll(fd, bytes);
+  error = WriteAll(fd, bytes);
   if (!error && ::fsync(fd) != 0) error = LastError();
   if (::close(fd) != 0 && !error) error = LastError();
-  if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = LastError();
+  if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = LastError();
   if (error) {
     ::unlink(temporary.c_str());
     return error;
   }
-  SyncFolder(path);
+  SyncFolder(target);
   return {};
 }
 
@@ -66,4 +73,13 @@ std::error_code ReplaceFileDurably(const std::filesystem::path& from, const std:
   if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
   SyncFolder(to);
   return {};
+}
+
+std::error_code CreateOwnerOnlyFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), error);
+  if (error) return error;
+  if (::mkdir(folder.c_str(), S_IRWXU) == 0) return {};
+  const std::error_code made = LastError();
+  return made.value() == EEXIST && std::filesystem::is_directory(folder, error) ? std::error_code{} : made;
 }

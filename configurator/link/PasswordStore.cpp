@@ -47,9 +47,7 @@ TPassword ConfiguredDefaultPassword(const TPasswordSource& passwords) {
 }
 
 bool StorePendingPassword(const TPasswordSource& passwords, std::uint32_t serialNumber, const TPassword& password) {
-  std::error_code error;
-  std::filesystem::create_directories(PasswordFolderPath(passwords), error);
-  if (error) return false;
+  if (CreateOwnerOnlyFolder(PasswordFolderPath(passwords))) return false;
   return !WriteFileAtomic(PendingFile(passwords, serialNumber), EncodePasswordFile(password), TFileAccess::OwnerOnly);
 }
 

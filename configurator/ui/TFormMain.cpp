@@ -1,8 +1,10 @@
 #include "TFormMain.h"
 
 #include "ControlLook.h"
+#include "AtomicFile.h"
 #include "ControlNames.h"
 #include "LineSpeedItems.h"
+#include "PasswordCodec.h"
 #include "RestartThroughUpdater.h"
 #include "SensorOperations.h"
 #include "SensorParamIds.h"
@@ -340,8 +342,9 @@ void TFormMain::FormShow() {
   link_->LoadAdapterLibrary();
   LoadAppSettings();
   link_->RebuildPortList();
-  // Per-sensor files live under the working folder, not the program folder.
-  for (const char* folder : {"Tare", "PASS", "Profile"}) QDir::current().mkpath(QString::fromLatin1(folder));
+  // Per-sensor files live under the working folder, not the program folder; the password files' folder is private.
+  for (const char* folder : {"Tare", "Profile"}) QDir::current().mkpath(QString::fromLatin1(folder));
+  CreateOwnerOnlyFolder(PasswordFolderName);
   link_->OpenLastPort(lastPort_);
   lbErrorCode->setText(tr("Датчик отключен"));
   SetTextColour(lbErrorCode, ErrorRed);

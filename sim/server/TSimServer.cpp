@@ -169,9 +169,10 @@ struct TSimServer::TImpl {
   void Serve(const std::string& path, THandler handler) {
     Http->Post(path, [this, path, handler](const httplib::Request& request, httplib::Response& response) {
       const std::optional<TSimServerFault> fault = TakeFault(path);
-      if (fault && AnswerFault(*fault, path, request, response)) return;
+      if (fault && AnswerFault(*fault, path, response)) return;
       TSimJson reply;
       const int status = (this->*handler)(request, reply);
+      if (fault && SpoilDelivery(*fault, request, response)) return;
       if (status == 200 && fault) Spoil(reply, *fault);
       SetJson(response, status, reply);
     });
@@ -188,8 +189,7 @@ struct TSimServer::TImpl {
   }
 
   // The faults that replace the answer; false for those that spoil the normal one.
-  bool AnswerFault(TSimServerFault fault, const std::string& path, const httplib::Request& request,
-                   httplib::Response& response) {
+  bool AnswerFault(TSimServerFault fault, const std::string& path, httplib::Response& response) {
     switch (fault) {
       case SimServerFaultUnauthorized: SetJson(response, 401, Detail("Invalid token.")); return true;
       case SimServerFaultServerError: SetJson(response, 500, Detail("Server error.")); return true;
@@ -207,6 +207,14 @@ struct TSimServer::TImpl {
         response.status = 302;
         response.set_header("Location", "https://127.0.0.2:" + std::to_string(BoundPort) + path);
         return true;
+      default: return false;
+    }
+  }
+
+  // The faults that keep the client from hearing an answer the server has already acted on (tokens issued,
+  // command queued); false for the rest.
+  bool SpoilDelivery(TSimServerFault fault, const httplib::Request& request, httplib::Response& response) {
+    switch (fault) {
       case SimServerFaultDropConnection: DropConnection(request); return true;
       case SimServerFaultTrickle: Trickle(response); return true;
       default: return false;

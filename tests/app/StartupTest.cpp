@@ -1,8 +1,11 @@
 // The start-up checks against real files and real processes: the single-instance lock held by another process,
-// the program file's digest, the crash report of a process that dies of a fault, and the version.
+// the program file's digest, the crash report of a process that dies of a fault, the version, and the sweep of
+// temporaries that crashed saves left.
 
+#include "AtomicFile.h"
 #include "IntegrityCheck.h"
 #include "InterruptedUpdate.h"
+#include "LeftoverSaves.h"
 #include "ProgramVersion.h"
 #include "TSingleInstance.h"
 #include "TStagedUpdate.h"
@@ -18,8 +21,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <optional>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -223,6 +228,38 @@ TEST(ProgramVersion, FileVersionTexts) {
   }
   const TProgramVersion built = ProgramVersion();
   EXPECT_EQ(QString("%1.%2.%3").arg(built.Major).arg(built.Minor).arg(built.Release), BUILT_VERSION);
+}
+
+// A save that a crash cut short leaves its temporary file; the next start removes those in the folders the
+// program saves into, and only there.
+TEST(LeftoverSaves, TemporariesOfEndedSavesGoFromTheSettingsAndWorkFolders) {
+  QTemporaryDir work;
+  ASSERT_TRUE(work.isValid());
+  const QDir root(work.path());
+  const QStringList swept = {"config", "Tare", "PASS", "Profile"};
+  for (const QString& folder : swept + QStringList{"Other"}) ASSERT_TRUE(root.mkpath(folder));
+  const auto path = [&](const QString& relative) {
+    return std::filesystem::path(root.filePath(relative).toStdString());
+  };
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The temporaries a crash mid-save would leave, named by this process.
+    for (const QString& folder : swept + QStringList{"Other"})
+      if (FILE* leftover = std::fopen(TemporaryPathBeside(path(folder + "/saved")).c_str(), "w"))
+        std::fclose(leftover);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+  const QString previous = QDir::currentPath();
+  QDir::setCurrent(work.path());
+  RemoveLeftoverSaves(root.filePath("config/PEMURida.ini"));
+  QDir::setCurrent(previous);
+  for (const QString& folder : swept) EXPECT_TRUE(QDir(root.filePath(folder)).isEmpty()) << folder.toStdString();
+  EXPECT_EQ(QDir(root.filePath("Other")).entryList(QDir::Files).size(), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Files replaced whole: the content, the rights a secret gets, and the old file surviving a failed save.
 #include "AtomicFile.h"
 #include "FileContents.h"
+#include "LeftoverTemporaries.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,12 @@
 #else
 #include "TFileSizeLimit.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include <algorithm>
@@ -76,6 +82,30 @@ TEST_F(AtomicFileTest, FailureLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"data.bin", "occupied"}));
 }
 
+TEST_F(AtomicFileTest, LeftoverSweep_keepsSavesOfRunningProcessesAndFilesNotOurs) {
+  const fs::path own = TemporaryPathBeside(Folder / "PEMURida.ini");  // this process's save in progress
+  EXPECT_TRUE(TemporaryFileMaker(own).has_value());
+  const std::string notOurs[] = {"PEMURida.ini",
+                                 "PEMURida.ini.tmp",
+                                 ".pemu-save-1-0123456789ab.tmp",
+                                 "data.pemu-save-x-0123456789ab.tmp",
+                                 "data.pemu-save-99999999999-0123456789ab.tmp",
+                                 "data.pemu-save-1-0123456789ab.tmp.bak",
+                                 "data.pemu-save-1-0123456789AB.tmp",
+                                 "data.pemu-save-1-0123.tmp"};
+  for (const std::string& name : notOurs) {
+    EXPECT_FALSE(TemporaryFileMaker(name).has_value()) << name;
+    WriteFile(Folder / name, "kept");
+  }
+  WriteFile(own, "secret");
+  RemoveLeftoverTemporaries(Folder);
+  RemoveLeftoverTemporaries(Folder / "missing");
+  std::vector<std::string> expected(std::begin(notOurs), std::end(notOurs));
+  expected.push_back(own.filename().string());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(), expected);
+}
+
 #ifndef _WIN32
 
 mode_t Mode(const fs::path& path) {
@@ -95,30 +125,127 @@ TEST_F(AtomicFileTest, WriteFailingMidwayLeavesTheOldFile) {
   EXPECT_EQ(Names(), std::vector<std::string>{"secret"});
 }
 
-TEST_F(AtomicFileTest, OwnerOnlyFileIsNeverWiderThan0600_otherFilesFollowTheUmask) {
-  const fs::path file = Folder / "secret";
-  WriteFile(file, "old");
-  fs::permissions(file, fs::perms::all);
-  const mode_t previousMask = ::umask(0);
-  const std::error_code ownerOnly = WriteFileAtomic(file, "new", TFileAccess::OwnerOnly);
-  ::umask(022);
-  const std::error_code plain = WriteFileAtomic(Folder / "plain", "new", TFileAccess::Default);
-  ::umask(previousMask);
-  ASSERT_FALSE(ownerOnly);
-  ASSERT_FALSE(plain);
-  EXPECT_EQ(Mode(file) & 0777, 0600u);
-  EXPECT_EQ(Mode(Folder / "plain") & 0777, 0644u);
+TEST_F(AtomicFileTest, ReplacedFileIsNeverWiderThanBefore_newFilesFollowTheUmask) {
+  struct Case {
+    const char* name;
+    mode_t before;  // 0: no file yet
+    mode_t umask;
+    TFileAccess access;
+    mode_t after;
+  };
+  const Case cases[] = {
+      {"new plain file", 0, 022, TFileAccess::Default, 0644},
+      {"new secret, no umask", 0, 0, TFileAccess::OwnerOnly, 0600},
+      {"wide secret narrowed", 0777, 0, TFileAccess::OwnerOnly, 0600},
+      {"private tare table stays private", 0600, 022, TFileAccess::Default, 0600},
+      {"group-readable file stays so", 0640, 0, TFileAccess::Default, 0640},
+      {"plain file stays plain", 0644, 022, TFileAccess::Default, 0644},
+      {"narrower secret stays narrower", 0400, 0, TFileAccess::OwnerOnly, 0400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = Folder / c.name;
+    if (c.before) {
+      WriteFile(file, "old");
+      ASSERT_EQ(::chmod(file.c_str(), c.before), 0);
+    }
+    const mode_t previousMask = ::umask(c.umask);
+    const std::error_code error = WriteFileAtomic(file, "new", c.access);
+    ::umask(previousMask);
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_EQ(ReadWholeFile(file), "new");
+    EXPECT_EQ(Mode(file) & 07777, c.after);
+  }
 }
 
-TEST_F(AtomicFileTest, LinkAtTheTargetIsReplacedNotFollowed) {
-  const fs::path elsewhere = Folder / "elsewhere";
-  WriteFile(elsewhere, "untouched");
-  const fs::path file = Folder / "secret";
-  fs::create_symlink(elsewhere, file);
-  ASSERT_FALSE(WriteFileAtomic(file, "new", TFileAccess::OwnerOnly));
-  EXPECT_TRUE(S_ISREG(Mode(file)));
-  EXPECT_EQ(ReadWholeFile(file), "new");
-  EXPECT_EQ(ReadWholeFile(elsewhere), "untouched");
+TEST_F(AtomicFileTest, LinkAtTheTargetIsWrittenThrough_theLinkStays) {
+  fs::create_directories(Folder / "real");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link -> what it holds; the first is saved to
+    std::string target;                                      // the file that gets the content
+    bool targetThere;                                        // else the save makes it
+  };
+  const Case cases[] = {
+      {"absolute", {{"a.ini", (Folder / "real" / "a.ini").string()}}, "real/a.ini", true},
+      {"relative, into a folder", {{"b.ini", "real/b.ini"}}, "real/b.ini", true},
+      {"a chain of two", {{"c.ini", "c-second.ini"}, {"c-second.ini", "real/c.ini"}}, "real/c.ini", true},
+      {"dangling", {{"d.ini", "real/d-new.ini"}}, "real/d-new.ini", false},
+  };
+  const mode_t previousMask = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [link, holds] : c.links) fs::create_symlink(holds, Folder / link);
+    if (c.targetThere) {
+      WriteFile(Folder / c.target, "old");
+      fs::permissions(Folder / c.target, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    const fs::path saved = Folder / c.links.front().first;
+    ASSERT_FALSE(WriteFileAtomic(saved, "new", TFileAccess::Default));
+    EXPECT_TRUE(fs::is_symlink(saved));
+    EXPECT_EQ(ReadWholeFile(Folder / c.target), "new");
+    EXPECT_EQ(Mode(Folder / c.target) & 0777, c.targetThere ? 0600u : 0644u);
+  }
+  ::umask(previousMask);
+  // A loop is refused and changes nothing.
+  fs::create_symlink("loop-b", Folder / "loop-a");
+  fs::create_symlink("loop-a", Folder / "loop-b");
+  EXPECT_EQ(WriteFileAtomic(Folder / "loop-a", "new", TFileAccess::OwnerOnly),
+            std::make_error_code(std::errc::too_many_symbolic_link_levels));
+  EXPECT_TRUE(fs::is_symlink(Folder / "loop-a"));
+  // No temporary is left beside a link or a target.
+  for (const fs::path& folder : {Folder, Folder / "real"})
+    for (const auto& entry : fs::directory_iterator(folder))
+      EXPECT_FALSE(TemporaryFileMaker(entry.path())) << entry.path().string();
+}
+
+// A save killed mid-write (here by the file-size signal) leaves its temporary, owner-only from the start; the next
+// start removes it.
+TEST_F(AtomicFileTest, SaveKilledMidway_leavesAnOwnerOnlyTemporaryThatTheSweepRemoves) {
+  const fs::path secret = Folder / "PEMURida.ini";
+  WriteFile(secret, "old secret");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit small{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::signal(SIGXFSZ, SIG_DFL);
+    ::umask(0);
+    WriteFileAtomic(secret, std::string(64 * 1024, 'p'), TFileAccess::OwnerOnly);
+    ::_exit(0);  // not reached: the signal ends the child mid-write
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  std::vector<fs::path> leftovers;
+  for (const auto& entry : fs::directory_iterator(Folder))
+    if (TemporaryFileMaker(entry.path()) == static_cast<std::uint32_t>(child)) leftovers.push_back(entry.path());
+  ASSERT_EQ(leftovers.size(), 1u);
+  EXPECT_EQ(Mode(leftovers.front()) & 0777, 0600u);
+
+  RemoveLeftoverTemporaries(Folder);
+  EXPECT_EQ(Names(), std::vector<std::string>{"PEMURida.ini"});
+  EXPECT_EQ(ReadWholeFile(secret), "old secret");
+}
+
+TEST_F(AtomicFileTest, OwnerOnlyFolder_madeWith0700AndItsParents_anExistingFolderIsLeft) {
+  const mode_t previousMask = ::umask(0);
+  const std::error_code made = CreateOwnerOnlyFolder(Folder / "work" / "PASS");
+  ::umask(previousMask);
+  ASSERT_FALSE(made) << made.message();
+  EXPECT_EQ(Mode(Folder / "work" / "PASS") & 0777, 0700u);
+  EXPECT_TRUE(S_ISDIR(Mode(Folder / "work")));
+
+  fs::create_directories(Folder / "older");
+  fs::permissions(Folder / "older", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                  fs::perm_options::replace);
+  EXPECT_FALSE(CreateOwnerOnlyFolder(Folder / "older"));
+  EXPECT_EQ(Mode(Folder / "older") & 0777, 0750u);
+  WriteFile(Folder / "a file", "");
+  EXPECT_TRUE(CreateOwnerOnlyFolder(Folder / "a file"));
 }
 
 #else
@@ -187,6 +314,13 @@ TEST_F(AtomicFileTest, OwnerOnlyFileAclGrantsTheOwnerAlone_otherFilesKeepWhatThe
   EXPECT_EQ(ownerOnly.userEntries, 1);
   EXPECT_EQ(ownerOnly.otherEntries, 0);
   EXPECT_GT(ReadFileAcl(Folder / "plain").otherEntries, 0) << "the check above tells the two apart";
+
+  // A plain save over the secret keeps its narrow list; a new folder for secrets gets one too.
+  ASSERT_FALSE(WriteFileAtomic(secret, "plain", TFileAccess::Default));
+  EXPECT_EQ(ReadFileAcl(secret).otherEntries, 0);
+  ASSERT_FALSE(CreateOwnerOnlyFolder(Folder / "PASS"));
+  EXPECT_EQ(ReadFileAcl(Folder / "PASS").otherEntries, 0);
+  EXPECT_EQ(ReadFileAcl(Folder / "PASS").userEntries, 1);
 }
 
 #endif

@@ -2,6 +2,7 @@
 #include "PasswordOperations.h"
 
 #include "PasswordCodec.h"
+#include "PasswordStore.h"
 #include "SettingsWrite.h"
 #include "TMemoryOperationRig.h"
 #include "TOperationRig.h"
@@ -108,6 +109,18 @@ TEST(PasswordStore, OverwritesAWiderFileAndKeepsItOwnerOnly) {
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(PasswordStore, AMissingPasswordFolderIsMadeOwnerOnly) {
+  TOperationRig rig(SensorWithPassword("rudobexa"));
+  const std::filesystem::path folder = rig.WorkFolder() / "new" / PasswordFolderName;
+  const mode_t previousMask = ::umask(0);
+  const bool stored = StorePendingPassword({folder}, Serial, *PasswordFromText("second22"));
+  ::umask(previousMask);
+  ASSERT_TRUE(stored);
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST(PasswordStore, NewPasswordThatCannotBeStored_isNotSentAndTheOldFileStays) {

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
@@ -287,8 +288,10 @@ TEST_F(RemoteSessionTest, StalledOrTricklingExchangesEndWithTheConnectionMessage
   };
   TObjectSendCommand pending = Command(RemoteReadSettings, {});
   ASSERT_TRUE(session_->Send(credentials_, {&pending}).Ok);
-  // The silence bound lies far above the trickle's interval: only the total limit can end a trickling reply.
-  session_->SetTimeoutMs(10 * TSimServer::TrickleIntervalMs);
+  // Only the total limit may end these: the silence bound lies far beyond it, so an exchange that ends well before
+  // the silence bound could have was ended by the limit (a trickle's bytes need not even reset the silence timer).
+  constexpr int SilenceMs = 20000;
+  session_->SetTimeoutMs(SilenceMs);
   session_->SetTotalLimitMs(1500);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -297,8 +300,11 @@ TEST_F(RemoteSessionTest, StalledOrTricklingExchangesEndWithTheConnectionMessage
       server_->QueueFault("/devices/get/commandrequeststatus", SimServerFaultUnauthorized);
     TObjectSendCommand composed = Command(RemoteReadSettings, {});
     std::vector<QString> texts;
+    QElapsedTimer elapsed;
+    elapsed.start();
     const TRemoteOutcome outcome = c.send ? session_->Send(credentials_, {&composed})
                                           : session_->Status(credentials_, {&pending}, texts, params_);
+    EXPECT_LT(elapsed.elapsed(), SilenceMs / 2);
     EXPECT_EQ(outcome.Status, -1);
     EXPECT_EQ(outcome.Message, "Ошибка связи с сервером");
     EXPECT_EQ(composed.State, Composed);

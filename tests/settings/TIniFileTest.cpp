@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -156,6 +157,19 @@ TEST_F(IniFileTest, SavedFileIsReadableByItsOwnerOnly_alsoWhenTheOldOneWasWider)
   ASSERT_TRUE(QFile::setPermissions(path_, ownerOnly | QFile::ReadGroup | QFile::ReadOther));
   ASSERT_TRUE(UpdateIniFile(path_, [](TIniFile& ini) { ini.SetValue("COMMON", "Language", "English"); }));
   EXPECT_EQ(QFile::permissions(path_) & ~(QFile::ReadUser | QFile::WriteUser), ownerOnly);
+}
+
+TEST_F(IniFileTest, SettingsFileThatIsALink_isWrittenThroughAndStaysALink) {
+  // Settings kept with the user's other configuration files and linked into place.
+  ASSERT_TRUE(QDir(folder_.path()).mkdir("dotfiles"));
+  const QString target = folder_.filePath("dotfiles/PEMURida.ini");
+  QFile(target).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QFile::link("dotfiles/PEMURida.ini", path_));
+  ASSERT_TRUE(UpdateIniFile(path_, [](TIniFile& ini) { ini.SetValue("COMMON", "Language", "English"); }));
+  EXPECT_TRUE(QFileInfo(path_).isSymLink());
+  TIniFile file;
+  ASSERT_TRUE(file.Load(target));
+  EXPECT_EQ(file.Value("COMMON", "Language"), "English");
 }
 
 TEST_F(IniFileTest, SaveFailingMidwayLeavesTheOldFile) {

@@ -379,4 +379,50 @@ TEST_F(TSimServerTest, DroppedConnection_givesNoAnswerAndEveryRequestIsCounted) 
   EXPECT_EQ(Server.RequestsReceived("/gettoken"), 1);
 }
 
+// The client hears no answer, but the server has done the work: a command is queued and run, a renewal spends the
+// old tokens. A client that retried blindly would run the command twice.
+TEST_F(TSimServerTest, DroppedOrTricklingAnswer_theRequestIsStillCarriedOut) {
+  const auto waitUntil = [](const std::function<bool()>& done) {
+    const auto deadline = TClock::now() + std::chrono::milliseconds(EventBoundMs);
+    while (!done() && TClock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  for (const TSimServerFault fault : {SimServerFaultDropConnection, SimServerFaultTrickle}) {
+    SCOPED_TRACE(fault == SimServerFaultTrickle ? "trickle" : "drop");
+    TSimServer server;
+    ASSERT_TRUE(server.Start(Options())) << server.ErrorText();
+    TSimServerTestClient client(server.Port(), CertDir / "ca.pem");
+    const TServerAnswer tokens = client.GetToken(Login, Password);
+    ASSERT_EQ(tokens.Status, 200);
+    const std::string access = AccessTokenOf(tokens);
+    const std::string refresh = tokens.Json->Find("refresh_token")->Text;
+    server.QueueFault("/devices/add/commandrequest", fault);
+    server.QueueFault("/refreshtoken", fault);
+
+    // Each faulted request on a client of its own: a trickling answer holds it until the server stops.
+    const auto faulted = [&](std::function<TServerAnswer(TSimServerTestClient&)> request) {
+      return std::async(std::launch::async, [&server, request] {
+        TSimServerTestClient own(server.Port(), CertDir / "ca.pem");
+        return request(own);
+      });
+    };
+    auto sent = faulted([&](TSimServerTestClient& own) { return own.Send(Device, ReadLine(), access); });
+    EXPECT_TRUE(waitUntil([&] { return server.LinesRun() == 1; }));
+    auto renewed = faulted([&](TSimServerTestClient& own) { return own.Refresh(Login, refresh); });
+    EXPECT_TRUE(waitUntil([&] { return client.Status(Device, 1, access).Status == 401; }));
+
+    server.Stop();
+    for (auto* answer : {&sent, &renewed}) {
+      ASSERT_EQ(answer->wait_for(std::chrono::milliseconds(EventBoundMs)), std::future_status::ready);
+      // A trickle cut by the stop may end either way, but never with an answer.
+      const TServerAnswer heard = answer->get();
+      EXPECT_FALSE(heard.Json);
+      if (fault == SimServerFaultDropConnection) {
+        EXPECT_EQ(heard.Status, -1);
+      }
+    }
+    EXPECT_EQ(server.LinesRun(), 1u);
+  }
+}
+
 }  // namespace

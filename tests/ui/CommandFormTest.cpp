@@ -9,6 +9,7 @@
 #include "TEnglishTranslation.h"
 #include "TFormFixture.h"
 #include "TRequestForm.h"
+#include "TShowSecretAction.h"
 #include "TSimServer.h"
 #include "WidgetDriving.h"
 #include "paramDUT.h"
@@ -461,6 +462,12 @@ TEST_F(CommandFormServerTest, CancelFromTheOverlay_buttonsWereDisabled_passwordG
   EXPECT_FALSE(sendEnabled);
   EXPECT_FALSE(statusEnabled);
   EXPECT_TRUE(passwordDuring.isEmpty()) << "kept after the token had come";
+  // Gone for good: with the password shown, undo and redo bring nothing back.
+  Window().edPass->findChild<TShowSecretAction*>()->setChecked(true);
+  for (const QKeySequence::StandardKey key : {QKeySequence::Undo, QKeySequence::Redo}) {
+    QTest::keySequence(Window().edPass, key);
+    EXPECT_TRUE(Window().edPass->text().isEmpty()) << "after key " << key;
+  }
   EXPECT_EQ(WindowBalloon(), "Отправка прервана: сервер мог уже принять команды");
   EXPECT_EQ(Window().RowCommand(0)->State, Composed);
   EXPECT_TRUE(VisibleTopLevels<QDialog>().isEmpty());

@@ -149,7 +149,7 @@ TEST_F(FormMainTest, LivePolls_ofASensorInError_restyleTheLevelBarOnlyWhenTheErr
   bar->removeEventFilter(&counter);
 }
 
-TEST_F(FormMainTest, StartUp_makesNoneOfTheSmallWindows_closingKeepsTheServerEntryAsWritten) {
+TEST_F(FormMainTest, StartUp_makesNoneOfTheSmallWindowsAndAPrivatePasswordFolder_closingKeepsTheServerEntry) {
   TSimBus& bus = StartBus({Sensor(7, 19200)});
   const QString servers = QStringLiteral("[SERVERS]\n127.0.0.1:9=operator:true\n[127.0.0.1:9]\nIDs=123456:5:x;\n");
   WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\nCOM=%1\n").arg(PathOf(bus)) + servers);
@@ -162,6 +162,12 @@ TEST_F(FormMainTest, StartUp_makesNoneOfTheSmallWindows_closingKeepsTheServerEnt
   auto* trend = form_->findChild<TTrendWindow*>();
   ASSERT_NE(trend, nullptr) << "the trend window keeps the level's samples from the first poll on";
   EXPECT_EQ(trend->findChild<QWidget*>(QStringLiteral("chartTrend")), nullptr);
+  const QFileInfo passwords(QDir(workFolder_.path()).filePath(QStringLiteral("PASS")));
+  EXPECT_TRUE(passwords.isDir());
+  EXPECT_EQ(passwords.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                       QFile::WriteOther | QFile::ExeOther),
+            QFile::Permissions());
+  for (const char* folder : {"Tare", "Profile"}) EXPECT_TRUE(QDir(workFolder_.path()).exists(folder)) << folder;
 
   form_->close();
   const QString written = ReadIni();

@@ -118,8 +118,9 @@ TCommandForm::TCommandForm(TCommandFormHost& host, std::vector<CommandList> cata
   requestForm_ = new TRequestForm(this);
   session_ =
       std::make_unique<TRemoteSession>(*tokens_, [this](TServerConnect& exchange) { WaitForExchange(exchange); });
-  // The password is not kept once it has done its work; the show toggle then has nothing to reveal.
-  connect(session_.get(), &TRemoteSession::TokenObtained, edPass, &QLineEdit::clear);
+  // The password is not kept once it has done its work; the show toggle then has nothing to reveal. Unlike clear(),
+  // setText() also drops the undo history, so Ctrl+Z cannot bring it back.
+  connect(session_.get(), &TRemoteSession::TokenObtained, edPass, [this] { edPass->setText(QString()); });
   LoadServerEntry();
 
   connect(btSendToServer, &QPushButton::clicked, this, &TCommandForm::btSendToServerClick);
