@@ -215,6 +215,41 @@ TEST(PasswordStore, ChangeWhoseReplyIsLost_isFoundInThePendingFileByTheNextCheck
   std::filesystem::remove_all(folder, ignored);
 }
 
+// The window's flow on one link: the reply to the new password's write and to the check after it are both lost.
+// A retry that cannot learn which password the sensor holds is refused unsent, and the pending file stays; the
+// next retry settles it and goes through.
+TEST(PasswordStore, RetryAfterTwoLostReplies_refusedUnsentUntilThePendingPasswordIsSettled) {
+  for (const std::string retry : {"newpass1", "newpass2"}) {
+    SCOPED_TRACE(retry);
+    TOperationRig rig(SensorWithPassword("oldpass1"));
+    WriteFile(PasswordFile(rig), "oldpass1");
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.Connect());
+    ASSERT_TRUE(rig.Dut().PasswordAccepted());
+    rig.Sensor().InjectFault({.Kind = SimFaultSilence, .Command = CMD_WRITE_PARAMS});
+    rig.Sensor().InjectFault({.Kind = SimFaultSilence, .Command = CMD_READ_PARAMS_PW});
+    rig.Dut().Post(WM_DUT_WRITE_SETTINGS, NewPasswordWrite(rig, "newpass1"));
+    ASSERT_TRUE(rig.WaitForStatus("Ошибка записи настроек"));
+    ASSERT_EQ(rig.Sensor().Values().Password, "newpass1");
+
+    const std::uint64_t writes = rig.Sensor().SettingsCommands().WriteRequests();
+    rig.Dut().Post(WM_DUT_WRITE_SETTINGS, NewPasswordWrite(rig, retry));
+    const std::string unsettled =
+        "Датчик не подтвердил ни текущий, ни ранее отправленный новый пароль; настройки не записаны";
+    ASSERT_TRUE(rig.WaitForStatus(unsettled));
+    EXPECT_EQ(rig.Events.Count("write-error " + unsettled + " centred"), 1u);
+    EXPECT_EQ(rig.Sensor().SettingsCommands().WriteRequests(), writes) << "nothing sent";
+    EXPECT_EQ(FileText(PendingFile(rig)), "newpass1");
+    EXPECT_EQ(FileText(PasswordFile(rig)), "oldpass1");
+
+    rig.Dut().Post(WM_DUT_WRITE_SETTINGS, NewPasswordWrite(rig, retry));
+    ASSERT_TRUE(rig.WaitForStatus("Настройки записаны"));
+    EXPECT_EQ(rig.Sensor().Values().Password, retry);
+    EXPECT_EQ(FileText(PasswordFile(rig)), retry);
+    EXPECT_FALSE(std::filesystem::exists(PendingFile(rig)));
+  }
+}
+
 TEST(PasswordStore, StoredPassword_acceptedAtConnectionWithoutAPrompt) {
   TOperationRig rig(SensorWithPassword("stored01"));
   WriteFile(PasswordFile(rig), "stored01");
