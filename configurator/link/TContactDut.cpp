@@ -194,9 +194,13 @@ TPendingPassword TContactDut::VerifyPassword() {
   const std::optional<TPassword> pending = LoadPendingPassword(passwords, serialNumber);
   if (SensorHoldsCurrentPassword()) {
     state_.PasswordAccepted = true;
+    const TPassword current = state_.CurrentPassword();
+    // The pending file may be the only copy of the password the thread holds (its commit failed before).
+    if (pending == current)
+      return CommitPendingPassword(passwords, serialNumber) ? PendingSettled : PendingCommitFailed;
     if (pending) DiscardPendingPassword(passwords, serialNumber);
-    // Not kept is no loss: the thread holds the password, and whoever gave it knows it.
-    KeepConfirmedPassword(passwords, serialNumber, state_.CurrentPassword());
+    // Not kept is no loss: whoever gave this password knows it.
+    KeepConfirmedPassword(passwords, serialNumber, current);
     return PendingSettled;
   }
   // A change whose confirmation never arrived (no reply, or the program ended first) may have reached the sensor.

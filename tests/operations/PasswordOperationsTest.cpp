@@ -148,6 +148,31 @@ TEST(PasswordStore, NewPasswordThatCannotBeStored_isNotSentAndTheOldFileStays) {
   }
 }
 
+// The password file's name taken by a folder: the new password cannot be committed. The write says so, the pending
+// file keeps the sensor's password, and the next change is refused unsent rather than replacing that only copy.
+TEST(PasswordStore, CommitThatFails_isReportedAndThePendingCopyIsNeverReplaced) {
+  TOperationRig rig(SensorWithPassword("rudobexa"));
+  std::filesystem::create_directories(PasswordFile(rig) / "inner");
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(rig.Connect());
+  rig.Dut().Post(WM_DUT_WRITE_SETTINGS, NewPasswordWrite(rig, "newpass1"));
+  const std::string kept =
+      "Настройки записаны, но новый пароль не удалось перенести в папку паролей: он остался в файле " +
+      PendingPasswordFileName(Serial);
+  ASSERT_TRUE(rig.WaitForStatus(kept));
+  EXPECT_EQ(rig.Events.Count("write-error " + kept + " centred"), 1u);
+  EXPECT_EQ(rig.Sensor().Values().Password, "newpass1");
+  EXPECT_EQ(FileText(PendingFile(rig)), "newpass1");
+
+  const std::uint64_t writes = rig.Sensor().SettingsCommands().WriteRequests();
+  rig.Dut().Post(WM_DUT_WRITE_SETTINGS, NewPasswordWrite(rig, "newpass2"));
+  const std::string refused = "Пароль датчика не удалось сохранить в папку паролей; настройки не записаны";
+  ASSERT_TRUE(rig.WaitForStatus(refused));
+  EXPECT_EQ(rig.Sensor().SettingsCommands().WriteRequests(), writes) << "nothing sent";
+  EXPECT_EQ(rig.Sensor().Values().Password, "newpass1");
+  EXPECT_EQ(FileText(PendingFile(rig)), "newpass1");
+}
+
 TEST(PasswordStore, RefusedChange_keepsTheOldFileAndDropsThePendingOne) {
   TOperationRig rig(SensorWithPassword("rudobexa"));
   WriteFile(PasswordFile(rig), "rudobexa");
