@@ -8,6 +8,7 @@
 #include "PasswordCodec.h"
 #include "SensorLimits.h"
 #include "SensorParamIds.h"
+#include "SettingsOperations.h"
 #include "SettingsWrite.h"
 #include "TCliRun.h"
 
@@ -196,6 +197,10 @@ int RunReadSettings(TCliRun& run) {
   // A read that gets nothing reports nothing: the wait's bound ends it.
   paramDUT read;
   const std::optional<QString> status = WaitForStatus(run, &read);
+  if (status && *status == SettingsReadPasswordRefusedText())
+    return run.Fail(
+        CliText("Настройки считываются только с паролем датчика: укажите его (--password-file ФАЙЛ, "
+                "--ask-password или переменная PEMU_SENSOR_PASSWORD)"));
   if (!status || *status != ThreadText("Настройки считаны")) return run.Fail(CliText("Настройки не считаны"));
   run.PrintResult(ParamsToJson(read), ParamsToText(read));
   return ExitOk;

@@ -97,6 +97,17 @@ bool ParseStopBits(std::string_view text, TSimSensorConfig& config, std::string&
   return true;
 }
 
+// "N" or "N@COMMAND": the sensor carries out the next N commands (of that code) but their replies never leave.
+bool ParseLostReplies(std::string_view text, TSimSensorConfig& config, std::string& error) {
+  TSimFault fault{.Kind = SimFaultSilence};
+  const auto at = text.find('@');
+  if (!ParseRanged("lose", text.substr(0, at), 1, 100000, fault.Replies, error)) return false;
+  if (at != std::string_view::npos && !ParseRanged("lose", text.substr(at + 1), 0, 255, fault.Command, error))
+    return false;
+  config.Faults.push_back(fault);
+  return true;
+}
+
 bool ApplyGlobalKey(std::string_view key, std::string_view value, TSimSetup& setup, std::string& error) {
   if (key == "link") {
     setup.LinkPath = std::string(value);
@@ -171,6 +182,7 @@ bool ApplySensorKey(std::string_view key, std::string_view value, TSimSensorConf
       config.Log = TSimEventLog::SampleRecords(count, FirstLogTime);
     return true;
   }
+  if (key == "lose") return ParseLostReplies(value, config, error);
   error = "unknown sensor key \"" + std::string(key) + "\"";
   return false;
 }
@@ -326,6 +338,7 @@ std::string SimUsage() {
          "  --help, -h       this text\n"
          "\n"
          "Sensor keys: address speed stopbits(1|2|any) serial fw type caps password boot protocol full empty\n"
-         "average levelfull levelempty freqfull freqempty analogfull analogempty bt btid error.\n"
+         "average levelfull levelempty freqfull freqempty analogfull analogempty bt btid error\n"
+         "lose(N or N@COMMAND: the replies to the next N commands, or to the next N of that code, are lost).\n"
          "Without sensors: one at address 1, 19200 baud. Runs until SIGINT or SIGTERM.\n";
 }

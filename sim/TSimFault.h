@@ -22,4 +22,7 @@ struct TSimFault {
   std::size_t KeepBytes = 0;          // Truncate: bytes that still leave; 0: about half, the 5-byte header kept
   std::vector<std::uint8_t> Noise{};  // Noise: the stray bytes; empty: a short burst without a start byte
   int DelayMs = 1500;                 // Late: past the 1000 ms that ordinary commands wait
+  // Only replies to this command code count (the sensor still carries out the command); replies to others pass
+  // untouched while the fault waits. -1: every reply.
+  int Command = -1;
 };

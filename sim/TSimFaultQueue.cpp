@@ -72,6 +72,8 @@ bool TSimFaultQueue::Spoil(TSimReply& reply) {
   std::lock_guard<std::mutex> guard(Lock);
   if (Faults.empty()) return true;
   TSimFault& fault = Faults.front();
+  const std::size_t commandAt = static_cast<std::size_t>(reply.CommandOffset);
+  if (fault.Command >= 0 && (commandAt >= reply.Bytes.size() || reply.Bytes[commandAt] != fault.Command)) return true;
   const bool send = Apply(fault, reply);
   if (--fault.Replies <= 0) Faults.pop_front();
   return send;

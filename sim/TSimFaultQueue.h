@@ -14,8 +14,8 @@ class TSimFaultQueue {
   void Clear();
   bool Empty() const;
 
-  // Spoils `reply` with the fault at the head of the queue and counts one reply off it. False when that fault
-  // silences the reply (nothing is to be sent).
+  // Spoils `reply` with the fault at the head of the queue and counts one reply off it, unless that fault waits
+  // for another command. False when that fault silences the reply (nothing is to be sent).
   bool Spoil(TSimReply& reply);
 
  private:

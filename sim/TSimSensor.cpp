@@ -68,6 +68,7 @@ TSimSensor::TSimSensor(const TSimSensorConfig& config)
   State.Present = 0;
   Tare.Points = config.Tare;
   Log.Records = config.Log;
+  for (const TSimFault& fault : config.Faults) Faults.Inject(fault);
 
   // Later commands (writes, tare, log, boot loader) slot in here.
   Handlers[CMD_SEARCH] = &TSimSensor::AnswerSearch;

@@ -800,6 +800,22 @@
         <source>Новый пароль не удалось сохранить в папку паролей; настройки не записаны</source>
         <translation>The new password could not be saved to the password folder; settings not written</translation>
     </message>
+    <message>
+        <source>Датчик не подтвердил ни текущий, ни ранее отправленный новый пароль; настройки не записаны</source>
+        <translation>The sensor confirmed neither the current nor the previously sent new password; settings not written</translation>
+    </message>
+    <message>
+        <source>Пароль датчика не удалось сохранить в папку паролей; настройки не записаны</source>
+        <translation>The sensor password could not be saved to the password folder; settings not written</translation>
+    </message>
+    <message>
+        <source>Настройки записаны, но новый пароль не удалось перенести в папку паролей: он остался в файле %1</source>
+        <translation>Settings written, but the new password could not be moved into the password folder: it stays in the file %1</translation>
+    </message>
+    <message>
+        <source>Датчик не принял пароль: настройки не считаны</source>
+        <translation>The sensor did not accept the password: settings not read</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
@@ -1374,6 +1390,10 @@ try again</translation>
     <message>
         <source>Ошибка</source>
         <translation>Error</translation>
+    </message>
+    <message>
+        <source>Сначала считайте настройки</source>
+        <translation>Read the settings first</translation>
     </message>
 </context>
 <context>

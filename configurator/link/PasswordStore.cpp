@@ -59,6 +59,11 @@ bool CommitPendingPassword(const TPasswordSource& passwords, std::uint32_t seria
   return !ReplaceFileDurably(PendingFile(passwords, serialNumber), CurrentFile(passwords, serialNumber));
 }
 
+bool KeepConfirmedPassword(const TPasswordSource& passwords, std::uint32_t serialNumber, const TPassword& password) {
+  if (LoadSensorPassword(serialNumber, passwords) == password) return true;
+  return StorePendingPassword(passwords, serialNumber, password) && CommitPendingPassword(passwords, serialNumber);
+}
+
 void DiscardPendingPassword(const TPasswordSource& passwords, std::uint32_t serialNumber) {
   std::error_code ignored;
   std::filesystem::remove(PendingFile(passwords, serialNumber), ignored);

@@ -35,6 +35,10 @@ std::optional<TPassword> LoadPendingPassword(const TPasswordSource& passwords, s
 // The sensor took the pending password: it replaces the password file. False when the rename fails; the pending
 // file then stays, and the next password check finds the password there.
 bool CommitPendingPassword(const TPasswordSource& passwords, std::uint32_t serialNumber);
+// A password the sensor confirmed becomes its password file, unless LoadSensorPassword gives it already (the
+// file holds it, or it is the default without a file). Written as a pending file and committed, so a failure
+// leaves the old file. False when it could not be stored.
+bool KeepConfirmedPassword(const TPasswordSource& passwords, std::uint32_t serialNumber, const TPassword& password);
 // The sensor kept its password: the pending file goes, the password file stays. A missing file is no error.
 void DiscardPendingPassword(const TPasswordSource& passwords, std::uint32_t serialNumber);
 // The sensor holds its factory password again: both files go. A missing file is no error.

@@ -188,23 +188,31 @@ bool TContactDut::ConnectionCheck() {
   return found;
 }
 
-void TContactDut::VerifyPassword() {
-  const std::optional<TPassword> pending = LoadPendingPassword(options_.Passwords, params_.SerialNumber);
+TPendingPassword TContactDut::VerifyPassword() {
+  const TPasswordSource& passwords = options_.Passwords;
+  const std::uint32_t serialNumber = params_.SerialNumber;
+  const std::optional<TPassword> pending = LoadPendingPassword(passwords, serialNumber);
   if (SensorHoldsCurrentPassword()) {
     state_.PasswordAccepted = true;
-    if (pending) DiscardPendingPassword(options_.Passwords, params_.SerialNumber);
-    return;
+    const TPassword current = state_.CurrentPassword();
+    // The pending file may be the only copy of the password the thread holds (its commit failed before).
+    if (pending == current)
+      return CommitPendingPassword(passwords, serialNumber) ? PendingSettled : PendingCommitFailed;
+    if (pending) DiscardPendingPassword(passwords, serialNumber);
+    // Not kept is no loss: whoever gave this password knows it.
+    KeepConfirmedPassword(passwords, serialNumber, current);
+    return PendingSettled;
   }
   // A change whose confirmation never arrived (no reply, or the program ended first) may have reached the sensor.
-  if (!pending) return;
+  if (!pending) return PendingSettled;
   const TPassword before = state_.CurrentPassword();
   state_.SetCurrentPassword(*pending);
-  if (SensorHoldsCurrentPassword()) {
-    state_.PasswordAccepted = true;
-    CommitPendingPassword(options_.Passwords, params_.SerialNumber);
-  } else {
+  if (!SensorHoldsCurrentPassword()) {
     state_.SetCurrentPassword(before);
+    return PendingUnsettled;
   }
+  state_.PasswordAccepted = true;
+  return CommitPendingPassword(passwords, serialNumber) ? PendingSettled : PendingCommitFailed;
 }
 
 bool TContactDut::SensorHoldsCurrentPassword() {

@@ -65,6 +65,13 @@ struct TContactOptions {
   std::shared_ptr<TOperationTable> Operations;
 };
 
+// What a password check left of the pending password of an unconfirmed change.
+enum TPendingPassword : int {
+  PendingSettled,       // no pending file is left (or there was none)
+  PendingUnsettled,     // the sensor confirmed neither password: the pending file stays
+  PendingCommitFailed,  // the sensor holds the pending password, which could not become its password file
+};
+
 // Address of no sensor: a new thread starts with it and checks nothing until a real one is posted.
 constexpr std::uint8_t NoAddress = 255;
 
@@ -140,8 +147,9 @@ class TContactDut {
   bool ConnectionCheck();
   // Asks the sensor whether it holds CurrentPassword and sets PasswordAccepted when it does. Otherwise a pending
   // password of an unconfirmed change is tried: when the sensor holds that one, it becomes CurrentPassword and the
-  // sensor's password file. A sensor found holding CurrentPassword makes any pending file stale: it is dropped.
-  void VerifyPassword();
+  // sensor's password file. A sensor found holding CurrentPassword makes any pending file stale: it is dropped,
+  // and a confirmed password the store did not give (typed by the user) becomes the password file.
+  TPendingPassword VerifyPassword();
   void ConnectAt();
   bool PollStep();
   bool ConfigurePort(int speedBaud);

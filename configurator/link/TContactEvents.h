@@ -37,6 +37,9 @@ class TContactEvents {
   // A settings write was not confirmed: the error box with `text`. `noReply` places it off centre, as for a write
   // the sensor did not answer at all.
   virtual void ShowSettingsWriteError(const QString& text, bool noReply) { (void)text, (void)noReply; }
+  // A settings read found the sensor, which left the read unanswered for its password: the driver may get the
+  // password from the user, hand it to SetCurrentPassword and read again. The read's status text follows.
+  virtual void SettingsReadNeedsPassword() {}
   // A confirmed write moved the sensor to `address`: the address box shows it.
   virtual void ShowAddress(std::uint8_t address) { (void)address; }
   // An inclinometer zero write is over; `applied` when the sensor echoed it. Its status text came before.

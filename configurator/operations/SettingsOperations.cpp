@@ -25,17 +25,19 @@ class TContactEchoThread final : public TWriteEchoThread {
   void SetFullPoint(double value) override { dut_.LevelPoints().FullPoint = value; }
   void SetEmptyPoint(double value) override { dut_.LevelPoints().EmptyPoint = value; }
   void AcceptNewPassword(const TPassword& newPassword) override {
-    // A rename that fails leaves the pending file, which the next password check still finds.
-    CommitPendingPassword(dut_.Options().Passwords, dut_.Params().SerialNumber);
+    // A rename that fails leaves the pending file, which the next password check still finds; the write says so.
+    commitFailed_ = !CommitPendingPassword(dut_.Options().Passwords, dut_.Params().SerialNumber);
     dut_.LinkState().SetCurrentPassword(newPassword);
     dut_.LinkState().PasswordAccepted = true;
     passwordTaken_ = true;
   }
   bool PasswordTaken() const { return passwordTaken_; }
+  bool CommitFailed() const { return commitFailed_; }
 
  private:
   TContactDut& dut_;
   bool passwordTaken_ = false;
+  bool commitFailed_ = false;
 };
 
 void ReportWriteError(TContactDut& dut, const QString& text, bool noReply) {
@@ -55,8 +57,32 @@ void ReadSettings(TContactDut& dut) {
     dut.ShowParams();
     state.Connected = true;
     dut.ReportStatus(TContactDut::tr("Настройки считаны"));
+  } else if (state.Connected && !state.PasswordAccepted) {
+    // The sensor answers, but not to its password: a wrong or unknown one, which only the user can give.
+    dut.Events().SettingsReadNeedsPassword();
+    dut.ReportStatus(SettingsReadPasswordRefusedText());
   }
   if (state.AutoTareActive) ReadAutoTareSettings(dut);
+}
+
+// Settles the pending password of an earlier, unconfirmed change before a new one may replace it: the sensor may
+// hold that password, and its file is the only copy. False, after the write's error report, when it cannot be.
+bool SettlePendingPassword(TContactDut& dut) {
+  if (!LoadPendingPassword(dut.Options().Passwords, dut.Params().SerialNumber)) return true;
+  switch (dut.VerifyPassword()) {
+    case PendingSettled: return true;
+    case PendingUnsettled:
+      ReportWriteError(dut,
+                       TContactDut::tr("Датчик не подтвердил ни текущий, ни ранее отправленный новый пароль; "
+                                       "настройки не записаны"),
+                       false);
+      return false;
+    case PendingCommitFailed:
+      ReportWriteError(
+          dut, TContactDut::tr("Пароль датчика не удалось сохранить в папку паролей; настройки не записаны"), false);
+      return false;
+  }
+  return false;
 }
 
 void WriteSettings(TContactDut& dut, const TDutMessage& message) {
@@ -67,8 +93,7 @@ void WriteSettings(TContactDut& dut, const TDutMessage& message) {
   const std::uint32_t serialNumber = dut.Params().SerialNumber;
   const bool passwordChanges = (record->Mask & ParamBit(ParamId::Password)) != 0;
   if (passwordChanges) {
-    // An earlier change still unconfirmed is settled first: its pending file may hold the sensor's password.
-    if (state.VerifyPassword.exchange(false)) dut.VerifyPassword();
+    if (!SettlePendingPassword(dut)) return;
     // The only copy of the new password must exist before the sensor can take it.
     if (!StorePendingPassword(passwords, serialNumber, record->NewPassword)) {
       ReportWriteError(
@@ -107,9 +132,19 @@ void WriteSettings(TContactDut& dut, const TDutMessage& message) {
     return;
   }
   state.PasswordAccepted = true;
+  // A password the user gave and the sensor took with this write is kept like one this program set.
+  if (!echo.PasswordTaken()) KeepConfirmedPassword(passwords, serialNumber, state.CurrentPassword());
   if (addressChanges) {
     dut.SetCurrentAddress(record->Address);
     dut.Events().ShowAddress(record->Address);
+  }
+  if (echo.CommitFailed()) {
+    ReportWriteError(dut,
+                     TContactDut::tr("Настройки записаны, но новый пароль не удалось перенести в папку паролей: "
+                                     "он остался в файле %1")
+                         .arg(QString::fromStdString(PendingPasswordFileName(serialNumber))),
+                     false);
+    return;
   }
   dut.ReportStatus(TContactDut::tr("Настройки записаны"));
 }
@@ -120,3 +155,5 @@ void RegisterSettingsOperations(TOperationTable& table) {
   table.Handlers[WM_DUT_READ_SETTINGS] = [](TContactDut& dut, TDutMessage&) { ReadSettings(dut); };
   table.Handlers[WM_DUT_WRITE_SETTINGS] = [](TContactDut& dut, TDutMessage& message) { WriteSettings(dut, message); };
 }
+
+QString SettingsReadPasswordRefusedText() { return TContactDut::tr("Датчик не принял пароль: настройки не считаны"); }

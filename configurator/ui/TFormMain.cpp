@@ -586,6 +586,11 @@ void TFormMain::btReadSettingsClick() {
   link_->Dut()->Post(WM_DUT_READ_SETTINGS);
 }
 
+void TFormMain::AskPasswordAndReadSettings() {
+  // Each refused read asks again; cancelling the prompt ends it.
+  if (AskPassword()) Post(MakeDutMessage(WM_DUT_READ_SETTINGS));
+}
+
 bool TFormMain::AskPassword() {
   TContactDut* dut = link_->Dut();
   if (!dut) return false;

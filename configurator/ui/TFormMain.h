@@ -103,6 +103,9 @@ class TFormMain final : public QMainWindow,
   void UpdateActionForm(const QString& text);
   void HideActionForm();
   void ShowAddress(std::uint8_t address);
+  // The sensor left a settings read unanswered for its password: the prompt, then the read again (queued by the
+  // callback, so the thread never waits for the user).
+  void AskPasswordAndReadSettings();
 
   // Under the inclinometer lock: the calibration reads what the live display hands over.
   TInclinometerReadings InclinometerReadings() const override;

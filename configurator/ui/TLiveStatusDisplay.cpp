@@ -29,6 +29,7 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
   const TLinkState& state = dut.LinkState();
   const bool taring = state.AutoTareActive;
 
+  rida.BeginSensorReply();
   rida.ShowPolledSettings(params);
   rida.ShowCalibration(params);
   ApplySensorState(params);
@@ -71,6 +72,7 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
     host_.SetInclinometerReadings(readings);
   }
   rida.ShowAutoIssue(params);
+  rida.EndSensorReply(params);
   service.ShowMonitorLink(params);
 }
 

@@ -73,6 +73,13 @@ void TWindowContactEvents::ShowSettingsWriteError(const QString& text, bool noRe
       Qt::QueuedConnection);
 }
 
+void TWindowContactEvents::SettingsReadNeedsPassword() {
+  if (closing_) return;
+  // The prompt runs its own loop: queued, so the thread goes on while the user types.
+  QMetaObject::invokeMethod(
+      &form_, [form = &form_] { form->AskPasswordAndReadSettings(); }, Qt::QueuedConnection);
+}
+
 void TWindowContactEvents::ShowAddress(std::uint8_t address) {
   OnWindow([&] { form_.ShowAddress(address); });
 }

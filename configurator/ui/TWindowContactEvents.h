@@ -44,6 +44,7 @@ class TWindowContactEvents final : public QObject, public TLinkEvents {
   void HideActionForm() override;
   void ShowSettingsWriteError(const QString& text, bool noReply) override;
   void ShowAddress(std::uint8_t address) override;
+  void SettingsReadNeedsPassword() override;
   void ShowHash(const QString& hash) override;
   void CalibrationWriteEnded(bool applied) override;
   void ClearTareTable() override;

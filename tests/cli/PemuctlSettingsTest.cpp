@@ -181,6 +181,105 @@ TEST_F(PemuctlSettings, NewPassword_storedOwnerOnlyAndUsedByTheNextRun) {
   EXPECT_EQ(sensor_->Values().AverageTime, 40);
 }
 
+// A new password that the sensor took but whose confirmation was lost, then a retry: whatever password the sensor
+// ends up with lies in a file in PASS/, or the retry is refused before anything is sent (and a later one works).
+TEST_F(PemuctlSettings, RetriedPasswordChange_theSensorsPasswordIsAlwaysInThePasswordFolder) {
+  struct TCase {
+    const char* Name;
+    bool Given;      // the current password comes with the run, not from PASS/
+    bool CheckLost;  // the reply to the password check after the lost write is lost too
+    const char* Retry;
+    bool Refused;
+  };
+  const TCase cases[] = {
+      {"stored, write lost, same value", false, false, "newpass1", false},
+      {"stored, write lost, other value", false, false, "newpass2", false},
+      // The connection's own check finds the pending password before the write settles it.
+      {"stored, write and check lost, same value", false, true, "newpass1", false},
+      {"stored, write and check lost, other value", false, true, "newpass2", false},
+      {"given, write lost, same value", true, false, "newpass1", false},
+      {"given, write lost, other value", true, false, "newpass2", false},
+      {"given, write and check lost, same value", true, true, "newpass1", true},
+      {"given, write and check lost, other value", true, true, "newpass2", true},
+  };
+  const QString folder = File(PasswordFolderName);
+  const auto folderHolds = [&](const std::string& password) {
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+      QFile file(QDir(folder).filePath(name));
+      if (file.open(QIODevice::ReadOnly) && file.readAll() == QByteArray::fromStdString(password)) return true;
+    }
+    return false;
+  };
+  for (const TCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    QDir(folder).removeRecursively();
+    sensor_->ClearFaults();
+    sensor_->SetPassword("oldpass1");
+    QProcessEnvironment environment = CleanEnvironment();
+    if (row.Given) {
+      environment.insert("PEMU_SENSOR_PASSWORD", "oldpass1");
+    } else {
+      QDir().mkpath(folder);
+      QFile stored(PasswordFile());
+      ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+      stored.write("oldpass1");
+    }
+    sensor_->InjectFault({.Kind = SimFaultSilence, .Command = CMD_WRITE_PARAMS});
+    if (row.CheckLost) sensor_->InjectFault({.Kind = SimFaultSilence, .Command = CMD_READ_PARAMS_PW});
+
+    const TRunResult lost = Run({"write-settings", "NewPassword=newpass1"}, environment);
+    EXPECT_EQ(lost.ExitCode, 1);
+    ASSERT_EQ(sensor_->Values().Password, "newpass1") << "the sensor took it";
+
+    const std::uint64_t writesBefore = sensor_->SettingsCommands().WriteRequests();
+    const QString retryWord = QString("NewPassword=") + row.Retry;
+    const TRunResult retry = Run({"write-settings", retryWord}, environment);
+    const std::string holds = sensor_->Values().Password;
+    EXPECT_TRUE(folderHolds(holds)) << "PASS/ lost " << holds;
+    if (!row.Refused) {
+      EXPECT_EQ(retry.ExitCode, 0) << retry.Err.join('\n').toStdString();
+      EXPECT_EQ(holds, row.Retry);
+      continue;
+    }
+    EXPECT_EQ(retry.ExitCode, 1);
+    EXPECT_EQ(JsonLine(retry),
+              (QJsonObject{
+                  {"error",
+                   "Датчик не подтвердил ни текущий, ни ранее отправленный новый пароль; настройки не записаны"}}));
+    EXPECT_EQ(sensor_->SettingsCommands().WriteRequests(), writesBefore) << "nothing sent";
+    const TRunResult again = Run({"write-settings", retryWord}, environment);
+    EXPECT_EQ(again.ExitCode, 0) << again.Err.join('\n').toStdString();
+    EXPECT_EQ(sensor_->Values().Password, row.Retry);
+    EXPECT_TRUE(folderHolds(row.Retry));
+  }
+}
+
+// A sensor whose password the program does not know: the read names the password it needs; once given and
+// accepted, the password is kept in PASS/ and the next run needs it no more.
+TEST_F(PemuctlSettings, ReadSettings_unknownPassword_namesItThenKeepsTheOneGiven) {
+  sensor_->SetPassword("secret12");
+  const TRunResult refused = Run({"read-settings"});
+  EXPECT_EQ(refused.ExitCode, 1);
+  EXPECT_TRUE(refused.Err.contains("Датчик не принял пароль: настройки не считаны"))
+      << refused.Err.join('\n').toStdString();
+  EXPECT_TRUE(refused.Err.join('\n').contains("PEMU_SENSOR_PASSWORD")) << refused.Err.join('\n').toStdString();
+  EXPECT_FALSE(QFile::exists(PasswordFile()));
+
+  QProcessEnvironment withVariable = CleanEnvironment();
+  withVariable.insert("PEMU_SENSOR_PASSWORD", "secret12");
+  const TRunResult given = Run({"read-settings"}, withVariable);
+  ASSERT_EQ(given.ExitCode, 0) << given.Err.join('\n').toStdString();
+  QFile file(PasswordFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("secret12"));
+  struct stat info {};
+  ASSERT_EQ(::stat(PasswordFile().toLocal8Bit().constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  const TRunResult stored = Run({"read-settings"});
+  EXPECT_EQ(stored.ExitCode, 0) << stored.Err.join('\n').toStdString();
+}
+
 TEST_F(PemuctlSettings, Hash_printsThe32Digits) {
   const TRunResult result = Run({"hash"});
   ASSERT_EQ(result.ExitCode, 0) << result.Err.join('\n').toStdString();

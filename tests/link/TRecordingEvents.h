@@ -31,6 +31,7 @@ class TRecordingEvents final : public TContactEvents {
     Add("write-error " + text.toStdString() + (noReply ? " shifted" : " centred"));
   }
   void ShowAddress(std::uint8_t address) override { Add("address " + std::to_string(address)); }
+  void SettingsReadNeedsPassword() override { Add("read needs password"); }
   void ShowHash(const QString& hash) override { Add("hash " + hash.toStdString()); }
   // Tare table: "tare-table clear", "tare-point 12.5 1234", "tare-read end", "tare-write end".
   void ClearTareTable() override { Add("tare-table clear"); }

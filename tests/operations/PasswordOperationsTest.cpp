@@ -161,6 +161,31 @@ TEST(PasswordStore, NewPasswordThatCannotBeStored_isNotSentAndTheOldFileStays) {
   }
 }
 
+// The password file's name taken by a folder: the new password cannot be committed. The write says so, the pending
+// file keeps the sensor's password, and the next change is refused unsent rather than replacing that only copy.
+TEST(PasswordStore, CommitThatFails_isReportedAndThePendingCopyIsNeverReplaced) {
+  TOperationRig rig(SensorWithPassword("rudobexa"));
+  std::filesystem::create_directories(PasswordFile(rig) / "inner");
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(rig.Connect());
+  rig.Dut().Post(WM_DUT_WRITE_SETTINGS, NewPasswordWrite(rig, "newpass1"));
+  const std::string kept =
+      "Настройки записаны, но новый пароль не удалось перенести в папку паролей: он остался в файле " +
+      PendingPasswordFileName(Serial);
+  ASSERT_TRUE(rig.WaitForStatus(kept));
+  EXPECT_EQ(rig.Events.Count("write-error " + kept + " centred"), 1u);
+  EXPECT_EQ(rig.Sensor().Values().Password, "newpass1");
+  EXPECT_EQ(FileText(PendingFile(rig)), "newpass1");
+
+  const std::uint64_t writes = rig.Sensor().SettingsCommands().WriteRequests();
+  rig.Dut().Post(WM_DUT_WRITE_SETTINGS, NewPasswordWrite(rig, "newpass2"));
+  const std::string refused = "Пароль датчика не удалось сохранить в папку паролей; настройки не записаны";
+  ASSERT_TRUE(rig.WaitForStatus(refused));
+  EXPECT_EQ(rig.Sensor().SettingsCommands().WriteRequests(), writes) << "nothing sent";
+  EXPECT_EQ(rig.Sensor().Values().Password, "newpass1");
+  EXPECT_EQ(FileText(PendingFile(rig)), "newpass1");
+}
+
 TEST(PasswordStore, RefusedChange_keepsTheOldFileAndDropsThePendingOne) {
   TOperationRig rig(SensorWithPassword("rudobexa"));
   WriteFile(PasswordFile(rig), "rudobexa");
@@ -226,6 +251,41 @@ TEST(PasswordStore, ChangeWhoseReplyIsLost_isFoundInThePendingFileByTheNextCheck
   EXPECT_FALSE(std::filesystem::exists(folder / PendingPasswordFileName(serial)));
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
+}
+
+// The window's flow on one link: the reply to the new password's write and to the check after it are both lost.
+// A retry that cannot learn which password the sensor holds is refused unsent, and the pending file stays; the
+// next retry settles it and goes through.
+TEST(PasswordStore, RetryAfterTwoLostReplies_refusedUnsentUntilThePendingPasswordIsSettled) {
+  for (const std::string retry : {"newpass1", "newpass2"}) {
+    SCOPED_TRACE(retry);
+    TOperationRig rig(SensorWithPassword("oldpass1"));
+    WriteFile(PasswordFile(rig), "oldpass1");
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.Connect());
+    ASSERT_TRUE(rig.Dut().PasswordAccepted());
+    rig.Sensor().InjectFault({.Kind = SimFaultSilence, .Command = CMD_WRITE_PARAMS});
+    rig.Sensor().InjectFault({.Kind = SimFaultSilence, .Command = CMD_READ_PARAMS_PW});
+    rig.Dut().Post(WM_DUT_WRITE_SETTINGS, NewPasswordWrite(rig, "newpass1"));
+    ASSERT_TRUE(rig.WaitForStatus("Ошибка записи настроек"));
+    ASSERT_EQ(rig.Sensor().Values().Password, "newpass1");
+
+    const std::uint64_t writes = rig.Sensor().SettingsCommands().WriteRequests();
+    rig.Dut().Post(WM_DUT_WRITE_SETTINGS, NewPasswordWrite(rig, retry));
+    const std::string unsettled =
+        "Датчик не подтвердил ни текущий, ни ранее отправленный новый пароль; настройки не записаны";
+    ASSERT_TRUE(rig.WaitForStatus(unsettled));
+    EXPECT_EQ(rig.Events.Count("write-error " + unsettled + " centred"), 1u);
+    EXPECT_EQ(rig.Sensor().SettingsCommands().WriteRequests(), writes) << "nothing sent";
+    EXPECT_EQ(FileText(PendingFile(rig)), "newpass1");
+    EXPECT_EQ(FileText(PasswordFile(rig)), "oldpass1");
+
+    rig.Dut().Post(WM_DUT_WRITE_SETTINGS, NewPasswordWrite(rig, retry));
+    ASSERT_TRUE(rig.WaitForStatus("Настройки записаны"));
+    EXPECT_EQ(rig.Sensor().Values().Password, retry);
+    EXPECT_EQ(FileText(PasswordFile(rig)), retry);
+    EXPECT_FALSE(std::filesystem::exists(PendingFile(rig)));
+  }
 }
 
 TEST(PasswordStore, StoredPassword_acceptedAtConnectionWithoutAPrompt) {

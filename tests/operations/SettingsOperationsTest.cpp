@@ -1,6 +1,7 @@
 // The settings read and write end to end: contact thread, serial transport and simulated sensor on a pty.
 #include "SettingsOperations.h"
 
+#include "FileContents.h"
 #include "PasswordCodec.h"
 #include "SettingsWrite.h"
 #include "SimSensorSetup.h"
@@ -75,18 +76,31 @@ TEST(SettingsRead, IdsFollowFirmwareLevelAndCapabilities_reportsSettingsRead) {
   }
 }
 
-TEST(SettingsRead, WrongPassword_nothingReportedNothingShown) {
+// The sensor answers but not to the password: the driver is asked for it, and nothing is shown.
+TEST(SettingsRead, WrongPassword_asksForThePasswordAndShowsNothing) {
   TOperationRig rig(Sensor(3));
   rig.Sensor().SetPassword("zzzzzzzz");
   ASSERT_TRUE(rig.Start());
   ASSERT_TRUE(rig.Connect());
   rig.Dut().Post(WM_DUT_READ_SETTINGS);
-  // Messages are handled in order: once the hash is in, the read is over.
-  rig.Dut().Post(WM_DUT_READ_HASH);
-  ASSERT_TRUE(rig.WaitForStatus("HASH получен", 8000));
+  ASSERT_TRUE(rig.WaitForStatus("Датчик не принял пароль: настройки не считаны", 8000));
+  const std::vector<std::string> lines = rig.Events.Lines();
+  const auto asked = std::find(lines.begin(), lines.end(), "read needs password");
+  ASSERT_NE(asked, lines.end());
+  EXPECT_LT(
+      asked - lines.begin(),
+      std::find(lines.begin(), lines.end(), "status Датчик не принял пароль: настройки не считаны") - lines.begin());
   EXPECT_EQ(rig.Events.Count("status Настройки считаны"), 0u);
   EXPECT_EQ(SettingsReadPresence(rig.Events), 0u);
   EXPECT_FALSE(rig.Dut().PasswordAccepted());
+
+  // The password the user gives is checked by the next read and kept.
+  ASSERT_TRUE(rig.Dut().SetCurrentPassword("zzzzzzzz", 8));
+  rig.Dut().Post(WM_DUT_READ_SETTINGS);
+  ASSERT_TRUE(rig.WaitForStatus("Настройки считаны", 8000));
+  EXPECT_TRUE(rig.Dut().PasswordAccepted());
+  EXPECT_EQ(ReadWholeFile(rig.WorkFolder() / PasswordFolderName / PasswordFileName(rig.Sensor().SerialNumber())),
+            "zzzzzzzz");
 }
 
 TEST(SettingsRead, TaringRuns_readsTheTaringSettingsAfterwards) {

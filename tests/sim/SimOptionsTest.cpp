@@ -76,6 +76,24 @@ TEST(SimOptions, SensorSpec_badEntriesAreRefusedWithTheirKey) {
   }
 }
 
+TEST(SimOptions, SensorSpec_lostRepliesQueueInOrder) {
+  TSimSensorConfig config;
+  std::string error;
+  ASSERT_TRUE(ParseSensorSpec("lose=1@244,lose=2", config, error)) << error;
+  ASSERT_EQ(config.Faults.size(), 2u);
+  EXPECT_EQ(config.Faults[0].Kind, SimFaultSilence);
+  EXPECT_EQ(config.Faults[0].Replies, 1);
+  EXPECT_EQ(config.Faults[0].Command, 244);
+  EXPECT_EQ(config.Faults[1].Replies, 2);
+  EXPECT_EQ(config.Faults[1].Command, -1);
+  for (const char* bad : {"lose=0", "lose=1@256", "lose=@244", "lose=1@", "lose=x"}) {
+    SCOPED_TRACE(bad);
+    TSimSensorConfig untouched;
+    EXPECT_FALSE(ParseSensorSpec(bad, untouched, error));
+    EXPECT_NE(error.find("lose"), std::string::npos) << error;
+  }
+}
+
 TEST(SimOptions, ConfigText_globalsThenOneSectionPerSensor) {
   TSimSetup setup;
   std::string error;

@@ -275,6 +275,23 @@ TEST_F(TSimBusTest, Faults_countOffReplies_busFaultsHitAnySensor_andClearWorks) 
   EXPECT_EQ(Port->Transact(7, CMD_READ_PARAMS, {12}, ReplyTimeoutMs, data), 5);
 }
 
+// A lost reply: the command is carried out all the same; a fault for one command code lets the others through.
+TEST_F(TSimBusTest, LostReplies_ofOneCommand_areCarriedOutAndLetOtherCommandsPass) {
+  TSimSensorConfig config = Sensor(7);
+  config.Faults = {{.Kind = SimFaultSilence, .Replies = 1, .Command = CMD_WRITE_PARAMS}};
+  TSimSensor& sensor = Bus.AddSensor(config);
+  StartBus();
+  TBytes data;
+  const TPassword password = PasswordOf(config.Password);
+
+  EXPECT_EQ(Port->Transact(7, CMD_READ_PARAMS, {12}, ReplyTimeoutMs, data), 5)
+      << "not the command the fault waits for";
+  EXPECT_EQ(Port->Transact(7, CMD_WRITE_PARAMS, {5, 42, 0}, ShortTimeoutMs, data, password), TransactNoReply);
+  EXPECT_EQ(sensor.Values().AverageTime, 42) << "the write was carried out";
+  EXPECT_EQ(Port->Transact(7, CMD_WRITE_PARAMS, {5, 43, 0}, ReplyTimeoutMs, data, password), 3) << "worn off";
+  EXPECT_EQ(sensor.Values().AverageTime, 43);
+}
+
 TEST_F(TSimBusTest, Faults_onSearchAnswers_showAsTheClientWouldParseThem) {
   TSimSensor& seven = Bus.AddSensor(Sensor(7));
   Bus.AddSensor(Sensor(3));

@@ -1,6 +1,8 @@
 // The configuration page end to end: the write's checks, the write itself and its error boxes, and the password
 // prompt, through the window against a simulated sensor.
 
+#include "FileContents.h"
+#include "PasswordCodec.h"
 #include "TFormFixture.h"
 #include "TPasswordForm.h"
 #include "WidgetDriving.h"
@@ -10,6 +12,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -180,6 +183,71 @@ TEST_F(RidaPageTest, WriteSettings_sensorConfirms_sensorHoldsTheNewValues) {
   EXPECT_TRUE(VisibleTopLevels<QMessageBox>().isEmpty());
 }
 
+// A factory sensor: the read puts its own password into the box; untouched, that is neither checked nor sent.
+TEST_F(RidaPageTest, WriteSettings_afterARead_untouchedPasswordBoxSendsNoPassword) {
+  TSimBus& bus = StartBus({RidaSensor()});
+  ASSERT_TRUE(ShowConnected(bus, SensorAddress, SensorSpeed));
+  TRidaPage& page = *Ui().TabRida;
+  ASSERT_EQ(Controls(page).edPassBT->text(), "rudobexa");
+  Controls(page).edTimeAveraging->selectAll();
+  TypeText(Controls(page).edTimeAveraging, "25");
+  ClickWrite();
+  ASSERT_TRUE(WaitUntil([&] { return Status() == "Настройки записаны"; })) << Status().toStdString();
+  const paramDUT values = bus.Sensor(SensorAddress).Values();
+  EXPECT_EQ(values.AverageTime, 25);
+  EXPECT_EQ(values.Password, "rudobexa");
+  EXPECT_EQ(values.BaudRate, SensorSpeed);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(PasswordFolderName) / PasswordFileName(SensorSerial)))
+      << "the default password needs no file";
+}
+
+// A sensor with a password the program does not know: before anything is read a write sends nothing (no page
+// defaults); the read asks for the password, reads, and keeps the password in PASS/.
+TEST_F(RidaPageTest, UnknownPassword_writeBeforeAReadSendsNothingAndTheReadAsksForIt) {
+  TSimSensorConfig config = RidaSensor();
+  config.Password = "Secret12";
+  TSimBus& bus = StartBus({config});
+  TSimSensor& sensor = bus.Sensor(SensorAddress);
+  bool cancelled = false;
+  AnswerNextPasswordPrompt([&](TPasswordForm* prompt) {
+    cancelled = true;
+    prompt->reject();
+  });
+  ASSERT_TRUE(ShowAndRead(bus, SensorAddress, SensorSpeed));
+  ASSERT_TRUE(WaitUntil([&] { return cancelled && Status() == "Датчик не принял пароль: настройки не считаны"; }))
+      << Status().toStdString();
+
+  TRidaPage& page = *Ui().TabRida;
+  Controls(page).edTimeAveraging->selectAll();
+  TypeText(Controls(page).edTimeAveraging, "25");
+  Balloon()->parentWidget()->hide();
+  ClickWrite();
+  EXPECT_EQ(Status(), "Сначала считайте настройки");
+  EXPECT_FALSE(Balloon()->isVisible());
+  const std::uint64_t later = sensor.RequestsReceived() + 2;
+  ASSERT_TRUE(WaitUntil([&] { return sensor.RequestsReceived() >= later; }));
+  EXPECT_EQ(sensor.SettingsCommands().WriteRequests(), 0u);
+
+  AnswerNextPasswordPrompt([](TPasswordForm* prompt) {
+    TypeText(prompt->findChild<QLineEdit*>(QStringLiteral("edCurrentPass")), "Secret12");
+    prompt->accept();
+  });
+  QTest::mouseClick(Controls(page).btReadSettings, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Status() == "Настройки считаны"; })) << Status().toStdString();
+  const std::filesystem::path stored = std::filesystem::path(PasswordFolderName) / PasswordFileName(SensorSerial);
+  EXPECT_EQ(ReadWholeFile(stored), "Secret12");
+  EXPECT_EQ(std::filesystem::status(stored).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  Controls(page).edTimeAveraging->selectAll();
+  TypeText(Controls(page).edTimeAveraging, "25");
+  ClickWrite();
+  ASSERT_TRUE(WaitUntil([&] { return Status() == "Настройки записаны"; })) << Status().toStdString();
+  EXPECT_EQ(sensor.Values().AverageTime, 25);
+  EXPECT_EQ(sensor.Values().BaudRate, SensorSpeed);
+  EXPECT_EQ(sensor.Values().Password, "Secret12");
+}
+
 TEST_F(RidaPageTest, WriteSettings_notConfirmed_showsTheErrorBoxWhereTheOutcomeSays) {
   TSimBus& bus = StartBus({RidaSensor()});
   ASSERT_TRUE(ShowConnected(bus, SensorAddress, SensorSpeed));
@@ -227,9 +295,13 @@ TEST_F(RidaPageTest, WriteSettings_passwordNotConfirmed_promptsAndCancelSendsNot
   QTest::mouseClick(Controls(*Ui().TabRida).btReadSettings, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return Status() == "Прибор не найден"; }));
   Ui().cbAddrDut->setEditText("7");
+  // The read itself asks for the password now; cancelled, nothing is read.
+  AnswerNextPasswordPrompt([](TPasswordForm* prompt) { prompt->reject(); });
   QTest::mouseClick(Controls(*Ui().TabRida).btReadSettings, Qt::LeftButton);
-  ASSERT_TRUE(
-      WaitUntil([&] { return Status() == "Прибор найден" && Controls(*Ui().TabRida).btWriteSettings->isEnabled(); }));
+  ASSERT_TRUE(WaitUntil([&] {
+    return Status() == "Датчик не принял пароль: настройки не считаны" &&
+           Controls(*Ui().TabRida).btWriteSettings->isEnabled() && VisibleTopLevels<TPasswordForm>().isEmpty();
+  }));
   ASSERT_FALSE(form_->CurrentDut()->PasswordAccepted());
   FillValidSettings(*Ui().TabRida);
   Controls(*Ui().TabRida).edTimeAveraging->setText("44");
@@ -245,7 +317,7 @@ TEST_F(RidaPageTest, WriteSettings_passwordNotConfirmed_promptsAndCancelSendsNot
     prompt->accept();
   });
   ClickWrite();
-  ASSERT_TRUE(WaitUntil([&] { return Status() == "Настройки записаны"; }));
+  ASSERT_TRUE(WaitUntil([&] { return Status() == "Настройки записаны"; })) << Status().toStdString();
   EXPECT_EQ(sensor.Values().AverageTime, 44);
 }
 

@@ -141,14 +141,20 @@ class TFormFixture : public ::testing::Test {
   // The window on `bus`'s line at the sensor's speed, the address typed and its settings read, as a user gets
   // there: false (with a test failure) when the sensor does not show.
   bool ShowConnected(TSimBus& bus, std::uint8_t address, std::uint32_t speed, QStringList arguments = {}) {
+    if (!ShowAndRead(bus, address, speed, std::move(arguments))) return false;
+    const QString serial = QString::number(bus.Sensor(address).SerialNumber());
+    return WaitUntil([&] { return SensorShown(serial) && Ui().StatusPanels[2]->text() == "Настройки считаны"; });
+  }
+  // The window on the bus's line, the address typed and "Считать настройки" pressed; false when the link does not
+  // come up.
+  bool ShowAndRead(TSimBus& bus, std::uint8_t address, std::uint32_t speed, QStringList arguments = {}) {
     const int baudIndex = cbBaudIndexOf(speed);
     WriteIni(QStringLiteral("[COMUNICATION]\nExtraPorts=%1\nCOM=%1\nBaudIndex=%2\n").arg(PathOf(bus)).arg(baudIndex));
     Show(std::move(arguments));
     if (!WaitUntil([&] { return LinkReady(); })) return false;
     Ui().cbAddrDut->setEditText(QString::number(address));
     QTest::mouseClick(Controls(*Ui().TabRida).btReadSettings, Qt::LeftButton);
-    const QString serial = QString::number(bus.Sensor(address).SerialNumber());
-    return WaitUntil([&] { return SensorShown(serial) && Ui().StatusPanels[2]->text() == "Настройки считаны"; });
+    return true;
   }
   static int cbBaudIndexOf(std::uint32_t speed) {
     const QStringList speeds = {"Авто", "9600", "19200", "38400", "57600", "115200"};

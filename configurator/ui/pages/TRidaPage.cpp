@@ -102,6 +102,7 @@ TRidaPage::TRidaPage(QWidget* parent) : QWidget(parent) {
   LayOutPage();
 
   InstallInputFilters();
+  WatchSettingsChanges();
 
   connect(cbTypeSignal, &QComboBox::activated, this, &TRidaPage::cbTypeSignalSelect);
   connect(cbAutoIssue, &QComboBox::activated, this, &TRidaPage::cbAutoIssueSelect);
@@ -130,6 +131,8 @@ TRidaPage::TSettingsControls TRidaPage::SettingsControls() const {
 QString TRidaPage::Caption() { return tr("Конфигурация"); }
 
 void TRidaPage::ShowInitialLook() {
+  programSets_ = true;
+  sensorParams_ = chosenParams_ = 0;
   lbTemp->setText(tr("-- ºC"));
   lbRawFreq->setText(QStringLiteral("0"));
   sbLevelParrets->setText(QStringLiteral("0"));
@@ -150,6 +153,69 @@ void TRidaPage::ShowInitialLook() {
   cbAutoIssue->setCurrentIndex(AutoIssueOffIndex);
   cbAutoIssueSelect();
   edIntervalAutoIssue->setText(QStringLiteral("5"));
+  programSets_ = false;
+}
+
+void TRidaPage::BeginSensorReply() { programSets_ = true; }
+
+void TRidaPage::EndSensorReply(const paramDUT& params) {
+  programSets_ = false;
+  // Another sensor answers: what the previous one reported is not this one's.
+  if (params.Has(ParamId::SerialNumber) && params.SerialNumber != sensorSerial_) {
+    sensorSerial_ = params.SerialNumber;
+    sensorParams_ = 0;
+  }
+  sensorParams_ |= params.Present;
+  chosenParams_ &= ~params.Present;
+}
+
+void TRidaPage::WatchSettingsChanges() {
+  const auto watch = [this](auto* control, auto changed) {
+    const std::uint64_t params = ControlParams(control);
+    connect(control, changed, this, [this, params] {
+      if (!programSets_) chosenParams_ |= params;
+    });
+  };
+  for (QLineEdit* edit :
+       {edPassBT, edIDSmart, edNetAddr, edTimeAveraging, edFullLevel, edEmptyLevel, edIntervalAutoIssue,
+        edFreqOutFull, edFreqOutEmpty, edFullTankAnalog, edEmptyTankAnalog, edFullTank, edEmptyTank})
+    watch(edit, &QLineEdit::textChanged);
+  for (QComboBox* list : {cbBaudRateRS, cbProtocolVersion, cbFormatOut, cbAutoIssue, cbTypeSignal})
+    watch(list, &QComboBox::currentIndexChanged);
+  watch(cbActivateBT, &QCheckBox::toggled);
+}
+
+std::uint64_t TRidaPage::ControlParams(const QWidget* control) const {
+  using namespace ParamId;
+  const struct {
+    const QWidget* Control;
+    std::uint64_t Params;
+  } written[] = {
+      {edPassBT, ParamBit(Password)},
+      {edIDSmart, ParamBit(BtIdent)},
+      {edNetAddr, ParamBit(Address)},
+      {cbBaudRateRS, ParamBit(BaudRate)},
+      {cbProtocolVersion, ParamBit(Protocol)},
+      // The averaging type goes with the interval, always as 0.
+      {edTimeAveraging, ParamBit(AverageTime) | ParamBit(AverageType)},
+      {cbFormatOut, ParamBit(OutputFormat)},
+      // A code below firmware 1.55, the pair of values from it on.
+      {edFullLevel, ParamBit(OutputRange) | ParamBit(LevelRange)},
+      {edEmptyLevel, ParamBit(OutputRange) | ParamBit(LevelRange)},
+      {cbAutoIssue, ParamBit(AutoIssue)},
+      {edIntervalAutoIssue, ParamBit(AutoIssue)},
+      {cbActivateBT, ParamBit(Bluetooth)},
+      {cbTypeSignal, ParamBit(FreqMode)},
+      {edFreqOutFull, ParamBit(FreqFull)},
+      {edFreqOutEmpty, ParamBit(FreqEmpty)},
+      {edFullTankAnalog, ParamBit(AnalogFull)},
+      {edEmptyTankAnalog, ParamBit(AnalogEmpty)},
+      {edFullTank, ParamBit(FullTank)},
+      {edEmptyTank, ParamBit(EmptyTank)},
+  };
+  for (const auto& row : written)
+    if (row.Control == control) return row.Params;
+  return 0;
 }
 
 void TRidaPage::ShowPolledSettings(const paramDUT& params) {
@@ -283,7 +349,12 @@ void TRidaPage::ApplyBluetoothGating(bool bluetooth, bool btIdent) {
 }
 
 void TRidaPage::ShowDisconnected() {
+  programSets_ = true;
   edPassBT->clear();
+  programSets_ = false;
+  // The values shown stay the sensor's until another serial number answers; an emptied password box is no
+  // choice.
+  chosenParams_ &= ~ParamBit(ParamId::Password);
   lbTemp->setText(QStringLiteral("-- ºC"));
   lbRawFreq->setText(QStringLiteral("0"));
   sbLevelParrets->setText(QStringLiteral("0"));
@@ -553,7 +624,8 @@ TSettingsTexts TRidaPage::PageTexts() const {
   texts.EmptyTankAnalog = edEmptyTankAnalog->text();
   if (link.Open) texts.AnalogMaxVolts = link.AnalogRange;
   texts.TimeAveraging = edTimeAveraging->text();
-  texts.Password = edPassBT->text();
+  // Only a password changed since the last read is a new one; the box otherwise shows the sensor's own.
+  if (chosenParams_ & ParamBit(ParamId::Password)) texts.Password = edPassBT->text();
   texts.DefaultPassword = link.Open ? link.DefaultPassword : QString::fromLatin1(DefaultSensorPasswordText);
   texts.SerialNumber = host_->SerialNumberText();
   texts.BluetoothEnabled = cbActivateBT->isEnabled();
@@ -598,8 +670,16 @@ QWidget* TRidaPage::FieldControl(TSettingsField field) const {
 void TRidaPage::btWriteSettingsClick() {
   if (!host_) return;
   const TSettingsVerdict verdict = TSettingsValidation::Check(PageTexts());
+  QWidget* refusedAt = FieldControl(verdict.Field);
+  // A field neither read nor typed is not the user's mistake, and must not be sent as the page's default.
+  const std::uint64_t refusedParams = ControlParams(refusedAt);
+  const bool refusedUnknown = refusedParams != 0 && (refusedParams & (sensorParams_ | chosenParams_)) == 0;
+  if (verdict.Record ? Unknown(verdict.Record->Mask) : !verdict.Refusal.isEmpty() && refusedUnknown) {
+    host_->SetStatusText(tr("Сначала считайте настройки"));
+    return;
+  }
   if (!verdict.Record) {
-    if (!verdict.Refusal.isEmpty()) host_->ShowErrorHint(verdict.Refusal, FieldControl(verdict.Field));
+    if (!verdict.Refusal.isEmpty()) host_->ShowErrorHint(verdict.Refusal, refusedAt);
     return;
   }
   host_->PostGated(MakeDutMessage(WM_DUT_WRITE_SETTINGS, std::make_unique<ParamDUTWrite>(*verdict.Record)),

@@ -37,6 +37,12 @@ class TRidaPage : public QWidget {
   // The look before any sensor has reported.
   void ShowInitialLook();
 
+  // A reply of the connected sensor is shown between these two calls: what it puts into the settings controls
+  // counts as the sensor's, and a write may send it. Anything else that changes a control (the user, a profile,
+  // a remote read) counts as chosen; a write sends nothing that is neither.
+  void BeginSensorReply();
+  void EndSensorReply(const paramDUT& params);
+
   // The page's part of a decoded reply; each shows only the parameters `params` holds. The live display calls
   // them in its order, which the firmware gating between them depends on.
   // A poll's settings: address, protocol (one the list does not hold selects nothing), level range, line speed,
@@ -120,6 +126,13 @@ class TRidaPage : public QWidget {
   bool StepKey(QLineEdit* edit, const QKeyEvent& key);
   TSettingsTexts PageTexts() const;
   QWidget* FieldControl(TSettingsField field) const;
+  // Marks the parameters of each settings control as chosen whenever the program is not showing a sensor's
+  // reply or the idle look in it.
+  void WatchSettingsChanges();
+  // The parameter bits a control's value is written as; 0 for any other widget.
+  std::uint64_t ControlParams(const QWidget* control) const;
+  // Some of `params` are neither the sensor's nor chosen: nothing a write may send.
+  bool Unknown(std::uint64_t params) const { return (params & ~(sensorParams_ | chosenParams_)) != 0; }
 
   void BuildReadingsGroup();
   void BuildSettings();
@@ -128,6 +141,13 @@ class TRidaPage : public QWidget {
   void LayOutPage();
 
   TPageHost* host_ = nullptr;
+
+  // Parameter bits (ParamBit) whose controls show what the connected sensor reported, and those changed since by
+  // anything else. The program's own sets (a sensor's reply, the idle look) happen while programSets_ is on.
+  std::uint64_t sensorParams_ = 0;
+  std::uint64_t chosenParams_ = 0;
+  bool programSets_ = false;
+  std::uint32_t sensorSerial_ = 0;
 
   // Readings group.
   QGroupBox* GroupBox1;
