@@ -43,6 +43,7 @@ struct TSimSensorConfig {
   TSimAutoTareConfig AutoTare;      // the pump and flow meter of automatic taring
   std::vector<TSimTarePoint> Tare;  // the stored tare table
   std::vector<TSimLogRecord> Log;   // the event log's records before any change is made
+  TSimFirmwareFaults FirmwareFaults;
 };
 
 // The readings that move on their own.
