@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -74,18 +75,33 @@ class PemuctlFirmwareSweep : public TPemuctlOnBus, public ::testing::WithParamIn
     return QString::fromUtf8(process.readAllStandardError());
   }
 
-  // Starts pemuctl and kills it as soon as block `index` has reached the boot loader, while its reply is still on
-  // the line; returns what pemuctl printed.
+  // Starts pemuctl and kills it while it waits for the reply to block `index`: that reply is held back (still
+  // within pemuctl's time-out), so the kill never leaves half a frame on the line. Returns what pemuctl printed,
+  // once the line is quiet again for the next run.
   QString RunAndKill(TSimSensor& sensor, std::size_t index) {
     QProcess process;
     StartPemuctl(process, Arguments(), folder_.path());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SweepKillBoundMs);
-    while (sensor.BootLoader().Requests(CMD_FW_BLOCK) <= index && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    TSimBootLoader& bootLoader = sensor.BootLoader();
+    // The request before block `index` has been answered; block `index` takes about 300 ms to cross the line.
+    EXPECT_TRUE(WaitFor([&] {
+      return index == 0 ? bootLoader.Requests(CMD_FW_HEADER) == 1 : bootLoader.Requests(CMD_FW_BLOCK) == index;
+    }));
+    sensor.InjectFault({.Kind = SimFaultLate, .DelayMs = 300});
+    EXPECT_TRUE(WaitFor([&] { return bootLoader.Requests(CMD_FW_BLOCK) == index + 1; }));
     process.kill();
-    EXPECT_EQ(sensor.BootLoader().Requests(CMD_FW_BLOCK), index + 1) << "the kill came late";
     EXPECT_TRUE(process.waitForFinished(PemuctlFinishBoundMs));
+    EXPECT_EQ(bootLoader.Requests(CMD_FW_BLOCK), index + 1) << "killed at its block";
+    EXPECT_TRUE(Bus().WaitForRequests(Bus().RequestsHandled(), SweepKillBoundMs)) << "the held reply went out";
     return QString::fromUtf8(process.readAllStandardError());
+  }
+
+  static bool WaitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SweepKillBoundMs);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
 
   bool ShowsNewVersion(TSimSensor& sensor) {
