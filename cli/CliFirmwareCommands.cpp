@@ -2,6 +2,7 @@
 
 #include "CliText.h"
 #include "FirmwareImage.h"
+#include "FirmwareMemory.h"
 #include "FirmwareUpdateCodec.h"
 #include "TCliRun.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <filesystem>
 
 // The longest quiet stretch of an update: the finish and three checks after a 2000 ms pause each, with slack.
 static constexpr int FirmwareEventBoundMs = 30000;
@@ -37,22 +39,47 @@ static QString ImageProblem(TUpdateImageResult result, std::uint32_t hardwareTyp
   }
 }
 
+// Loads the image named `path`; false once the reason has been reported.
+static bool LoadImage(TCliRun& run, const std::string& path, std::vector<TFirmwareBlock>& blocks,
+                      TFirmwareVersion& version) {
+  const QString name = QString::fromStdString(path);
+  const TFirmwareImageResult loaded =
+      LoadFirmwareImage(std::filesystem::path(name.toStdU16String()), version, blocks);
+  if (loaded == FirmwareImageOk) return true;
+  run.Fail(loaded == FirmwareImageBlockTooLarge ? CliText(FirmwareBlockTooLargeText)
+                                                : CliText("Файл прошивки не принят: %1").arg(name));
+  return false;
+}
+
 int RunFirmware(TCliRun& run) {
-  const std::string& path = run.Options().File;
+  std::string path = run.Options().File;
   std::vector<TFirmwareBlock> blocks;
   TFirmwareVersion version;
-  const TFirmwareImageResult loaded = LoadFirmwareImage(path, version, blocks);
-  if (loaded == FirmwareImageBlockTooLarge) return run.Fail(CliText(FirmwareBlockTooLargeText));
-  if (loaded != FirmwareImageOk)
-    return run.Fail(CliText("Файл прошивки не принят: %1").arg(QString::fromStdString(path)));
+  // A named file is checked before the line is touched.
+  if (!path.empty() && !LoadImage(run, path, blocks, version)) return ExitFailed;
 
   paramDUT checked;
   if (!run.ConnectSensor(checked)) return run.Fail();
+  const QString memory = FirmwareMemoryPath();
+  if (path.empty()) {
+    // A sensor stuck in its boot loader is brought back with the file its last update used, unchanged.
+    const std::optional<QString> remembered = RememberedFirmware(memory, checked.SerialNumber);
+    if (!remembered)
+      return run.Fail(CliText("Для датчика %1 нет запомненного файла прошивки, или файл изменился: укажите "
+                              "файл .eraw")
+                          .arg(checked.SerialNumber));
+    path = remembered->toStdString();
+    run.Events().Report(CliText("Файл прошивки: %1").arg(*remembered));
+    if (!LoadImage(run, path, blocks, version)) return ExitFailed;
+  }
   std::span<const std::uint8_t> image;
   if (const QString problem =
           ImageProblem(BuildUpdateImage(checked.HardwareType, blocks, image), checked.HardwareType);
       !problem.isEmpty())
     return run.Fail(problem);
+  // Kept before anything is sent: an update that breaks off is what the memory is for.
+  if (QString failed; !RememberFirmware(memory, checked.SerialNumber, QString::fromStdString(path), failed))
+    run.Events().Report(CliText("Не удалось запомнить файл прошивки (%1)").arg(failed));
 
   run.Events().SetFirmwareFile(std::move(blocks), version);
   run.Dut().Post(WM_DUT_UPDATE_FIRMWARE);

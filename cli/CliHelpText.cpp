@@ -30,10 +30,13 @@ constexpr TEnglishSummary EnglishSummaries[] = {
     {"reset-password", "reset the password with a code of 32 hexadecimal digits"},
     {"incl-zero", "write the inclinometer zero (degrees, -128 to 127)"},
     {"monitor-link", "PEMU Monitor: PIN code (off: no PIN code) and the legacy data format (1)"},
-    {"firmware", "update the sensor's firmware from an .eraw file"},
+    {"firmware",
+     "update the sensor's firmware from an .eraw file; without a file: the file of this sensor's last update, "
+     "when it has not changed"},
     {"tare read",
      "read the tare table (litres and ADC); --out saves it to a file, --pdf writes the tare "
-     "certificate"},
+     "certificate and beside it its JSON twin with the table's SHA-256"},
+    {"tare verify", "check the sensor's tare table against a certificate's JSON twin"},
     {"tare write", "write the tare table from a file"},
     {"log read", "read the sensor's event log"},
     {"log clear", "clear the event log in the sensor"},
@@ -73,6 +76,7 @@ constexpr const char* EnglishOptions =
     "  --out FILE        tare read: save the table to a tare table file (UTF-16);\n"
     "                    remote compose: save the lines to a command file (.atc)\n"
     "  --pdf FILE        tare read: write the tare certificate (PDF) in the language of this help\n"
+    "                    and its JSON twin (FILE with .json)\n"
     "\nRemote configuration (no port is opened):\n"
     "  --speed N         remote compose: the device's RS-485 speed, 19200 by default\n"
     "  --server ADDRESS  server address without https://\n"
@@ -105,6 +109,7 @@ constexpr const char* RussianOptions = QT_TRANSLATE_NOOP(
     "  --out FILE        tare read: сохранить таблицу в файл тарировки (UTF-16);\n"
     "                    remote compose: сохранить строки в файл команд (.atc)\n"
     "  --pdf FILE        tare read: записать протокол тарировки (PDF) на языке этой справки\n"
+    "                    и его JSON-двойник (FILE с .json)\n"
     "\nУдалённое конфигурирование (порт не открывается):\n"
     "  --speed N         remote compose: скорость RS-485 прибора, по умолчанию 19200\n"
     "  --server ADDRESS  адрес сервера без https://\n"

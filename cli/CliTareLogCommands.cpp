@@ -9,12 +9,14 @@
 #include "TareFile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QStringList>
 #include <QTranslator>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -48,14 +50,22 @@ static bool SaveCertificate(const TTareCertificate& certificate, const QString& 
   return certificate.SavePdf(path, error);
 }
 
-int RunTareRead(TCliRun& run) {
-  paramDUT checked;
-  if (!run.ConnectSensor(checked)) return run.Fail();
+// Connects and reads the sensor's whole table into `points`; false once a failure has been reported.
+static bool ReadSensorTable(TCliRun& run, paramDUT& checked, std::vector<std::pair<float, std::int32_t>>& points) {
+  if (!run.ConnectSensor(checked)) return false;
   run.Dut().Post(WM_DUT_READ_TARE);
   QString status;
-  if (!WaitForEnd(run, TCliEventKind::TareReadEnded, status)) return run.Fail();
+  if (!WaitForEnd(run, TCliEventKind::TareReadEnded, status)) return false;
   // Every page ends in "Тарировка считана"; anything else stopped the read.
-  if (status != ThreadText("Тарировка считана")) return run.Fail();
+  if (status != ThreadText("Тарировка считана")) return false;
+  points = run.Events().TakeTarePoints();
+  return true;
+}
+
+int RunTareRead(TCliRun& run) {
+  paramDUT checked;
+  std::vector<std::pair<float, std::int32_t>> sensorPoints;
+  if (!ReadSensorTable(run, checked, sensorPoints)) return run.Fail();
 
   QJsonArray points;
   QStringList lines{CliText("Литры\tЗначение АЦП")};
@@ -67,7 +77,7 @@ int RunTareRead(TCliRun& run) {
                                .Address = address ? QString::number(*address) : QString(),
                                .Made = QDateTime::currentDateTime(),
                                .Points = {}};
-  for (const auto& [litres, raw] : run.Events().TakeTarePoints()) {
+  for (const auto& [litres, raw] : sensorPoints) {
     certificate.Points.push_back({litres, raw});
     // Seven significant digits, as the grid shows them: 0.29 stays 0.29, not 0.2899999.
     const std::string volume = FormatTareVolume(litres);
@@ -78,11 +88,60 @@ int RunTareRead(TCliRun& run) {
   if (run.Options().OutFile && SaveTareFile(LocalPath(*run.Options().OutFile), BuildTareFile(rows)) != TareFileOk)
     return run.Fail(
         CliText("Не удалось сохранить файл тарировки %1").arg(QString::fromStdString(*run.Options().OutFile)));
-  if (QString error;
-      run.Options().PdfFile && !SaveCertificate(certificate, QString::fromStdString(*run.Options().PdfFile), error))
-    return run.Fail(error);
+  if (run.Options().PdfFile) {
+    const QString pdf = QString::fromStdString(*run.Options().PdfFile);
+    if (QString error; !SaveCertificate(certificate, pdf, error) || !certificate.SaveJsonTwin(pdf, error))
+      return run.Fail(error);
+  }
   run.PrintResult(points, lines.join('\n'));
   return ExitOk;
+}
+
+// One table row as the comparison shows it: "10 л / 1234", or "нет" past the end of a table.
+static QString RowText(const std::vector<TTareCertificatePoint>& points, std::size_t index) {
+  if (index >= points.size()) return CliText("нет");
+  return CliText("%1 л / %2")
+      .arg(QString::fromStdString(FormatTareVolume(points[index].Litres)))
+      .arg(points[index].Raw);
+}
+
+int RunTareVerify(TCliRun& run) {
+  const QString fileName = QString::fromStdString(run.Options().File);
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return run.Fail(CliText("Не удалось прочитать файл %1").arg(fileName));
+  QString error;
+  const std::optional<TTareCertificate> recorded = TTareCertificate::FromTwinJson(file.readAll(), error);
+  if (!recorded) return run.Fail(QStringLiteral("%1: %2").arg(fileName, error));
+
+  paramDUT checked;
+  std::vector<std::pair<float, std::int32_t>> sensorPoints;
+  if (!ReadSensorTable(run, checked, sensorPoints)) return run.Fail();
+  std::vector<TTareCertificatePoint> sensor;
+  for (const auto& [litres, raw] : sensorPoints) sensor.push_back({litres, raw});
+
+  QJsonArray differing;
+  QStringList lines;
+  if (const QString serial = QString::number(checked.SerialNumber); serial != recorded->SerialNumber) {
+    differing.append(QJsonObject{{"row", "serial"}, {"file", recorded->SerialNumber}, {"sensor", serial}});
+    lines.append(CliText("Серийный номер: в файле %1, в датчике %2").arg(recorded->SerialNumber, serial));
+  }
+  for (std::size_t i = 0; i < std::max(sensor.size(), recorded->Points.size()); ++i) {
+    const QString inFile = RowText(recorded->Points, i);
+    const QString inSensor = RowText(sensor, i);
+    if (inFile == inSensor) continue;
+    differing.append(QJsonObject{{"row", static_cast<int>(i + 1)}, {"file", inFile}, {"sensor", inSensor}});
+    lines.append(CliText("Строка %1: в файле %2, в датчике %3").arg(i + 1).arg(inFile, inSensor));
+  }
+  if (differing.isEmpty()) {
+    const QString same = CliText("Таблица совпадает");
+    run.PrintResult(QJsonObject{{"result", same}}, same);
+    return ExitOk;
+  }
+  const QString notSame = CliText("Таблица не совпадает");
+  run.PrintResult(QJsonObject{{"error", notSame}, {"rows", differing}}, lines.join('\n'));
+  // The JSON answer above already carries the verdict.
+  if (run.Options().Json) return ExitFailed;
+  return run.Fail(notSame);
 }
 
 int RunTareWrite(TCliRun& run) {

@@ -314,7 +314,7 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
     error = Message("Команда %1 не принимает --pdf", command.Name);
     return false;
   }
-  if ((command.Options & CliOptionFile) && options.File.empty()) {
+  if ((command.Options & CliOptionFile) && !(command.Options & CliOptionFileOptional) && options.File.empty()) {
     error = Message("Команде %1 нужен файл", command.Name);
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "SettingsValidators.h"
+#include "SimFirmwareFaults.h"
 #include "paramDUT.h"
 
 #include <charconv>
@@ -137,6 +138,8 @@ bool ApplySensorKey(std::string_view key, std::string_view value, TSimSensorConf
   paramDUT& settings = config.Settings;
   constexpr std::uint64_t u32 = std::numeric_limits<std::uint32_t>::max();
   constexpr std::uint64_t u16 = std::numeric_limits<std::uint16_t>::max();
+  if (const std::optional<bool> taken = ApplyFirmwareFaultKey(key, value, config.FirmwareFaults, error))
+    return *taken;
   if (key == "address") return ParseRanged(key, value, 0, 254, config.Address, error);
   if (key == "speed") return ParseSpeed(value, config.Speed, error);
   if (key == "stopbits") return ParseStopBits(value, config, error);
@@ -340,5 +343,8 @@ std::string SimUsage() {
          "Sensor keys: address speed stopbits(1|2|any) serial fw type caps password boot protocol full empty\n"
          "average levelfull levelempty freqfull freqempty analogfull analogempty bt btid error\n"
          "lose(N or N@COMMAND: the replies to the next N commands, or to the next N of that code, are lost).\n"
+         "Firmware faults (each strikes once): powercut=WHEN linecut=WHEN oldimage=on\n"
+         "(WHEN: a block number from 0, finish or restart)\n"
+         "outage=MS (how long a cut lasts, 3000).\n"
          "Without sensors: one at address 1, 19200 baud. Runs until SIGINT or SIGTERM.\n";
 }

@@ -5,6 +5,7 @@
 #include "FirmwareUpdateCodec.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -52,9 +53,16 @@ std::uint8_t TSimBootLoader::Header(const std::vector<std::uint8_t>& data, param
   return StatusDone;
 }
 
-std::uint8_t TSimBootLoader::Block(const std::vector<std::uint8_t>& data) {
+std::optional<std::uint8_t> TSimBootLoader::Block(const std::vector<std::uint8_t>& data) {
   if (!Transfer || data.size() < FirmwareBlockHeaderBytes + 4) return SimBootRejected;
   const std::uint32_t offset = GetU32(data.data() + FirmwareVersionFieldBytes);
+  const std::size_t index = offset / FirmwareBlockBytes;
+  if (Faults.PowerCutAtBlock == index || Faults.LineCutAtBlock == index) {
+    const bool power = Faults.PowerCutAtBlock == index;
+    (power ? Faults.PowerCutAtBlock : Faults.LineCutAtBlock).reset();
+    StartOutage(power);
+    return std::nullopt;
+  }
   const std::uint32_t size = GetU32(data.data() + FirmwareVersionFieldBytes + 4);
   // Blocks come in order, each where the last one ended.
   if (size == 0 || size > FirmwareBlockBytes || data.size() != FirmwareBlockHeaderBytes + size + 4 ||
@@ -72,17 +80,33 @@ std::uint8_t TSimBootLoader::Block(const std::vector<std::uint8_t>& data) {
   return StatusDone;
 }
 
-std::uint8_t TSimBootLoader::Finish(const std::vector<std::uint8_t>& data, paramDUT& state) {
+std::optional<std::uint8_t> TSimBootLoader::Finish(const std::vector<std::uint8_t>& data, paramDUT& state) {
+  if (Faults.PowerCutAtFinish || Faults.LineCutAtFinish) {
+    StartOutage(std::exchange(Faults.PowerCutAtFinish, false));
+    Faults.LineCutAtFinish = false;
+    return std::nullopt;
+  }
   const bool codeRight = std::equal(data.begin(), data.end(), FirmwareFinishCode.begin(), FirmwareFinishCode.end());
   if (!Transfer || !codeRight || Image.size() != ImageSize || FirmwareCrc(Image) != ImageCrc) return SimBootRejected;
+  if (std::exchange(Faults.PowerCutInRestart, false)) {
+    StartOutage(true);
+    return StatusDone;
+  }
+  Transfer = false;
+  if (std::exchange(Faults.RestartOnPreviousImage, false)) {
+    // The old firmware starts again, as if the boot loader had not switched to the new image.
+    Image.clear();
+    state.Status &= ~StatusBootLoader;
+    return StatusDone;
+  }
   // The restart: the new firmware reports the version text the header carried.
   const auto end = std::find(VersionField.begin(), VersionField.end(), std::uint8_t{0});
   state.FirmwareText = FromCp1251(std::string(VersionField.begin(), end));
   state.Status &= ~StatusBootLoader;
   Installed = std::move(Image);
   Image.clear();
-  Transfer = false;
   Muted = SilentAfterFinish;
+  if (std::exchange(Faults.LineCutInRestart, false)) StartOutage(false);
   return StatusDone;
 }
 
@@ -92,9 +116,30 @@ void TSimBootLoader::SetSilentAfterFinish(bool on) {
   if (!on) Muted = false;
 }
 
-bool TSimBootLoader::Silent() const {
+void TSimBootLoader::SetFaults(const TSimFirmwareFaults& faults) {
   std::lock_guard<std::mutex> guard(Lock);
-  return Muted;
+  Faults = faults;
+}
+
+bool TSimBootLoader::Unreachable(paramDUT& state) {
+  std::lock_guard<std::mutex> guard(Lock);
+  if (Muted) return true;
+  if (!OutageEnd) return false;
+  if (std::chrono::steady_clock::now() < *OutageEnd) return true;
+  OutageEnd.reset();
+  if (std::exchange(PowerLost, false)) {
+    // Powered up with the image area erased: only the boot loader can run.
+    state.Status |= StatusBootLoader;
+    Transfer = false;
+    Image.clear();
+    Installed.clear();
+  }
+  return false;
+}
+
+void TSimBootLoader::StartOutage(bool powerLost) {
+  OutageEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(Faults.OutageMs);
+  PowerLost = powerLost;
 }
 
 void TSimBootLoader::RejectBlock(std::size_t index) {

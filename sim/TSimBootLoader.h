@@ -6,10 +6,12 @@
 // The owning TSimSensor calls Answer under its own lock with its parameters; the knobs and the read-outs may be
 // called from any thread.
 
+#include "SimFirmwareFaults.h"
 #include "SimFrameCodec.h"
 #include "paramDUT.h"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -28,8 +30,11 @@ class TSimBootLoader {
 
   // After a finish that was accepted the sensor answers nothing at all, as if the new firmware did not start.
   void SetSilentAfterFinish(bool on);
-  // True while the sensor is silent after such a finish.
-  bool Silent() const;
+  // The bench faults of the next updates (power and line cuts, a restart on the previous image).
+  void SetFaults(const TSimFirmwareFaults& faults);
+  // True while no request reaches the sensor: silent after a finish, or inside a power or line cut. The first
+  // call after a power cut has passed brings the sensor back in its boot loader with its image erased.
+  bool Unreachable(paramDUT& state);
   // The block with this index (offset / 504) is refused the next time it comes, once.
   void RejectBlock(std::size_t index);
   // The next header is refused, once.
@@ -44,8 +49,10 @@ class TSimBootLoader {
 
  private:
   std::uint8_t Header(const std::vector<std::uint8_t>& data, paramDUT& state);
-  std::uint8_t Block(const std::vector<std::uint8_t>& data);
-  std::uint8_t Finish(const std::vector<std::uint8_t>& data, paramDUT& state);
+  std::optional<std::uint8_t> Block(const std::vector<std::uint8_t>& data);
+  std::optional<std::uint8_t> Finish(const std::vector<std::uint8_t>& data, paramDUT& state);
+  // Starts a cut of Faults.OutageMs; a power cut also loses the image when the sensor comes back.
+  void StartOutage(bool powerLost);
 
   mutable std::mutex Lock;
   bool Transfer = false;  // a header was accepted and no finish yet
@@ -58,6 +65,9 @@ class TSimBootLoader {
   bool RejectNextHeader = false;
   bool SilentAfterFinish = false;
   bool Muted = false;
+  TSimFirmwareFaults Faults;
+  std::optional<std::chrono::steady_clock::time_point> OutageEnd;
+  bool PowerLost = false;  // the running outage is a power cut
   std::size_t Accepted = 0;
   std::array<std::size_t, 3> Counts{};  // headers, blocks, finishes
 };

@@ -69,6 +69,7 @@ TSimSensor::TSimSensor(const TSimSensorConfig& config)
   Tare.Points = config.Tare;
   Log.Records = config.Log;
   for (const TSimFault& fault : config.Faults) Faults.Inject(fault);
+  Boot.SetFaults(config.FirmwareFaults);
 
   // Later commands (writes, tare, log, boot loader) slot in here.
   Handlers[CMD_SEARCH] = &TSimSensor::AnswerSearch;
@@ -110,8 +111,8 @@ bool TSimSensor::Hears(std::uint32_t speed, int stopBits) const {
 std::optional<TSimReply> TSimSensor::Answer(const TSimRequest& request) {
   std::lock_guard<std::mutex> guard(Lock);
   ++Received;
-  // A sensor whose new firmware did not start answers nothing.
-  if (Boot.Silent()) return std::nullopt;
+  // A sensor whose new firmware did not start, or that lost its power or line, answers nothing.
+  if (Boot.Unreachable(State)) return std::nullopt;
   AutoTare.Advance(SecondsUp(), State);
   // Taring starts, stops and pauses are the pump's to answer, whatever else handles 244.
   const bool taringWrite = request.Command == CMD_WRITE_PARAMS && TSimAutoTare::IsTaringWrite(request.Data);

@@ -44,6 +44,7 @@ struct TSimSensorConfig {
   std::vector<TSimTarePoint> Tare;  // the stored tare table
   std::vector<TSimLogRecord> Log;   // the event log's records before any change is made
   std::vector<TSimFault> Faults;    // injected when the sensor comes up, in order
+  TSimFirmwareFaults FirmwareFaults;
 };
 
 // The readings that move on their own.

@@ -816,6 +816,10 @@
         <source>Датчик не принял пароль: настройки не считаны</source>
         <translation>The sensor did not accept the password: settings not read</translation>
     </message>
+    <message>
+        <source>Ошибка обновления: датчик сообщает версию %1</source>
+        <translation>Update error: the sensor reports version %1</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
@@ -1554,6 +1558,26 @@ try again</translation>
         <source>недопустимые символы в pin-коде</source>
         <translation>Invalid characters in PIN code</translation>
     </message>
+    <message>
+        <source>Не удалось прочитать файл прошивки %1</source>
+        <translation>Cannot read the firmware file %1</translation>
+    </message>
+    <message>
+        <source>Файл прошивки повреждён: %1</source>
+        <translation>The firmware file is damaged: %1</translation>
+    </message>
+    <message>
+        <source>Не выбран файл прошивки</source>
+        <translation>No firmware file chosen</translation>
+    </message>
+    <message>
+        <source>Не удалось запомнить файл прошивки (%1)</source>
+        <translation>Cannot remember the firmware file (%1)</translation>
+    </message>
+    <message>
+        <source>Датчик в загрузчике: файл его последнего обновления выбран, нажмите «Обновить»</source>
+        <translation>Sensor in bootloader mode: the file of its last update is chosen, press &quot;Update&quot;</translation>
+    </message>
 </context>
 <context>
     <name>TSettingsForm</name>
@@ -1741,6 +1765,18 @@ try again</translation>
     <message>
         <source>Не удалось записать файл %1: %2</source>
         <translation>Could not write the file %1: %2</translation>
+    </message>
+    <message>
+        <source>SHA-256 таблицы: %1</source>
+        <translation>Table SHA-256: %1</translation>
+    </message>
+    <message>
+        <source>Файл не является протоколом тарировки</source>
+        <translation>The file is not a tare certificate</translation>
+    </message>
+    <message>
+        <source>Таблица в файле не совпадает с её SHA-256: файл изменён</source>
+        <translation>The table in the file does not match its SHA-256: the file was changed</translation>
     </message>
 </context>
 <context>

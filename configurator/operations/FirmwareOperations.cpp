@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
@@ -41,18 +42,34 @@ bool SendBlocks(TContactDut& dut, const TFirmwareVersion& version, std::span<con
   return true;
 }
 
+// What the connection checks after the finish saw.
+struct TRestartResult {
+  bool answered = false;     // some check reached the sensor
+  bool newFirmware = false;  // it runs the image just sent
+  std::string reported;      // the firmware text of the last answer
+};
+
 // Waits for the sensor to come back with its new firmware: up to three connection checks, each after the pause.
-bool WaitForRestart(TContactDut& dut) {
+// An answer is believed only when it shows the image's version outside the boot loader: a sensor that restarted
+// on its previous image, or is still in its boot loader, has not been updated, whatever it said to the finish.
+TRestartResult WaitForRestart(TContactDut& dut, const std::string& expectedText) {
+  TRestartResult result;
   const int pauseMs = dut.Options().Timings.FirmwareRestartPauseMs;
   for (int check = 0; check < RestartChecks; ++check) {
     for (int waitedMs = 0; waitedMs < pauseMs; waitedMs += RestartPauseStepMs) {
-      if (dut.TerminateRequested()) return false;
+      if (dut.TerminateRequested()) return result;
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min(RestartPauseStepMs, pauseMs - waitedMs)));
     }
     dut.LinkState().Connected = dut.ConnectionCheck();
-    if (dut.LinkState().Connected) return true;
+    if (!dut.LinkState().Connected) continue;
+    result.answered = true;
+    result.reported = dut.Params().FirmwareText;
+    if (!dut.Params().BootMode && result.reported == expectedText) {
+      result.newFirmware = true;
+      return result;
+    }
   }
-  return false;
+  return result;
 }
 
 // Header, blocks, finish. A transfer that broke off gets no finish: the sensor stays in its boot loader, where
@@ -73,13 +90,19 @@ void UpdateFirmware(TContactDut& dut) {
   if (BuildUpdateImage(dut.Params().HardwareType, blocks, image) != UpdateImageOk) return;
 
   dut.Events().SetFirmwareProgressMax(static_cast<int>(image.size()));
-  bool updated = TransferImage(dut, version, image);
-  if (updated) {
-    updated = WaitForRestart(dut);
+  QString status = TContactDut::tr("Ошибка обновления");
+  if (TransferImage(dut, version, image)) {
+    const TRestartResult restart = WaitForRestart(dut, InstalledFirmwareText(version));
+    if (restart.newFirmware) {
+      status = TContactDut::tr("Датчик обновлён");
+    } else if (restart.answered) {
+      status = TContactDut::tr("Ошибка обновления: датчик сообщает версию %1")
+                   .arg(QString::fromStdString(restart.reported));
+    }
     // Nobody answers at the address any more: the window must not keep showing the old readings.
-    if (!updated) dut.LinkLost();
+    if (!dut.LinkState().Connected) dut.LinkLost();
   }
-  dut.ReportStatus(updated ? TContactDut::tr("Датчик обновлён") : TContactDut::tr("Ошибка обновления"));
+  dut.ReportStatus(status);
   dut.Events().SetFirmwareProgressMax(IdleProgressMax);
 }
 

@@ -46,6 +46,12 @@ std::array<std::uint8_t, FirmwareVersionFieldBytes> FirmwareVersionField(const T
   return field;
 }
 
+std::string InstalledFirmwareText(const TFirmwareVersion& version) {
+  const auto field = FirmwareVersionField(version);
+  const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
+  return FromCp1251(std::string(field.begin(), end));
+}
+
 std::vector<TFirmwareBlockSpan> SplitFirmwareImage(std::size_t imageBytes) {
   std::vector<TFirmwareBlockSpan> spans;
   for (std::size_t offset = 0; offset < imageBytes; offset += FirmwareBlockBytes)

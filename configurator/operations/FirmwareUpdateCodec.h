@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 // Only this hardware type has the boot loader and flash layout below.
@@ -50,6 +51,8 @@ std::uint32_t FirmwareBuildStamp(const TFirmwareDate& date);
 
 // VersionText() in Windows-1251, cut to 16 bytes and padded with zero bytes.
 std::array<std::uint8_t, FirmwareVersionFieldBytes> FirmwareVersionField(const TFirmwareVersion& version);
+// The firmware text a sensor reports once it runs this image: the version field as the boot loader keeps it.
+std::string InstalledFirmwareText(const TFirmwareVersion& version);
 
 struct TFirmwareBlockSpan {
   std::uint32_t offset;

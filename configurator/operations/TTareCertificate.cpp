@@ -1,8 +1,14 @@
 #include "TTareCertificate.h"
 
+#include "AtomicFile.h"
 #include "TareCodec.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFont>
 #include <QPageLayout>
 #include <QPainter>
@@ -280,6 +286,8 @@ class TCertificatePainter {
   void PaintFooter(int page, int pages) {
     painter_.setPen(QPen(Qt::black, 0));
     painter_.setFont(TextFont(SmallPt));
+    Text(Rect(0, pageHeightMm_ - FooterMm / 2, pageWidthMm_, FooterMm / 2), Qt::AlignLeft | Qt::AlignBottom,
+         TTareCertificate::tr("SHA-256 таблицы: %1").arg(certificate_.TableDigest()));
     Text(
         Rect(0, pageHeightMm_ - FooterMm / 2, pageWidthMm_, FooterMm / 2), Qt::AlignRight | Qt::AlignBottom,
         TTareCertificate::tr("Датчик %1, страница %2 из %3").arg(certificate_.SerialNumber).arg(page + 1).arg(pages));
@@ -327,4 +335,71 @@ bool TTareCertificate::SavePdf(const QString& path, QString& error) const {
     return false;
   }
   return true;
+}
+
+QString TTareCertificate::TableDigest() const {
+  std::string text;
+  for (const TTareCertificatePoint& point : Points)
+    text += FormatTareVolume(point.Litres) + '\t' + std::to_string(point.Raw) + '\n';
+  return QString::fromLatin1(
+      QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
+                               QCryptographicHash::Sha256)
+          .toHex());
+}
+
+QByteArray TTareCertificate::TwinJson() const {
+  QJsonArray table;
+  for (const TTareCertificatePoint& point : Points)
+    table.append(QJsonObject{{"litres", QString::fromStdString(FormatTareVolume(point.Litres)).toDouble()},
+                             {"raw", point.Raw}});
+  const QJsonObject twin{{"serial", SerialNumber}, {"firmware", Firmware},
+                         {"address", Address},     {"time", Made.toUTC().toString(Qt::ISODate)},
+                         {"table", table},         {"sha256", TableDigest()}};
+  return QJsonDocument(twin).toJson(QJsonDocument::Indented);
+}
+
+QString TTareCertificate::TwinPath(const QString& pdfPath) {
+  const QFileInfo pdf(pdfPath);
+  return QDir(pdf.path()).filePath(pdf.completeBaseName() + QStringLiteral(".json"));
+}
+
+bool TTareCertificate::SaveJsonTwin(const QString& pdfPath, QString& error) const {
+  const QString path = TwinPath(pdfPath);
+  const QByteArray json = TwinJson();
+  const std::error_code failure = WriteFileAtomic(
+      std::filesystem::path(path.toStdU16String()),
+      std::string_view(json.constData(), static_cast<std::size_t>(json.size())), TFileAccess::OwnerOnly);
+  if (!failure) return true;
+  error = tr("Не удалось записать файл %1: %2")
+              .arg(QFileInfo(path).fileName(), QString::fromLocal8Bit(failure.message().c_str()));
+  return false;
+}
+
+std::optional<TTareCertificate> TTareCertificate::FromTwinJson(const QByteArray& json, QString& error) {
+  QJsonParseError parseError;
+  const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+  const QJsonObject twin = document.object();
+  if (parseError.error != QJsonParseError::NoError || !twin["table"].isArray() || !twin["sha256"].isString()) {
+    error = tr("Файл не является протоколом тарировки");
+    return std::nullopt;
+  }
+  TTareCertificate certificate{.SerialNumber = twin["serial"].toString(),
+                               .Firmware = twin["firmware"].toString(),
+                               .Address = twin["address"].toString(),
+                               .Made = QDateTime::fromString(twin["time"].toString(), Qt::ISODate),
+                               .Points = {}};
+  for (const QJsonValue& row : twin["table"].toArray()) {
+    const QJsonObject point = row.toObject();
+    if (!point["litres"].isDouble() || !point["raw"].isDouble()) {
+      error = tr("Файл не является протоколом тарировки");
+      return std::nullopt;
+    }
+    certificate.Points.push_back(
+        {static_cast<float>(point["litres"].toDouble()), static_cast<std::int32_t>(point["raw"].toInteger())});
+  }
+  if (certificate.TableDigest() != twin["sha256"].toString()) {
+    error = tr("Таблица в файле не совпадает с её SHA-256: файл изменён");
+    return std::nullopt;
+  }
+  return certificate;
 }

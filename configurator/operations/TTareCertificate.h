@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -34,4 +35,18 @@ struct TTareCertificate {
   // An A4 PDF with its fonts embedded, written to a temporary file in the target folder and renamed over `path`
   // only when complete. False with the reason in `error`; the folder then holds nothing new.
   bool SavePdf(const QString& path, QString& error) const;
+
+  // SHA-256 (hex) of the table in its canonical text: one line per point, "litres<TAB>raw\n", litres with seven
+  // significant digits. The PDF prints it and the JSON twin carries it, so anyone can check the table.
+  QString TableDigest() const;
+  // The JSON twin: serial, firmware, address, time (UTC, ISO 8601), table and its SHA-256.
+  QByteArray TwinJson() const;
+  // The twin's path for a PDF's: same name, ".json".
+  static QString TwinPath(const QString& pdfPath);
+  // Writes the twin beside the PDF at `pdfPath`, whole or not at all, readable by the owner only. False with the
+  // reason in `error`.
+  bool SaveJsonTwin(const QString& pdfPath, QString& error) const;
+  // Reads a twin back; nothing, with the reason in `error`, when it is not one or its table does not match its
+  // digest.
+  static std::optional<TTareCertificate> FromTwinJson(const QByteArray& json, QString& error);
 };

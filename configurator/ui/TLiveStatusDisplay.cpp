@@ -52,6 +52,8 @@ void TLiveStatusDisplay::ApplyParams(const paramDUT& params, const TContactDut& 
     ShowSerialNumber(params.SerialNumber);
   }
   if (params.Has(ParamId::Status)) ApplyStatus(params, dut);
+  if (params.Has(ParamId::Status) && params.Has(ParamId::SerialNumber) && params.BootMode)
+    service.OfferRememberedFirmware(params.SerialNumber);
   if (params.Has(ParamId::AutoTareState)) autoTare.ShowPump(params.PumpOn);
   rida.ShowOutputSettings(params);
   if (params.Has(ParamId::OutputValue)) ApplyOutputValue(params, dut);

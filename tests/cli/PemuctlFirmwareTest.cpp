@@ -107,10 +107,56 @@ TEST_F(PemuctlFirmware, Failures_exit1WithTheReasonAsJsonError) {
   }
 }
 
-TEST_F(PemuctlFirmware, NoFileGiven_usageError) {
+TEST_F(PemuctlFirmware, WithoutAFile_theFileOfThisSensorsLastUpdate_whileItIsUnchanged) {
+  TSimSensorConfig sensor;
+  // The first update breaks off at its second block and leaves the sensor in its boot loader.
+  sensor.FirmwareFaults.PowerCutAtBlock = 1;
+  sensor.FirmwareFaults.OutageMs = 300;
+  StartBus(sensor);
+  const QString nothingKept =
+      "Для датчика 1234567 нет запомненного файла прошивки, или файл изменился: укажите "
+      "файл .eraw\n";
+
+  TRawRunResult run = Run({"firmware"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_TRUE(run.Err.endsWith(nothingKept)) << run.Err.toStdString();
+  EXPECT_EQ(sensor_->BootLoader().Requests(CMD_FW_HEADER), 0u);
+
+  run = Run({"firmware", File()});
+  EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+  EXPECT_TRUE(sensor_->Values().BootMode);
+
+  run = Run({"firmware"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.contains("Файл прошивки: " + File() + "\n")) << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.endsWith("Датчик обновлён\n")) << run.Err.toStdString();
+  EXPECT_EQ(sensor_->Values().FirmwareText, "PEMU-1.60");
+
+  // Another image under the same name is not what the sensor was given.
+  WriteErawFile(file_, MakeErawFile("PEMU-1.61", payload_));
+  const std::size_t headers = sensor_->BootLoader().Requests(CMD_FW_HEADER);
+  run = Run({"firmware"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_TRUE(run.Err.endsWith(nothingKept)) << run.Err.toStdString();
+  EXPECT_EQ(sensor_->BootLoader().Requests(CMD_FW_HEADER), headers);
+}
+
+TEST_F(PemuctlFirmware, SensorRestartsOnItsPreviousImage_exit1NamingTheVersionItReports) {
+  TSimSensorConfig sensor;
+  sensor.FirmwareFaults.RestartOnPreviousImage = true;
+  StartBus(sensor);
+  const TRawRunResult run = Run({"firmware", File(), "--json"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(QJsonDocument::fromJson(run.Out.toUtf8()).object(),
+            (QJsonObject{{"error", "Ошибка обновления: датчик сообщает версию PEMU-1.55"}}))
+      << run.Out.toStdString();
+  EXPECT_FALSE(run.Err.contains("Датчик обновлён"));
+  EXPECT_EQ(sensor_->BootLoader().Requests(CMD_FW_FINISH), 1u);
+}
+
+TEST_F(PemuctlFirmware, TrainingFirmware_takesTheDefaultSimulatedSensorOneVersionUp) {
   StartBus();
-  const TRawRunResult run = Run({"firmware"});
-  EXPECT_EQ(run.ExitCode, 2);
-  EXPECT_EQ(run.Err, "Команде firmware нужен файл\n");
-  EXPECT_EQ(sensor_->RequestsReceived(), 0u);
+  const TRawRunResult run = Run({"firmware", QStringLiteral(PEMU_TRAINING_FIRMWARE)});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  EXPECT_EQ(sensor_->Values().FirmwareText, "PEMU-1.56");
 }

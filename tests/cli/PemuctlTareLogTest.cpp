@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -104,6 +105,64 @@ TEST_F(PemuctlTareLog, TareReadPdf_unwritableTarget_exits1AndLeavesNoFile) {
       << read.Err.last().toStdString();
   EXPECT_FALSE(QFileInfo::exists(pdf));
   EXPECT_TRUE(read.Out.isEmpty());
+}
+
+TEST_F(PemuctlTareLog, TareReadPdf_jsonTwinVerifiesAgainstTheSensor_untilTheTableChanges) {
+  TSimSensorConfig source = Sensor(1);
+  source.Tare = TSimTareStore::SampleTable(4);
+  TSimSensor& sensor = StartBus({source});
+  const QString pdf = File(QStringLiteral("tank.pdf"));
+  ASSERT_EQ(Run(At(1, {"tare", "read", "--pdf", pdf})).ExitCode, 0);
+
+  const QString twinPath = File(QStringLiteral("tank.json"));
+  QFile twinFile(twinPath);
+  ASSERT_TRUE(twinFile.open(QIODevice::ReadOnly));
+  const QJsonObject twin = QJsonDocument::fromJson(twinFile.readAll()).object();
+  EXPECT_EQ(twinFile.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0) << "owner-only";
+  EXPECT_EQ(twin["serial"].toString(), "1234567");
+  EXPECT_EQ(twin["firmware"].toString(), "PEMU-1.55");
+  EXPECT_TRUE(QDateTime::fromString(twin["time"].toString(), Qt::ISODate).isValid());
+  EXPECT_EQ(twin["table"].toArray().size(), 4);
+  EXPECT_EQ(twin["table"][1].toObject(),
+            (QJsonObject{{"litres", source.Tare[1].VolumeHundredths / 100.0}, {"raw", source.Tare[1].Raw}}));
+  const QString digest = twin["sha256"].toString();
+  EXPECT_EQ(digest.size(), 64);
+  EXPECT_TRUE(PdfLayoutText(pdf).contains(digest)) << "the PDF prints the digest";
+
+  const TRunResult same = Run(At(1, {"tare", "verify", twinPath}));
+  EXPECT_EQ(same.ExitCode, 0);
+  EXPECT_EQ(same.Out, QStringList{"Таблица совпадает"});
+
+  // One row changed and one added on the sensor: both are named, in the file's and the sensor's values.
+  sensor.UpdateTare([](TSimTareStore& tare) {
+    tare.Points[2].Raw += 5;
+    tare.Points.push_back({.VolumeHundredths = 5000, .Raw = 9000});
+  });
+  const TRunResult changed = Run(At(1, {"tare", "verify", twinPath, "--json"}));
+  EXPECT_EQ(changed.ExitCode, 1);
+  ASSERT_EQ(changed.Out.size(), 1);
+  const QJsonObject verdict = Json(changed.Out[0]).toObject();
+  EXPECT_EQ(verdict["error"].toString(), "Таблица не совпадает");
+  const QJsonArray rows = verdict["rows"].toArray();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].toObject()["row"].toInt(), 3);
+  EXPECT_EQ(rows[0].toObject()["file"].toString(), QStringLiteral("20 л / %1").arg(source.Tare[2].Raw));
+  EXPECT_EQ(rows[0].toObject()["sensor"].toString(), QStringLiteral("20 л / %1").arg(source.Tare[2].Raw + 5));
+  EXPECT_EQ(rows[1].toObject(), (QJsonObject{{"row", 5}, {"file", "нет"}, {"sensor", "50 л / 9000"}}));
+
+  // A twin whose table was edited after the fact is refused before the sensor is asked.
+  QJsonObject forged = twin;
+  QJsonArray table = forged["table"].toArray();
+  table[0] = QJsonObject{{"litres", 1.0}, {"raw", 1}};
+  forged["table"] = table;
+  QFile forgedFile(File(QStringLiteral("forged.json")));
+  ASSERT_TRUE(forgedFile.open(QIODevice::WriteOnly));
+  forgedFile.write(QJsonDocument(forged).toJson());
+  forgedFile.close();
+  const TRunResult refused = Run(At(1, {"tare", "verify", forgedFile.fileName()}));
+  EXPECT_EQ(refused.ExitCode, 1);
+  ASSERT_FALSE(refused.Err.isEmpty());
+  EXPECT_TRUE(refused.Err.last().contains("файл изменён")) << refused.Err.last().toStdString();
 }
 
 TEST_F(PemuctlTareLog, TareWrite_fileWithoutTable_failsBeforeSendingAnything) {

@@ -278,3 +278,31 @@ TEST_F(FirmwareUpdate, StopDuringTheRestartPause_endsWithoutWaitingItOut) {
   EXPECT_TRUE(rig_->Dut().Wait(UpdateBoundMs)) << "the thread ends";
   rig_.reset();
 }
+
+TEST_F(FirmwareUpdate, FinishAcceptedButTheSensorDoesNotShowTheNewVersion_updateErrorNamingWhatItReports) {
+  struct TCase {
+    const char* name;
+    std::function<void(TSimFirmwareFaults&)> fault;
+  };
+  const TCase cases[] = {
+      {"restarts on its previous image", [](TSimFirmwareFaults& f) { f.RestartOnPreviousImage = true; }},
+      // Back before the first check, in its boot loader with the image erased.
+      {"power lost in the restart",
+       [](TSimFirmwareFaults& f) {
+         f.PowerCutInRestart = true;
+         f.OutageMs = 1;
+       }},
+  };
+  for (const TCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    TSimSensorConfig sensor;
+    row.fault(sensor.FirmwareFaults);
+    StartConnected(sensor);
+    ASSERT_TRUE(PostAndWaitEnd());
+    EXPECT_EQ(Boot().Requests(CMD_FW_FINISH), 1u);
+    EXPECT_EQ(rig_->Events.Count("status " + Updated), 0u);
+    EXPECT_EQ(rig_->Events.Count("status " + Failed + ": датчик сообщает версию PEMU-1.55"), 1u);
+    EXPECT_EQ(rig_->Events.LastApplied().FirmwareText, "PEMU-1.55");
+    rig_.reset();
+  }
+}

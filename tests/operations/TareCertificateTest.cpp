@@ -3,7 +3,10 @@
 #include "PdfInspection.h"
 #include "TTareCertificate.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -118,6 +121,56 @@ TEST_F(TareCertificateTest, FolderRefusingTheFile_isReportedAndLeavesNothingBehi
   EXPECT_EQ(QDir(readOnly).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
   EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("missing"))));
   QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(TareCertificateTest, JsonTwin_carriesTheTableAndItsDigest_readsBack_refusesAnEditedTable) {
+  const TTareCertificate certificate = Certificate(3);
+  // The canonical text anyone can rebuild from the twin: litres with seven significant digits, a tab, the raw
+  // value, a line end.
+  const QByteArray canonical = "0\t1000\n12.25\t1038\n24.5\t1076\n";
+  const QString digest = QString::fromLatin1(QCryptographicHash::hash(canonical, QCryptographicHash::Sha256).toHex());
+  EXPECT_EQ(certificate.TableDigest(), digest);
+
+  const QString pdf = File(QStringLiteral("tank.pdf"));
+  QString error;
+  ASSERT_TRUE(certificate.SavePdf(pdf, error));
+  ASSERT_TRUE(certificate.SaveJsonTwin(pdf, error)) << error.toStdString();
+  EXPECT_TRUE(PdfLayoutText(pdf).contains(QStringLiteral("SHA-256 таблицы: ") + digest));
+  const QString twinPath = File(QStringLiteral("tank.json"));
+  EXPECT_EQ(TTareCertificate::TwinPath(pdf), twinPath);
+  QFile twinFile(twinPath);
+  ASSERT_TRUE(twinFile.open(QIODevice::ReadOnly));
+  EXPECT_EQ(twinFile.permissions() &
+                ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+            0);
+  const QByteArray json = twinFile.readAll();
+  const QJsonObject twin = QJsonDocument::fromJson(json).object();
+  EXPECT_EQ(twin["sha256"].toString(), digest);
+  EXPECT_EQ(twin["time"].toString(), certificate.Made.toUTC().toString(Qt::ISODate));
+
+  const std::optional<TTareCertificate> back = TTareCertificate::FromTwinJson(json, error);
+  ASSERT_TRUE(back) << error.toStdString();
+  EXPECT_EQ(back->SerialNumber, "1234567");
+  EXPECT_EQ(back->TableDigest(), digest);
+
+  struct TCase {
+    const char* name;
+    QByteArray json;
+    const char* error;
+  };
+  QByteArray edited = json;
+  edited.replace("1038", "1039");
+  const TCase refused[] = {
+      {"table edited", edited, "Таблица в файле не совпадает с её SHA-256: файл изменён"},
+      {"not JSON", "tank", "Файл не является протоколом тарировки"},
+      {"no table", R"({"sha256": "00"})", "Файл не является протоколом тарировки"},
+      {"row without raw", R"({"table": [{"litres": 1}], "sha256": "00"})", "Файл не является протоколом тарировки"},
+  };
+  for (const TCase& row : refused) {
+    SCOPED_TRACE(row.name);
+    EXPECT_FALSE(TTareCertificate::FromTwinJson(row.json, error));
+    EXPECT_EQ(error.toStdString(), row.error);
+  }
 }
 
 }  // namespace

@@ -44,6 +44,37 @@ TEST(SimOptions, SensorSpec_setsEachKeysField) {
   EXPECT_EQ(s.Status >> 24, DefaultSimSettings().Status >> 24);  // the processor load is kept
 }
 
+TEST(SimOptions, SensorSpec_firmwareFaults) {
+  struct TCase {
+    const char* Spec;
+    TSimFirmwareFaults Expected;
+  };
+  const TCase cases[] = {
+      {"powercut=2", {.PowerCutAtBlock = 2}},
+      {"powercut=finish", {.PowerCutAtFinish = true}},
+      {"powercut=restart,outage=250", {.PowerCutInRestart = true, .OutageMs = 250}},
+      {"linecut=0", {.LineCutAtBlock = 0}},
+      {"linecut=finish", {.LineCutAtFinish = true}},
+      {"linecut=restart", {.LineCutInRestart = true}},
+      {"oldimage=on", {.RestartOnPreviousImage = true}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Spec);
+    TSimSensorConfig config;
+    std::string error;
+    ASSERT_TRUE(ParseSensorSpec(c.Spec, config, error)) << error;
+    const TSimFirmwareFaults& got = config.FirmwareFaults;
+    EXPECT_EQ(got.PowerCutAtBlock, c.Expected.PowerCutAtBlock);
+    EXPECT_EQ(got.PowerCutAtFinish, c.Expected.PowerCutAtFinish);
+    EXPECT_EQ(got.PowerCutInRestart, c.Expected.PowerCutInRestart);
+    EXPECT_EQ(got.LineCutAtBlock, c.Expected.LineCutAtBlock);
+    EXPECT_EQ(got.LineCutAtFinish, c.Expected.LineCutAtFinish);
+    EXPECT_EQ(got.LineCutInRestart, c.Expected.LineCutInRestart);
+    EXPECT_EQ(got.RestartOnPreviousImage, c.Expected.RestartOnPreviousImage);
+    EXPECT_EQ(got.OutageMs, c.Expected.OutageMs);
+  }
+}
+
 TEST(SimOptions, SensorSpec_badEntriesAreRefusedWithTheirKey) {
   struct TCase {
     const char* Spec;
@@ -66,6 +97,11 @@ TEST(SimOptions, SensorSpec_badEntriesAreRefusedWithTheirKey) {
       {"colour=red", "colour"},
       {"address", "address"},
       {"caps=0x", "caps"},
+      {"powercut=163", "powercut"},
+      {"powercut=later", "powercut"},
+      {"linecut=", "linecut"},
+      {"oldimage=1", "oldimage"},
+      {"outage=0", "outage"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Spec);

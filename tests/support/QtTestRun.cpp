@@ -1,8 +1,12 @@
 #include "QtTestRun.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -23,4 +27,17 @@ void WaitForOtherThreadsToExit() {
   while (ThreadCount() > 1 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+TRunDataHome::TRunDataHome() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "pemu-data-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return;
+  folder_ = pattern;
+  setenv("XDG_DATA_HOME", pattern.c_str(), 1);
+}
+
+TRunDataHome::~TRunDataHome() {
+  if (folder_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
 }

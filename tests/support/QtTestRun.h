@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 // Returns once every other thread of the process has exited, or after a bound.
 //
 // QThread::wait returns when the thread's work is over, before the thread has released its Qt thread data; a
@@ -10,10 +12,24 @@
 // LeakSanitizer reports it as lost.
 void WaitForOtherThreadsToExit();
 
-// `App` is QCoreApplication or QApplication.
+// XDG_DATA_HOME pointed at a fresh private folder while it lives; the folder is removed at its end.
+class TRunDataHome {
+ public:
+  TRunDataHome();
+  ~TRunDataHome();
+  TRunDataHome(const TRunDataHome&) = delete;
+  TRunDataHome& operator=(const TRunDataHome&) = delete;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// `App` is QCoreApplication or QApplication. What the program keeps in the user's data folder (and programs the
+// tests start) goes to a folder of the run's own, never into the data of whoever runs the tests.
 template <typename App>
 int RunTestsWithApplication(int argc, char** argv) {
   int result = 0;
+  const TRunDataHome dataHome;
   {
     App app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

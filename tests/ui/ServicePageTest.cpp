@@ -2,6 +2,7 @@
 // reset, the inclinometer zero, the monitor link; and the firmware file history on its own.
 
 #include "ErawFixture.h"
+#include "FirmwareMemory.h"
 #include "PasswordCodec.h"
 #include "TFormFixture.h"
 #include "TInclinometerTarget.h"
@@ -104,7 +105,7 @@ class ServicePageTest : public TFormFixture {
 
 // --- firmware file ----------------------------------------------------------------------------------------------
 
-TEST_F(ServicePageTest, FirmwareFile_chosenAgain_historyNewestFirstOnceEach_rejectedFileLeavesListAndLabels) {
+TEST_F(ServicePageTest, FirmwareFile_chosenAgain_historyNewestFirstOnceEach_rejectedFileLeavesListClearsLabels) {
   TServicePage page;
   const QString first = WriteImage("first.eraw", MakeErawFile("NAME-1.5b", MakeFirmwarePayload(100)));
   const QString second =
@@ -130,7 +131,66 @@ TEST_F(ServicePageTest, FirmwareFile_chosenAgain_historyNewestFirstOnceEach_reje
     page.ChooseFirmwareFile(rejected);
     EXPECT_EQ(Controls(page).edFileFW->currentText(), rejected);
     EXPECT_EQ(Items(Controls(page).edFileFW), QStringList({first, second}));
-    EXPECT_EQ(Controls(page).lbVerFW->text(), "NAME-1.5b");
+    // Not the version of the file chosen before: that one is no longer in the box.
+    EXPECT_EQ(Controls(page).lbVerFW->text(), "Неизвестна");
+    EXPECT_EQ(Controls(page).lbDateCreateFW->text(), "Неизвестна");
+    page.ChooseFirmwareFile(first);
+  }
+}
+
+TEST_F(ServicePageTest, UpdateWithoutAnAcceptedFile_saysWhyAndSendsNothing) {
+  TSimBus& bus = StartBus({Sensor(7, 19200)});
+  ASSERT_TRUE(ShowConnected(bus, 7, 19200));
+  OpenPanel(TServicePage::FirmwarePanel);
+  std::vector<std::uint8_t> spoilt = MakeErawFile("PEMU-1.60", MakeFirmwarePayload(100));
+  spoilt[20] ^= 0xFF;
+  const QString broken = WriteImage("broken.eraw", spoilt);
+  const QString missing = WorkFile("missing.eraw");
+  struct TCase {
+    const char* name;
+    QString file;
+    QString status;
+  };
+  const TCase cases[] = {
+      {"no file", QString(), "Не выбран файл прошивки"},
+      {"damaged file", broken, "Файл прошивки повреждён: " + broken},
+      {"missing file", missing, "Не удалось прочитать файл прошивки " + missing},
+  };
+  for (const TCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    Ui().StatusPanels[2]->clear();
+    Controls(Page()).edFileFW->setEditText(row.file);
+    Click(Controls(Page()).btStartUpdateFW);
+    EXPECT_EQ(Status(), row.status);
+  }
+  DrainThread();
+  EXPECT_EQ(bus.Sensor(7).BootLoader().Requests(CMD_FW_HEADER), 0u);
+}
+
+TEST_F(ServicePageTest, SensorFoundInItsBootLoader_theFileOfItsLastUpdateIsOffered_onlyWhileUnchanged) {
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "file changed since" : "file unchanged");
+    const std::vector<std::uint8_t> payload = MakeFirmwarePayload(1200);
+    const QString file = WriteImage("last.eraw", MakeErawFile("PEMU-1.60", payload));
+    QString failed;
+    ASSERT_TRUE(RememberFirmware(FirmwareMemoryPath(), 1234567, file, failed)) << failed.toStdString();
+    if (changed) WriteImage("last.eraw", MakeErawFile("PEMU-1.61", payload));
+    TSimSensorConfig stuck = Sensor(7, 19200);
+    stuck.BootMode = true;
+    TSimBus& bus = StartBus({stuck});
+    ASSERT_TRUE(ShowConnected(bus, 7, 19200));
+    if (changed) {
+      EXPECT_EQ(Controls(Page()).edFileFW->currentText(), QString());
+      form_.reset();
+      continue;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Controls(Page()).edFileFW->currentText() == file; }));
+    EXPECT_EQ(Controls(Page()).lbVerFW->text(), "PEMU-1.60");
+
+    Click(Controls(Page()).btStartUpdateFW);
+    ASSERT_TRUE(WaitUntil([&] { return StatusIs("Датчик обновлён"); }, 20000)) << Status().toStdString();
+    EXPECT_EQ(bus.Sensor(7).BootLoader().InstalledImage(), payload);
+    form_.reset();
   }
 }
 
@@ -220,6 +280,7 @@ TEST_F(ServicePageTest, FirmwareUpdate_sendsTheImageWithProgress_otherButtonsWai
       << Status().toStdString();
 
   EXPECT_EQ(bus.Sensor(7).BootLoader().InstalledImage(), payload);
+  EXPECT_EQ(RememberedFirmware(FirmwareMemoryPath(), 1234567), WorkFile("image.eraw")) << "kept for this sensor";
   for (const int offset : {504, 1008, 1512, 2000})
     EXPECT_NE(std::find(positions.begin(), positions.end(), offset), positions.end()) << offset;
   EXPECT_EQ(Controls(Page()).ProgressBar1->maximum(), 10);

@@ -3,6 +3,7 @@
 #include "CalibrationOperations.h"
 #include "ControlNames.h"
 #include "FirmwareImage.h"
+#include "FirmwareMemory.h"
 #include "LiveStatusFormat.h"
 #include "MonitorLinkOperations.h"
 #include "PageControls.h"
@@ -336,11 +337,22 @@ bool TServicePage::LoadNamedImage(std::vector<TFirmwareBlock>& blocks, TFirmware
   if (path.isEmpty()) return false;
   const TFirmwareImageResult result =
       LoadFirmwareImage(std::filesystem::path(path.toStdU16String()), version, blocks);
-  if (result == FirmwareImageBlockTooLarge) ShowFirmwareError(tr("Слишком большой размер блока прошивки"));
-  if (result != FirmwareImageOk) return false;
-  lbVerFW->setText(QString::fromStdString(version.VersionText()));
-  lbDateCreateFW->setText(HasBuildDate(version.date) ? QString::fromStdString(version.DateText()) : tr("неизвестна"));
-  return true;
+  if (result == FirmwareImageOk) {
+    lbVerFW->setText(QString::fromStdString(version.VersionText()));
+    lbDateCreateFW->setText(HasBuildDate(version.date) ? QString::fromStdString(version.DateText())
+                                                       : tr("неизвестна"));
+    return true;
+  }
+  // The labels must not go on naming the previous file's version as if it were this one's.
+  lbVerFW->setText(tr("Неизвестна"));
+  lbDateCreateFW->setText(tr("Неизвестна"));
+  if (result == FirmwareImageBlockTooLarge) {
+    ShowFirmwareError(tr("Слишком большой размер блока прошивки"));
+  } else if (host_) {
+    host_->SetStatusText(result == FirmwareImageUnreadable ? tr("Не удалось прочитать файл прошивки %1").arg(path)
+                                                           : tr("Файл прошивки повреждён: %1").arg(path));
+  }
+  return false;
 }
 
 void TServicePage::ShowFirmwareError(const QString& text) {
@@ -349,7 +361,16 @@ void TServicePage::ShowFirmwareError(const QString& text) {
 }
 
 void TServicePage::btStartUpdateFWClick() {
-  if (host_) host_->PostGated(MakeDutMessage(WM_DUT_UPDATE_FIRMWARE), PostNeedsLink);
+  if (!host_) return;
+  std::vector<TFirmwareBlock> blocks;
+  TFirmwareVersion version;
+  if (edFileFW->currentText().isEmpty()) {
+    host_->SetStatusText(tr("Не выбран файл прошивки"));
+    return;
+  }
+  // A file that is not accepted has said why on the status bar already.
+  if (!LoadNamedImage(blocks, version)) return;
+  host_->PostGated(MakeDutMessage(WM_DUT_UPDATE_FIRMWARE), PostNeedsLink);
 }
 
 bool TServicePage::LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwareVersion& version) {
@@ -357,8 +378,28 @@ bool TServicePage::LoadFirmwareFile(std::vector<TFirmwareBlock>& blocks, TFirmwa
   // From here on the sensor may be in its boot loader: nothing else may reach it, and closing asks first.
   updateRunning_ = true;
   EnableSensorActions(false);
-  if (host_) host_->SetFirmwareUpdateRunning(true);
+  if (host_) {
+    host_->SetFirmwareUpdateRunning(true);
+    // Kept before anything is sent: an update that breaks off is what the memory is for.
+    bool known = false;
+    const std::uint32_t serial = host_->SerialNumberText().toUInt(&known);
+    if (QString failed; known && !RememberFirmware(FirmwareMemoryPath(), serial, edFileFW->currentText(), failed))
+      host_->SetStatusText(tr("Не удалось запомнить файл прошивки (%1)").arg(failed));
+  }
   return true;
+}
+
+void TServicePage::OfferRememberedFirmware(std::uint32_t serial) {
+  if (updateRunning_ || offeredSerial_ == serial) return;
+  offeredSerial_ = serial;
+  const std::optional<QString> remembered = RememberedFirmware(FirmwareMemoryPath(), serial);
+  if (!remembered) return;
+  edFileFW->setEditText(*remembered);
+  std::vector<TFirmwareBlock> blocks;
+  if (!LoadNamedImage(blocks, panelVersion_)) return;
+  ShowServicePanel(FirmwarePanel);
+  if (host_)
+    host_->SetStatusText(tr("Датчик в загрузчике: файл его последнего обновления выбран, нажмите «Обновить»"));
 }
 
 void TServicePage::SetFirmwareProgressMax(int maximum) {
@@ -371,6 +412,8 @@ void TServicePage::SetFirmwareProgress(int position) { ProgressBar1->setValue(po
 void TServicePage::FirmwareUpdateEnded() {
   if (!updateRunning_) return;
   updateRunning_ = false;
+  // A sensor this update leaves in its boot loader gets its file offered again.
+  offeredSerial_.reset();
   EnableSensorActions(true);
   if (host_) host_->SetFirmwareUpdateRunning(false);
 }

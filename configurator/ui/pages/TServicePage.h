@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 class QButtonGroup;
@@ -47,6 +48,9 @@ class TServicePage : public QWidget {
   void SetFirmwareProgressMax(int maximum);
   void SetFirmwareProgress(int position);
   void FirmwareUpdateEnded();
+  // A sensor found in its boot loader: the firmware file last used for it, when it is unchanged, goes into the
+  // box with the firmware panel in front, so one click on "Обновить" brings it back. Once per serial number.
+  void OfferRememberedFirmware(std::uint32_t serial);
   // The outcome of an inclinometer zero write: a zeroing the sensor did not apply starts the procedure over,
   // since captures taken over an old zero would give a wrong one.
   void CalibrationWriteEnded(bool applied);
@@ -120,6 +124,7 @@ class TServicePage : public QWidget {
   TPageHost* host_ = nullptr;
   TFirmwareVersion panelVersion_;
   bool updateRunning_ = false;
+  std::optional<std::uint32_t> offeredSerial_;  // the boot-loader sensor whose file was last offered
   CalibrationStep calibrationStep_ = CalibrationIdle;
   TInclinometerReadings firstCapture_;
   // One entry per zero write on its way, in posting order: true for a run's zeroing, whose outcome decides

@@ -324,7 +324,8 @@ void TTarePage::acSaveTareCertificateExecute() {
 
 bool TTarePage::SaveTareCertificate(const TTareCertificate& certificate, const QString& path) {
   QString error;
-  const bool saved = certificate.SavePdf(path, error);
+  // The JSON twin beside the PDF lets anyone check the printed table against a sensor (pemuctl tare verify).
+  const bool saved = certificate.SavePdf(path, error) && certificate.SaveJsonTwin(path, error);
   if (host_ != nullptr) host_->SetStatusText(saved ? tr("Протокол тарировки сохранён") : error);
   return saved;
 }

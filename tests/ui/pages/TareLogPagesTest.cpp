@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -208,6 +209,7 @@ TEST_F(TarePageAlone, Certificate_holdsTheGridAsTheSensorStoresItAndNeedsASerial
   EXPECT_EQ(host.Statuses.last(), "Протокол тарировки сохранён");
   // Hundredths, as a write would store them.
   EXPECT_EQ(PdfTableRows(PdfLayoutText(path)), QStringList({"1|0|1000", "2|12.34|1317", "3|20.5|1634"}));
+  EXPECT_TRUE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("certificate.json")))) << "the JSON twin";
 
   EXPECT_FALSE(page.SaveTareCertificate(*certificate, QDir::current().filePath(QStringLiteral("missing/c.pdf"))));
   EXPECT_TRUE(host.Statuses.last().startsWith("Не удалось создать файл c.pdf")) << host.Statuses.last().toStdString();
