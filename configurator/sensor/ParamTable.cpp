@@ -1,11 +1,16 @@
 #include "ParamTable.h"
 
+#include "ByteOrder.h"
+#include "Cp1251.h"
+#include "SensorFeatures.h"
 #include "SensorParamIds.h"
 #include "TranslatableText.h"
 
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -166,6 +171,229 @@ const TNamedField Fields[] = {
 #undef PEMU_READ_TEXT
 #undef PEMU_READ_NUMBER
 
+// The little-endian codecs of a value whose width is its field's.
+template <typename T>
+T GetLE(const std::uint8_t* at) {
+  if constexpr (sizeof(T) == 1) return static_cast<T>(at[0]);
+  if constexpr (sizeof(T) == 2) return static_cast<T>(GetU16(at));
+  if constexpr (sizeof(T) == 4) return static_cast<T>(GetU32(at));
+}
+template <typename T>
+void PutLE(std::uint8_t* at, T value) {
+  if constexpr (sizeof(T) == 1) at[0] = static_cast<std::uint8_t>(value);
+  if constexpr (sizeof(T) == 2) PutU16(at, static_cast<std::uint16_t>(value));
+  if constexpr (sizeof(T) == 4) PutU32(at, static_cast<std::uint32_t>(value));
+}
+template <auto Field, typename Record>
+using FieldType = std::remove_cvref_t<decltype(std::declval<Record&>().*Field)>;
+
+// A parameter of one number, named alike in both records.
+template <auto Field>
+void DecodeNumber(const std::uint8_t* value, paramDUT& params) {
+  params.*Field = GetLE<FieldType<Field, paramDUT>>(value);
+}
+template <auto Field>
+void EncodeNumber(const ParamDUTWrite& record, std::uint8_t* value) {
+  PutLE(value, record.*Field);
+}
+template <auto Field>
+void TakeNumber(const std::uint8_t* value, ParamDUTWrite& record) {
+  record.*Field = GetLE<FieldType<Field, ParamDUTWrite>>(value);
+}
+
+// A text ends at its first zero byte inside its field.
+std::string GetText(const std::uint8_t* at, std::size_t fieldBytes) {
+  const std::uint8_t* end = std::find(at, at + fieldBytes, std::uint8_t{0});
+  return FromCp1251(std::string_view(reinterpret_cast<const char*>(at), static_cast<std::size_t>(end - at)));
+}
+template <auto Field, std::size_t Bytes>
+void DecodeText(const std::uint8_t* value, paramDUT& params) {
+  params.*Field = GetText(value, Bytes);
+}
+// A text a write carries: its Windows-1251 bytes, the first Bytes of the record's field.
+template <auto Field, std::size_t Bytes>
+void EncodeBytes(const ParamDUTWrite& record, std::uint8_t* value) {
+  std::copy_n((record.*Field).begin(), Bytes, value);
+}
+template <auto Field, std::size_t Bytes>
+void TakeBytes(const std::uint8_t* value, ParamDUTWrite& record) {
+  std::copy_n(value, Bytes, (record.*Field).begin());
+}
+template <auto Field>
+void DecodeWords(const std::uint8_t* value, paramDUT& params) {
+  auto& words = params.*Field;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    words[i] = GetLE<std::remove_cvref_t<decltype(words[0])>>(value + 2 * i);
+}
+
+constexpr std::uint32_t AutoIssueIntervalMask = 0x00FFFFFFu;  // the low 24 bits; the mode is the top byte
+constexpr std::uint8_t PinEnabledBit = 0x01;
+constexpr std::uint8_t OldFormatBit = 0x02;
+
+#define PEMU_NUMBER(field) \
+  DecodeNumber<&paramDUT::field>, EncodeNumber<&ParamDUTWrite::field>, TakeNumber<&ParamDUTWrite::field>
+#define PEMU_READ_ONLY(decode) decode, nullptr, nullptr, TEchoRule::None
+
+const TParamRow Rows[] = {
+    {ParamId::Address, {}, PEMU_NUMBER(Address), TEchoRule::Value, nullptr},
+    {ParamId::Protocol, TValueRange{0, ProtocolChoices - 1}, PEMU_NUMBER(Protocol), TEchoRule::Value, nullptr},
+    // Any speed the line may run at; the page writes any speed from 1 up (WrittenSpeedRangeBaud).
+    {ParamId::BaudRate, TValueRange{1, LineSpeedsBaud.back()}, PEMU_NUMBER(BaudRate), TEchoRule::Value, nullptr},
+    {ParamId::FullTank, {}, PEMU_NUMBER(FullTank), TEchoRule::Value, nullptr},
+    {ParamId::EmptyTank, {}, PEMU_NUMBER(EmptyTank), TEchoRule::Value, nullptr},
+    // One below the page's top (AveragingRangeS) on purpose: the decoder has always dropped a reported 200 s while
+    // the page writes up to 200, and this table keeps what each side did.
+    {ParamId::AverageTime, TValueRange{AveragingRangeS.Min, AveragingRangeS.Max - 1}, PEMU_NUMBER(AverageTime),
+     TEchoRule::Value, nullptr},
+    {ParamId::Temperature, {}, PEMU_READ_ONLY(DecodeNumber<&paramDUT::Temperature>), nullptr},
+    {ParamId::PrimaryData, {}, PEMU_READ_ONLY(DecodeNumber<&paramDUT::PrimaryData>), nullptr},
+    {ParamId::Level, {}, PEMU_READ_ONLY(DecodeNumber<&paramDUT::Level>), nullptr},
+    {ParamId::HardwareType, {}, PEMU_READ_ONLY(DecodeNumber<&paramDUT::HardwareType>), nullptr},
+    {ParamId::FirmwareText, {}, PEMU_READ_ONLY((DecodeText<&paramDUT::FirmwareText, FirmwareTextBytes>)), nullptr},
+    {ParamId::SerialNumber, {}, PEMU_READ_ONLY(DecodeNumber<&paramDUT::SerialNumber>), nullptr},
+    {ParamId::Status,
+     {},
+     PEMU_READ_ONLY([](const std::uint8_t* value, paramDUT& p) {
+       p.Status = GetU32(value);
+       p.BootMode = (p.Status & StatusBootLoader) != 0;
+     }),
+     nullptr},
+    {ParamId::AverageType, TValueRange{0, AverageTypeChoices - 1}, PEMU_NUMBER(AverageType), TEchoRule::Value,
+     nullptr},
+    {ParamId::Param15, {}, PEMU_READ_ONLY(DecodeWords<&paramDUT::Param15>), nullptr},
+    {ParamId::FreqFull, OutputFrequencyRangeHz, PEMU_NUMBER(FreqFull), TEchoRule::Value,
+     [](int, std::uint32_t caps) { return !HasAnalogOutput(caps); }},
+    {ParamId::FreqEmpty, OutputFrequencyRangeHz, PEMU_NUMBER(FreqEmpty), TEchoRule::Value,
+     [](int, std::uint32_t caps) { return !HasAnalogOutput(caps); }},
+    {ParamId::Password,
+     {},
+     DecodeText<&paramDUT::Password, PasswordTextBytes>,
+     EncodeBytes<&ParamDUTWrite::NewPassword, PasswordBytes>,
+     TakeBytes<&ParamDUTWrite::NewPassword, PasswordBytes>,
+     TEchoRule::Value,
+     nullptr},
+    {ParamId::Param20, {}, PEMU_READ_ONLY(DecodeNumber<&paramDUT::Param20>), nullptr},
+    {ParamId::Capabilities, {}, PEMU_READ_ONLY(DecodeNumber<&paramDUT::Capabilities>), nullptr},
+    {ParamId::LevelRaw, {}, PEMU_READ_ONLY(DecodeNumber<&paramDUT::LevelRaw>), nullptr},
+    {ParamId::Bluetooth,
+     {},
+     PEMU_NUMBER(Bluetooth),
+     TEchoRule::Value,
+     [](int, std::uint32_t caps) { return HasBluetooth(caps); }},
+    {ParamId::ThermoComp, {}, PEMU_NUMBER(ThermoComp), TEchoRule::Value, nullptr},
+    {ParamId::InclValues, {}, PEMU_READ_ONLY(DecodeWords<&paramDUT::InclValues>), nullptr},
+    {ParamId::OutputFormat, {}, PEMU_NUMBER(OutputFormat), TEchoRule::Value, nullptr},
+    {ParamId::PulseCount, {}, PEMU_READ_ONLY(DecodeNumber<&paramDUT::PulseCount>), nullptr},
+    {ParamId::Roll, {}, PEMU_READ_ONLY(DecodeNumber<&paramDUT::Roll>), nullptr},
+    {ParamId::Pitch, {}, PEMU_READ_ONLY(DecodeNumber<&paramDUT::Pitch>), nullptr},
+    {ParamId::OutputValue, {}, PEMU_READ_ONLY(DecodeNumber<&paramDUT::OutputValue>), nullptr},
+    {ParamId::FreqMode, {}, PEMU_NUMBER(FreqMode), TEchoRule::Value, nullptr},
+    {ParamId::OutputRange, TValueRange{OutputRangeCode4095, OutputRangeCode1023}, PEMU_NUMBER(OutputRange),
+     TEchoRule::Value, [](int level, std::uint32_t) { return HasOutputRangeCode(level); }},
+    {ParamId::AutoTareSettings,
+     {},
+     PEMU_READ_ONLY([](const std::uint8_t* value, paramDUT& p) {
+       std::copy_n(value, AutoTareSettingsBytes, p.AutoTareSettings.begin());
+     }),
+     nullptr},
+    {ParamId::AutoTareState,
+     {},
+     PEMU_READ_ONLY([](const std::uint8_t* value, paramDUT& p) {
+       p.AutoTarePoints = value[1];
+       p.PumpOn = value[2] == 1;
+     }),
+     nullptr},
+    {ParamId::FlowValue, {}, PEMU_READ_ONLY(DecodeNumber<&paramDUT::FlowValue>), nullptr},
+    // The sensor echoes the output's own values for these, not the written ones.
+    {ParamId::AnalogFull, AnalogOutputRangeMv, PEMU_NUMBER(AnalogFull), TEchoRule::Presence,
+     [](int, std::uint32_t caps) { return HasAnalogOutput(caps); }},
+    {ParamId::AnalogEmpty, AnalogOutputRangeMv, PEMU_NUMBER(AnalogEmpty), TEchoRule::Presence,
+     [](int, std::uint32_t caps) { return HasAnalogOutput(caps); }},
+    {ParamId::AutoIssue,
+     {},
+     [](const std::uint8_t* value, paramDUT& p) {
+       p.AutoIssueMode = static_cast<std::uint8_t>(GetU32(value) >> 24);
+       p.AutoIssueInterval = GetU32(value) & AutoIssueIntervalMask;
+     },
+     [](const ParamDUTWrite& r, std::uint8_t* value) {
+       PutU32(value,
+              (static_cast<std::uint32_t>(r.AutoIssueMode) << 24) | (r.AutoIssueInterval & AutoIssueIntervalMask));
+     },
+     [](const std::uint8_t* value, ParamDUTWrite& r) {
+       r.AutoIssueMode = static_cast<std::uint8_t>(GetU32(value) >> 24);
+       r.AutoIssueInterval = GetU32(value) & AutoIssueIntervalMask;
+     },
+     TEchoRule::Presence,
+     [](int level, std::uint32_t) { return HasAutoIssue(level); }},
+    {ParamId::DryTank,
+     {},
+     PEMU_NUMBER(DryTank),
+     TEchoRule::Value,
+     [](int level, std::uint32_t caps) { return HasDryWetTank(level, caps); }},
+    {ParamId::WetTank,
+     {},
+     PEMU_NUMBER(WetTank),
+     TEchoRule::Value,
+     [](int level, std::uint32_t caps) { return HasDryWetTank(level, caps); }},
+    {ParamId::BtIdent,
+     {},
+     DecodeText<&paramDUT::BtIdent, BtIdentBytes>,
+     EncodeBytes<&ParamDUTWrite::BtIdent, BtIdentBytes>,
+     TakeBytes<&ParamDUTWrite::BtIdent, BtIdentBytes>,
+     TEchoRule::Value,
+     [](int level, std::uint32_t caps) { return HasBtIdent(level, caps); }},
+    {ParamId::DryWetValue, {}, PEMU_READ_ONLY(DecodeNumber<&paramDUT::DryWetValue>), nullptr},
+    {ParamId::LevelRange,
+     {},
+     [](const std::uint8_t* value, paramDUT& p) {
+       p.LevelFull = GetU16(value);
+       p.LevelEmpty = GetU16(value + 2);
+     },
+     [](const ParamDUTWrite& r, std::uint8_t* value) {
+       PutU16(value, r.LevelFull);
+       PutU16(value + 2, r.LevelEmpty);
+     },
+     [](const std::uint8_t* value, ParamDUTWrite& r) {
+       r.LevelFull = GetU16(value);
+       r.LevelEmpty = GetU16(value + 2);
+     },
+     TEchoRule::Presence,
+     [](int level, std::uint32_t) { return HasFreeLevelRange(level); }},
+    {ParamId::Pin,
+     {},
+     DecodeText<&paramDUT::Pin, PinBytes>,
+     EncodeBytes<&ParamDUTWrite::Pin, PinBytes>,
+     TakeBytes<&ParamDUTWrite::Pin, PinBytes>,
+     TEchoRule::Value,
+     [](int level, std::uint32_t) { return HasMonitorLink(level); }},
+    {ParamId::MonitorFlags,
+     {},
+     [](const std::uint8_t* value, paramDUT& p) {
+       p.PinEnabled = (value[0] & PinEnabledBit) != 0;
+       p.OldFormat = (value[0] & OldFormatBit) != 0;
+     },
+     [](const ParamDUTWrite& r, std::uint8_t* value) {
+       value[0] = static_cast<std::uint8_t>((r.PinEnabled ? PinEnabledBit : 0) | (r.OldFormat ? OldFormatBit : 0));
+     },
+     [](const std::uint8_t* value, ParamDUTWrite& r) {
+       r.PinEnabled = (value[0] & PinEnabledBit) != 0;
+       r.OldFormat = (value[0] & OldFormatBit) != 0;
+     },
+     TEchoRule::Presence,
+     [](int level, std::uint32_t) { return HasMonitorLink(level); }},
+};
+
+#undef PEMU_READ_ONLY
+#undef PEMU_NUMBER
+
+// Row index by id; -1 outside the table.
+const std::array<int, ParamIdCount> RowIndex = [] {
+  std::array<int, ParamIdCount> index{};
+  index.fill(-1);
+  for (std::size_t i = 0; i < std::size(Rows); ++i) index[Rows[i].Id] = static_cast<int>(i);
+  return index;
+}();
+
 }  // namespace
 
 std::span<const TNamedField> NamedFields() { return Fields; }
@@ -174,4 +402,14 @@ const TNamedField* FindNamedField(std::string_view name) {
   const auto found =
       std::find_if(std::begin(Fields), std::end(Fields), [name](const TNamedField& f) { return name == f.Name; });
   return found == std::end(Fields) ? nullptr : &*found;
+}
+
+const TParamRow* FindParamRow(std::uint8_t id) {
+  return id < RowIndex.size() && RowIndex[id] >= 0 ? &Rows[RowIndex[id]] : nullptr;
+}
+
+std::uint32_t RawNumber(const std::uint8_t* value, std::size_t bytes) {
+  if (bytes == 1) return value[0];
+  if (bytes == 2) return GetU16(value);
+  return GetU32(value);
 }

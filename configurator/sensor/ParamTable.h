@@ -1,7 +1,8 @@
 #pragma once
-// The sensor's parameters as one table: every named value a record carries, how it is read from a decoded
-// paramDUT and how a named value is written into a ParamDUTWrite. pemuctl's fields, its JSON and the settings
-// snapshots all walk these rows.
+// The sensor's parameters as one table. A row per parameter id: its record's decoder, encoder and take-back from
+// a write frame, the range a decoded value must hold, its echo rule and which sensors have it. A row per named
+// value: how pemuctl, its JSON and the settings snapshots read and write it. The decoder, the write list, the
+// echo check, the remote take-back, the settings read's list and pemuctl all walk these rows.
 
 #include "ParamDUTWrite.h"
 #include "SensorLimits.h"
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,3 +46,32 @@ struct TNamedField {
 std::span<const TNamedField> NamedFields();
 // Null for a name no row has.
 const TNamedField* FindNamedField(std::string_view name);
+
+// What a settings write's echo of a parameter proves.
+enum class TEchoRule {
+  None,      // a write never echoes it: the records behind it are unknown
+  Value,     // the echoed value must equal the written one
+  Presence,  // the echo's presence alone confirms it; the sensor may echo a value of its own
+};
+
+// One parameter id: its record's codecs, the range a decoded value must hold, how a write's echo confirms it, and
+// which sensors have it. The record's width is ParamRecordLength(id) (paramDUT.h), kept there as a constant
+// expression for the list bounds.
+struct TParamRow {
+  std::uint8_t Id;
+  // A decoded value outside it is dropped (field and presence bit stay as they were). Only for the values of
+  // one, two or four bytes that the codecs read as one unsigned number.
+  std::optional<TValueRange> Accepted;
+  void (*Decode)(const std::uint8_t* value, paramDUT& params);
+  // Null for a parameter a settings write never carries.
+  void (*Encode)(const ParamDUTWrite& record, std::uint8_t* value);
+  void (*TakeBack)(const std::uint8_t* value, ParamDUTWrite& record);  // from a write frame
+  TEchoRule Echo;
+  // Whether a sensor of this firmware level and capabilities has it; null: every sensor.
+  bool (*Gate)(int firmwareLevel, std::uint32_t capabilities);
+};
+
+// Null for an id outside the table (ParamRecordLength(id) is 0 then).
+const TParamRow* FindParamRow(std::uint8_t id);
+// The decoded value of one, two or four bytes as the range check sees it.
+std::uint32_t RawNumber(const std::uint8_t* value, std::size_t bytes);
