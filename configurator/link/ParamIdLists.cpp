@@ -1,5 +1,6 @@
 #include "ParamIdLists.h"
 
+#include "ParamTable.h"
 #include "SensorFeatures.h"
 
 #include <cstdint>
@@ -28,19 +29,15 @@ std::vector<std::uint8_t> BuildPollIdList(std::uint32_t capabilities) {
 
 std::vector<std::uint8_t> BuildSettingsReadIdList(int firmwareLevel, std::uint32_t capabilities) {
   using namespace ParamId;
-  std::vector<std::uint8_t> ids = {Address, Protocol, BaudRate, FullTank, EmptyTank, AverageTime, Flags, AverageType};
-  if (HasAnalogOutput(capabilities)) {
-    Append(ids, {AnalogFull, AnalogEmpty});
-  } else {
-    Append(ids, {FreqFull, FreqEmpty});
+  // The read's own order; each id goes when its row's gate lets it (the flags have no row: always).
+  constexpr std::uint8_t Order[] = {Address,      Protocol,    BaudRate,   FullTank,    EmptyTank,   AverageTime,
+                                    Flags,        AverageType, AnalogFull, AnalogEmpty, FreqFull,    FreqEmpty,
+                                    OutputFormat, FreqMode,    Password,   Bluetooth,   OutputRange, AutoIssue,
+                                    DryTank,      WetTank,     BtIdent,    LevelRange,  Pin,         MonitorFlags};
+  std::vector<std::uint8_t> ids;
+  for (const std::uint8_t id : Order) {
+    const TParamRow* row = FindParamRow(id);
+    if (!row || !row->Gate || row->Gate(firmwareLevel, capabilities)) ids.push_back(id);
   }
-  Append(ids, {OutputFormat, FreqMode, Password});
-  if (HasBluetooth(capabilities)) ids.push_back(Bluetooth);
-  if (HasOutputRangeCode(firmwareLevel)) ids.push_back(OutputRange);
-  if (HasAutoIssue(firmwareLevel)) ids.push_back(AutoIssue);
-  if (HasDryWetTank(firmwareLevel, capabilities)) Append(ids, {DryTank, WetTank});
-  if (HasBtIdent(firmwareLevel, capabilities)) ids.push_back(BtIdent);
-  if (HasFreeLevelRange(firmwareLevel)) ids.push_back(LevelRange);
-  if (HasMonitorLink(firmwareLevel)) Append(ids, {Pin, MonitorFlags});
   return ids;
 }

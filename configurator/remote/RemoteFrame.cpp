@@ -3,6 +3,7 @@
 #include "ByteOrder.h"
 #include "Cp1251.h"
 #include "FrameCodec.h"
+#include "ParamTable.h"
 #include "RemoteReply.h"
 #include "SensorParamIds.h"
 #include "SettingsValidators.h"
@@ -111,48 +112,6 @@ TRemoteCommand ComposeFrequency(const TRemoteInput& input, std::uint8_t id, cons
     command.Settings.FreqEmpty = static_cast<std::uint16_t>(value);
   AppendRecords(command.Data, command.Settings, command.Settings.Mask);
   return command;
-}
-
-// Reads the value of `id` at `value` into `record`, in the table's width for that id; false for an id a write
-// never carries.
-bool TakeValue(std::uint8_t id, const std::uint8_t* value, ParamDUTWrite& record) {
-  switch (id) {
-    case ParamId::Address: record.Address = value[0]; break;
-    case ParamId::Protocol: record.Protocol = value[0]; break;
-    case ParamId::BaudRate: record.BaudRate = GetU32(value); break;
-    case ParamId::FullTank: record.FullTank = GetU32(value); break;
-    case ParamId::EmptyTank: record.EmptyTank = GetU32(value); break;
-    case ParamId::AverageTime: record.AverageTime = GetU16(value); break;
-    case ParamId::AverageType: record.AverageType = value[0]; break;
-    case ParamId::FreqFull: record.FreqFull = GetU16(value); break;
-    case ParamId::FreqEmpty: record.FreqEmpty = GetU16(value); break;
-    case ParamId::Password: std::copy_n(value, PasswordBytes, record.NewPassword.begin()); break;
-    case ParamId::Bluetooth: record.Bluetooth = value[0]; break;
-    case ParamId::ThermoComp: record.ThermoComp = value[0]; break;
-    case ParamId::OutputFormat: record.OutputFormat = value[0]; break;
-    case ParamId::FreqMode: record.FreqMode = value[0]; break;
-    case ParamId::OutputRange: record.OutputRange = value[0]; break;
-    case ParamId::AnalogFull: record.AnalogFull = GetU16(value); break;
-    case ParamId::AnalogEmpty: record.AnalogEmpty = GetU16(value); break;
-    case ParamId::AutoIssue:
-      record.AutoIssueMode = value[3];
-      record.AutoIssueInterval = GetU32(value) & 0x00FFFFFFu;
-      break;
-    case ParamId::DryTank: record.DryTank = GetU32(value); break;
-    case ParamId::WetTank: record.WetTank = GetU32(value); break;
-    case ParamId::BtIdent: std::copy_n(value, BtIdentBytes, record.BtIdent.begin()); break;
-    case ParamId::LevelRange:
-      record.LevelFull = GetU16(value);
-      record.LevelEmpty = GetU16(value + 2);
-      break;
-    case ParamId::Pin: std::copy_n(value, PinBytes, record.Pin.begin()); break;
-    case ParamId::MonitorFlags:
-      record.PinEnabled = value[0] & 0x01;
-      record.OldFormat = (value[0] >> 1) & 0x01;
-      break;
-    default: return false;
-  }
-  return true;
 }
 
 // The frame of an "S485=<frame length>:<reply length>:300:<speed>:<frame hex>;" line, when the line has that shape
@@ -376,7 +335,10 @@ std::optional<ParamDUTWrite> WrittenSettingsFromCommandLine(std::string_view com
     const std::uint8_t id = frame[pos];
     const std::size_t recordLength = ParamRecordLength(id);
     if (recordLength == 0 || recordLength > end - pos) return std::nullopt;
-    if (!TakeValue(id, frame.data() + pos + 1, settings)) return std::nullopt;
+    // Ids a write never carries make no settings.
+    const TParamRow* row = FindParamRow(id);
+    if (!row || !row->TakeBack) return std::nullopt;
+    row->TakeBack(frame.data() + pos + 1, settings);
     settings.Mask |= ParamBit(id);
     pos += recordLength;
   }

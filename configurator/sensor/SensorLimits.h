@@ -56,6 +56,7 @@ inline constexpr TValueRange RemoteCalibrationRange{0, 750000};
 
 // --- Choices: the values a sensor keeps for each, 0 up to the count; the page's lists show them in this order.
 inline constexpr int ProtocolChoices = 2;
+inline constexpr int AverageTypeChoices = 2;
 inline constexpr int OutputFormatChoices = 3;
 inline constexpr int FreqModeChoices = 4;  // the frequency output's signal types
 inline constexpr int AutoIssueModeChoices = 3;
@@ -64,6 +65,8 @@ inline constexpr std::uint8_t OutputRangeCode4095 = 0;
 inline constexpr std::uint8_t OutputRangeCode1023 = 1;
 
 // --- Output
+// The analog output's levels in millivolts, up to the 10 V output's top.
+inline constexpr TValueRange AnalogOutputRangeMv{0, 10000};
 inline constexpr TValueRange OutputFrequencyRangeHz{100, 3000};
 // The levels of a firmware with a free level range: 16 bits each.
 inline constexpr TValueRange OutputLevelRange{0, 65535};

@@ -5,6 +5,7 @@
 #include "LiveStatusFormat.h"
 #include "SensorFeatures.h"
 #include "SensorParamIds.h"
+#include "SensorStatus.h"
 #include "TAutoTarePage.h"
 #include "TContactDut.h"
 #include "TRidaPage.h"
@@ -14,9 +15,6 @@
 #include <QLabel>
 
 namespace {
-
-constexpr unsigned ErrorCodeShift = 16;
-constexpr unsigned CpuLoadShift = 24;
 
 QString Latin(const std::string& text) { return QString::fromStdString(text); }
 
@@ -114,17 +112,17 @@ void TLiveStatusDisplay::ShowSerialNumber(std::uint32_t serialNumber) {
 }
 
 void TLiveStatusDisplay::ApplyStatus(const paramDUT& params, const TContactDut& dut) {
-  const std::uint32_t status = params.Status;
-  if (ReportsStability(dut.FirmwareLevel())) controls_.Rida->ShowStability((status & StatusStableBits) != 0, true);
-  controls_.AutoTare->ShowTaringState(dut.LinkState().AutoTareActive, (status & StatusAutoTarePaused) != 0);
-  ShowStatusWord(status);
+  const TStatusWord status = DecodeStatusWord(params.Status);
+  if (ReportsStability(dut.FirmwareLevel())) controls_.Rida->ShowStability(status.Stable, true);
+  controls_.AutoTare->ShowTaringState(dut.LinkState().AutoTareActive, status.Paused);
+  ShowStatusWord(params.Status);
 }
 
 void TLiveStatusDisplay::ShowStatusWord(std::uint32_t status) {
-  const unsigned errorCode = (status >> ErrorCodeShift) & 0xFF;
-  controls_.Rida->ShowStatusWord((status & StatusBootLoader) != 0, status >> CpuLoadShift, errorCode != 0);
-  controls_.ErrorCode->setText(ErrorCodeText(errorCode));
-  SetTextColour(controls_.ErrorCode, errorCode != 0 ? ErrorRed : StatusGreen);
+  const TStatusWord word = DecodeStatusWord(status);
+  controls_.Rida->ShowStatusWord(word.BootLoader, word.CpuLoad, word.ErrorCode != 0);
+  controls_.ErrorCode->setText(ErrorCodeText(word.ErrorCode));
+  SetTextColour(controls_.ErrorCode, word.ErrorCode != 0 ? ErrorRed : StatusGreen);
 }
 
 void TLiveStatusDisplay::ApplyOutputValue(const paramDUT& params, const TContactDut& dut) {

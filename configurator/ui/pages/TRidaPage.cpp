@@ -10,6 +10,7 @@
 #include "SensorFeatures.h"
 #include "SensorLimits.h"
 #include "SensorParamIds.h"
+#include "SensorStatus.h"
 #include "TInputFilter.h"
 #include "TShowSecretAction.h"
 
@@ -48,8 +49,6 @@ constexpr int FrequencySignalIndex = 0;
 constexpr int AutoIssueOffIndex = 0;
 // The level's full scale in level units, for the bar of a remote read.
 constexpr int MaxLevelUnits = 4095;
-constexpr unsigned ProbeLengthShift = 2;
-constexpr unsigned ProbeLengthMask = 0x7;
 
 // QLineEdit's own default: no cut for texts the program sets.
 constexpr int UnlimitedChars = 32767;
@@ -263,7 +262,7 @@ void TRidaPage::ApplyCapabilities(std::uint32_t capabilities) {
   gbFreq->setVisible(frequencyOutput);
   gbAnalogOut->setVisible(!frequencyOutput);
   Label11->setText(frequencyOutput ? TLiveStatusTexts::tr("Частота") : TLiveStatusTexts::tr("Напряжение"));
-  lbLenSensor->setText(ProbeLengthText((capabilities >> ProbeLengthShift) & ProbeLengthMask));
+  lbLenSensor->setText(ProbeLengthText(DecodeCapabilities(capabilities).ProbeLength));
 }
 
 void TRidaPage::ShowSensorState(const paramDUT& params) {

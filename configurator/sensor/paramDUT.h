@@ -30,6 +30,12 @@ constexpr std::array<std::uint8_t, ParamIdCount> ParamRecordLengths = {
 
 // 0 for an id outside the table, above 48 included.
 constexpr std::size_t ParamRecordLength(std::uint8_t id) { return id < ParamIdCount ? ParamRecordLengths[id] : 0; }
+// The longest record value, id byte not included.
+constexpr std::size_t MaxRecordValueBytes = [] {
+  std::size_t longest = 0;
+  for (std::uint8_t length : ParamRecordLengths) longest = length > longest ? length : longest;
+  return longest - 1;
+}();
 
 // Value widths of the text fields; a text ends at the first zero byte inside its field.
 constexpr std::size_t FirmwareTextBytes = 16;
