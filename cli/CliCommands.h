@@ -26,6 +26,7 @@ enum TCliCommandOption : unsigned {
   CliOptionRemoteDevice = 1u << 12,  // --device is the remote device number, not a BLE sensor
   CliOptionQuery = 1u << 13,         // --query DEVICE:QUERY_ID, repeatable
   CliOptionPdf = 1u << 14,           // --pdf FILE (TCliOptions::PdfFile)
+  CliOptionSnapshot = 1u << 15,      // --snapshot ID (TCliOptions::Snapshot), required
 };
 
 struct TCliCommand {

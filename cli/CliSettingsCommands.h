@@ -3,6 +3,7 @@
 // monitor-link PIN|off OLDFORMAT: the settings, password, calibration and monitor-link operations from a terminal.
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <vector>
@@ -22,3 +23,8 @@ int RunMonitorLink(TCliRun& run);
 // unknown or repeated field, a value that does not fit its field, or half of a parameter that two fields share.
 bool ParseWriteFields(const std::vector<std::string>& words, ParamDUTWrite& record, bool& addressGiven,
                       QString& error);
+
+// The write-settings fields that a settings read returns too: all but NewPassword.
+bool IsReadableWriteField(const QString& field);
+// The fields written in one parameter with `field` (it included), each to be given with the others.
+QStringList FieldsOfParameter(const QString& field);

@@ -1083,6 +1083,26 @@
         <source>Не удалось сохранить лог в файл</source>
         <translation>Failed to save log to file</translation>
     </message>
+    <message>
+        <source>Чтение лога перед очисткой...</source>
+        <translation>Reading the log before clearing...</translation>
+    </message>
+    <message>
+        <source>Лог не стёрт: серийный номер датчика неизвестен</source>
+        <translation>The log was not erased: the sensor's serial number is unknown</translation>
+    </message>
+    <message>
+        <source>Стереть лог в датчике %1? Перед стиранием лог будет считан и сохранён в папку истории датчика.</source>
+        <translation>Erase the log in sensor %1? Before the erase the log is read and saved into the sensor's history folder.</translation>
+    </message>
+    <message>
+        <source>%1; лог не стёрт</source>
+        <translation>%1; the log was not erased</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить лог в %1; лог не стёрт</source>
+        <translation>Could not save the log to %1; the log was not erased</translation>
+    </message>
 </context>
 <context>
     <name>TPasswordForm</name>

@@ -388,6 +388,8 @@ void TFormMain::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
 
 void TFormMain::SetStatusText(const QString& text) { StatusPanels[2]->setText(text); }
 
+QString TFormMain::StatusText() const { return StatusPanels[2]->text(); }
+
 void TFormMain::ShowTareIndicator(bool on) { StatusPanels[1]->setText(on ? tr("Тарировка") : QString()); }
 
 void TFormMain::ShowErrorHint(const QString& text, QWidget* control) {

@@ -69,6 +69,7 @@ class TFormMain final : public QMainWindow,
 
   // The status text of the last operation (status panel 2).
   void SetStatusText(const QString& text) override;
+  QString StatusText() const override;
   // A validation message in a balloon at `control`, whose page is brought to the front first.
   void ShowErrorHint(const QString& text, QWidget* control) override;
   void ShowTareIndicator(bool on);
