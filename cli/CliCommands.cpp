@@ -55,7 +55,7 @@ static int RunSearch(TCliRun& run) {
 static int RunInfo(TCliRun& run) {
   paramDUT checked;
   if (!run.ConnectSensor(checked)) return run.Fail();
-  run.PrintResult(ParamsToJson(checked), ParamsToText(checked));
+  run.PrintResult(SettingsToJson(checked), ParamsToText(checked));
   return ExitOk;
 }
 
@@ -70,7 +70,7 @@ static int RunWatch(TCliRun& run) {
     if (!event) return run.Fail();
     if (event->Kind == TCliEventKind::Disconnected) return run.Fail(CliText("Датчик отключен"));
     if (event->Kind != TCliEventKind::Params) continue;
-    run.PrintResult(ParamsToJson(event->Params), ParamsToText(event->Params));
+    run.PrintResult(SettingsToJson(event->Params), ParamsToText(event->Params));
     ++poll;
     if (event->Params.BootMode) return run.Fail(bootLoader);
   }

@@ -20,10 +20,6 @@ static constexpr int RestoreEventBoundMs = 30000;
 // The tare table's row in diff and in the confirmed fields.
 static const QString TareField = QStringLiteral("Tare");
 
-static QString ValueText(const QJsonValue& value) {
-  return value.isString() ? value.toString() : QString::number(value.toInteger());
-}
-
 static QString TimeText(const TSnapshot& snapshot) { return snapshot.TakenUtc.toString(Qt::ISODate); }
 
 // The snapshots of the connected sensor, newest first; damaged files are reported and left out.
@@ -71,7 +67,7 @@ int RunDiff(TCliRun& run) {
   QStringList lines;
   const auto addRow = [&](const QString& field, const QJsonValue& sensor, const QJsonValue& other) {
     rows.append(QJsonObject{{"field", field}, {"sensor", sensor}, {"other", other}});
-    lines.append(QStringList{field, ValueText(sensor), ValueText(other)}.join('\t'));
+    lines.append(QStringList{field, SettingValueText(sensor), SettingValueText(other)}.join('\t'));
   };
   for (const TSettingDifference& row : DiffSettings(SnapshotSettings(read), snapshot->Settings))
     addRow(row.Field, row.Sensor, row.Other);
@@ -84,22 +80,6 @@ int RunDiff(TCliRun& run) {
   if (lines.isEmpty()) lines.append(CliText("Различий нет"));
   run.PrintResult(rows, lines.join('\n'));
   return ExitOk;
-}
-
-// FIELD=VALUE words that put the snapshot's differing settings back; a parameter that two fields share is
-// written whole, its unchanged half from the sensor.
-static std::vector<std::string> RestoreWords(const QJsonObject& sensor, const QJsonObject& snapshot) {
-  std::vector<std::string> words;
-  QStringList given;
-  for (const TSettingDifference& row : DiffSettings(sensor, snapshot)) {
-    for (const QString& field : FieldsOfParameter(row.Field)) {
-      if (given.contains(field)) continue;
-      given.append(field);
-      const QJsonValue value = snapshot.contains(field) ? snapshot.value(field) : sensor.value(field);
-      words.push_back((field + '=' + ValueText(value)).toStdString());
-    }
-  }
-  return words;
 }
 
 static bool WriteTare(TCliRun& run, const std::vector<TSnapshotTarePoint>& points, QString& status) {

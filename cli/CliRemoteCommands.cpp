@@ -373,7 +373,7 @@ int RunRemoteStatus(TCliRun& run) {
     QString line = QString("%1 %2 %3").arg(row.DeviceNumber).arg(row.QueryId).arg(StateName(row.State));
     if (!result.isEmpty()) line += ": " + result;
     if (const std::optional<paramDUT> read = row.State == Answered ? DecodeRead(row.ReplyText) : std::nullopt) {
-      entry.insert("settings", ParamsToJson(*read));
+      entry.insert("settings", SettingsToJson(*read));
       line += ' ' + ParamsToText(*read);
     }
     json.append(entry);

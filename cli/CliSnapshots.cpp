@@ -1,26 +1,16 @@
 #include "CliSnapshots.h"
 
-#include "CliSettingsCommands.h"
 #include "CliText.h"
-#include "ParamFields.h"
+#include "SettingsDiff.h"
 #include "TCliRun.h"
 
 #include <algorithm>
 #include <chrono>
 
-
 // A connection check and a read of 1000 ms each, with slack for a loaded machine.
 static constexpr int SettingsReadBoundMs = 10000;
 // A connection check and up to four pages (100 points, 30 a page) of 1000 ms each, with slack.
 static constexpr int TareReadBoundMs = 20000;
-
-QJsonObject SnapshotSettings(const paramDUT& params) {
-  QJsonObject settings;
-  for (const TParamField& field : PresentParamFields(params)) {
-    if (IsReadableWriteField(field.Name)) settings.insert(field.Name, field.Value);
-  }
-  return settings;
-}
 
 // The next event before `deadline`: the polls' readings keep coming, and a read the sensor leaves unanswered
 // reports nothing at all.

@@ -23,9 +23,6 @@ enum class TSnapshotRead {
                     // connection check saw (the password is what is lost, and it is never kept)
 };
 
-// The settings of a read by write-settings' field names, without the password and the readings.
-QJsonObject SnapshotSettings(const paramDUT& params);
-
 // Reads the settings; false (reported) when the read did not end in "Настройки считаны".
 bool ReadSensorSettings(TCliRun& run, paramDUT& read);
 // Reads the tare table; false (reported) when the read did not end in "Тарировка считана".

@@ -193,6 +193,189 @@
     </message>
 </context>
 <context>
+    <name>ParamTable</name>
+    <message>
+        <source>Адрес</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Протокол</source>
+        <translation>Protocol</translation>
+    </message>
+    <message>
+        <source>Скорость обмена</source>
+        <translation>Line speed</translation>
+    </message>
+    <message>
+        <source>Полный бак</source>
+        <translation>Full tank</translation>
+    </message>
+    <message>
+        <source>Пустой бак</source>
+        <translation>Empty tank</translation>
+    </message>
+    <message>
+        <source>Время усреднения</source>
+        <translation>Averaging time</translation>
+    </message>
+    <message>
+        <source>Температура</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>Первичные данные</source>
+        <translation>Primary data</translation>
+    </message>
+    <message>
+        <source>Уровень</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>Тип устройства</source>
+        <translation>Device type</translation>
+    </message>
+    <message>
+        <source>Версия прошивки</source>
+        <translation>Firmware version</translation>
+    </message>
+    <message>
+        <source>Серийный номер</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>Слово состояния</source>
+        <translation>Status word</translation>
+    </message>
+    <message>
+        <source>Тип усреднения</source>
+        <translation>Averaging type</translation>
+    </message>
+    <message>
+        <source>Частота полного бака</source>
+        <translation>Full tank frequency</translation>
+    </message>
+    <message>
+        <source>Частота пустого бака</source>
+        <translation>Empty tank frequency</translation>
+    </message>
+    <message>
+        <source>Новый пароль</source>
+        <translation>New password</translation>
+    </message>
+    <message>
+        <source>Возможности</source>
+        <translation>Capabilities</translation>
+    </message>
+    <message>
+        <source>Необработанный уровень</source>
+        <translation>Raw level</translation>
+    </message>
+    <message>
+        <source>Bluetooth</source>
+        <translation>Bluetooth</translation>
+    </message>
+    <message>
+        <source>Термокомпенсация</source>
+        <translation>Thermal compensation</translation>
+    </message>
+    <message>
+        <source>Показания инклинометра</source>
+        <translation>Inclinometer readings</translation>
+    </message>
+    <message>
+        <source>Формат выхода</source>
+        <translation>Output format</translation>
+    </message>
+    <message>
+        <source>Число импульсов</source>
+        <translation>Pulse count</translation>
+    </message>
+    <message>
+        <source>Крен</source>
+        <translation>Roll</translation>
+    </message>
+    <message>
+        <source>Тангаж</source>
+        <translation>Pitch</translation>
+    </message>
+    <message>
+        <source>Значение на выходе</source>
+        <translation>Output value</translation>
+    </message>
+    <message>
+        <source>Тип частотного сигнала</source>
+        <translation>Frequency signal type</translation>
+    </message>
+    <message>
+        <source>Диапазон выхода</source>
+        <translation>Output range</translation>
+    </message>
+    <message>
+        <source>Точки автотарировки</source>
+        <translation>Auto taring points</translation>
+    </message>
+    <message>
+        <source>Насос включён</source>
+        <translation>Pump on</translation>
+    </message>
+    <message>
+        <source>Расход</source>
+        <translation>Flow</translation>
+    </message>
+    <message>
+        <source>Напряжение полного бака</source>
+        <translation>Full tank voltage</translation>
+    </message>
+    <message>
+        <source>Напряжение пустого бака</source>
+        <translation>Empty tank voltage</translation>
+    </message>
+    <message>
+        <source>Режим автовыдачи</source>
+        <translation>Automatic output mode</translation>
+    </message>
+    <message>
+        <source>Интервал автовыдачи</source>
+        <translation>Automatic output interval</translation>
+    </message>
+    <message>
+        <source>Сухой бак</source>
+        <translation>Dry tank</translation>
+    </message>
+    <message>
+        <source>Мокрый бак</source>
+        <translation>Wet tank</translation>
+    </message>
+    <message>
+        <source>Имя Bluetooth</source>
+        <translation>Bluetooth name</translation>
+    </message>
+    <message>
+        <source>Значение сухой/мокрый</source>
+        <translation>Dry/wet value</translation>
+    </message>
+    <message>
+        <source>Уровень полного бака</source>
+        <translation>Full tank level</translation>
+    </message>
+    <message>
+        <source>Уровень пустого бака</source>
+        <translation>Empty tank level</translation>
+    </message>
+    <message>
+        <source>Pin-код</source>
+        <translation>PIN code</translation>
+    </message>
+    <message>
+        <source>Pin-код включён</source>
+        <translation>PIN code on</translation>
+    </message>
+    <message>
+        <source>Старый формат данных</source>
+        <translation>Old data format</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Файл поврежден</source>

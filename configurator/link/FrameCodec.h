@@ -2,6 +2,8 @@
 // Request and reply frames of the sensor protocol, their checksums and the command codes.
 // Qt-free: the simulator, the fuzzers and the command-line tool link this too.
 
+#include "SensorPassword.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -44,8 +46,6 @@ constexpr std::uint8_t ReplyType = 0x92;
 constexpr std::uint8_t BroadcastAddress = 255;
 constexpr std::uint8_t StatusDone = 0x80;  // first reply byte of a command that was carried out
 
-constexpr std::size_t PasswordBytes = 8;
-using TPassword = std::array<std::uint8_t, PasswordBytes>;
 
 // Fixed parts of each layout: header and CRC, without password and data.
 constexpr std::size_t SerialRequestOverhead = 11;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <set>
+#include <vector>
 
 // Every parameter the decoder knows, with distinct non-zero values, all present.
 static paramDUT FullRecord() {
@@ -42,14 +43,14 @@ TEST(ParamFields, fullRecord_namesExactlyTheContractFields_withoutPassword) {
       "FlowValue",   "AnalogFull",  "AnalogEmpty", "AutoIssueMode", "AutoIssueInterval", "DryTank",
       "WetTank",     "BtIdent",     "DryWetValue", "LevelFull",     "LevelEmpty",        "Pin",
       "PinEnabled",  "OldFormat"};
-  const QJsonObject json = ParamsToJson(FullRecord());
+  const QJsonObject json = SettingsToJson(FullRecord());
   const QStringList keys = json.keys();
   EXPECT_EQ(std::set<QString>(keys.begin(), keys.end()), expected);
   EXPECT_FALSE(ParamsToText(FullRecord()).contains("s3cretPw"));
 }
 
 TEST(ParamFields, valuesKeepTheirTypes) {
-  const QJsonObject json = ParamsToJson(FullRecord());
+  const QJsonObject json = SettingsToJson(FullRecord());
   EXPECT_EQ(json["FirmwareText"].toString(), "PEMU-1.55");
   EXPECT_EQ(json["Pin"].toString(), "1234");
   EXPECT_EQ(json["SerialNumber"].toInteger(), 1234567);
@@ -68,8 +69,21 @@ TEST(ParamFields, valuesKeepTheirTypes) {
 TEST(ParamFields, onlyDecodedParametersAppear) {
   paramDUT p = FullRecord();
   p.Present = ParamBit(9) | ParamBit(46) | ParamBit(18);
-  EXPECT_EQ(ParamsToJson(p).keys(), (QStringList{"Level", "LevelEmpty", "LevelFull"}));
+  EXPECT_EQ(SettingsToJson(p).keys(), (QStringList{"Level", "LevelEmpty", "LevelFull"}));
   EXPECT_EQ(ParamsToText(p), "Level=0 LevelFull=1023 LevelEmpty=0");
   p.Present = ParamBit(18);
-  EXPECT_TRUE(ParamsToJson(p).isEmpty());
+  EXPECT_TRUE(SettingsToJson(p).isEmpty());
+}
+
+TEST(ParamFields, namesList_isEveryFieldAFullRecordShows_inItsOrder_withDistinctDisplayNames) {
+  std::vector<QString> shown;
+  for (const TParamField& field : PresentParamFields(FullRecord())) shown.push_back(field.Name);
+  std::vector<QString> listed;
+  std::set<QString> displayNames;
+  for (const TSettingsFieldName& field : SettingsFieldNames()) {
+    listed.push_back(field.Name);
+    EXPECT_FALSE(field.DisplayName.isEmpty()) << field.Name.toStdString();
+    EXPECT_TRUE(displayNames.insert(field.DisplayName).second) << field.DisplayName.toStdString();
+  }
+  EXPECT_EQ(listed, shown);
 }

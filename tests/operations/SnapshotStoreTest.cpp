@@ -161,3 +161,11 @@ TEST(SettingsDiff, ListsOnlyFieldsBothHoldWithDifferentValues) {
   EXPECT_EQ(rows[1].Field, "Protocol");
   EXPECT_TRUE(DiffSettings(sensor, sensor).empty());
 }
+
+TEST(SettingsDiff, RestoreWords_writeEachDifferingParameterWhole) {
+  const QJsonObject sensor{{"AverageTime", 5}, {"AutoIssueMode", 1}, {"AutoIssueInterval", 20}, {"BtIdent", "A"}};
+  const QJsonObject snapshot{{"AverageTime", 5}, {"AutoIssueMode", 1}, {"AutoIssueInterval", 30}, {"BtIdent", "B"}};
+  EXPECT_EQ(RestoreWords(sensor, snapshot),
+            (std::vector<std::string>{"AutoIssueMode=1", "AutoIssueInterval=30", "BtIdent=B"}));
+  EXPECT_TRUE(RestoreWords(sensor, sensor).empty());
+}
