@@ -25,7 +25,11 @@
 #include "TStatusForm.h"
 #include "TTarePage.h"
 #include "TTokenStore.h"
+#include "THistoryForm.h"
 #include "TTrendWindow.h"
+#include "SettingsDiff.h"
+#include "SettingsFields.h"
+#include "TSnapshotStore.h"
 #include "TWindowContactEvents.h"
 
 #include <QApplication>
@@ -231,6 +235,9 @@ void TFormMain::BuildMenus() {
     trendWindow_->show();
     trendWindow_->raise();
   });
+  QAction* history = file->addAction(tr("История..."));
+  history->setObjectName(QStringLiteral("miHistory"));
+  connect(history, &QAction::triggered, this, &TFormMain::ShowHistory);
   file->addSeparator();
   QAction* exit = file->addAction(tr("Выход"));
   exit->setObjectName(QStringLiteral("N3"));
@@ -601,10 +608,59 @@ bool TFormMain::AskPassword() {
 
 void TFormMain::ApplyParams(paramDUT& params, TContactDut& dut) {
   display_->ApplyParams(params, dut);
+  // Polls carry readings only; a settings read brings the values a snapshot keeps.
+  const QJsonObject settings = SnapshotSettings(params);
+  for (auto field = settings.begin(); field != settings.end(); ++field) readSettings_.insert(field.key(), *field);
   if (params.Has(ParamId::Level)) trendWindow_->AddSample(QDateTime::currentMSecsSinceEpoch(), params.Level);
 }
 
-void TFormMain::ShowDisconnected() { display_->ShowDisconnected(); }
+void TFormMain::ShowDisconnected() {
+  display_->ShowDisconnected();
+  readSettings_ = QJsonObject();
+}
+
+void TFormMain::ShowHistory() {
+  bool plain = false;
+  const std::uint32_t serialNumber = SerialNumberText().toUInt(&plain);
+  if (!plain || readSettings_.isEmpty()) {
+    SetStatusText(tr("Сначала считайте настройки"));
+    return;
+  }
+  if (!historyForm_)
+    historyForm_ =
+        std::make_unique<THistoryForm>([this](const TSnapshot& snapshot) { RestoreSnapshot(snapshot); }, this);
+  historyForm_->ShowSensor(TSnapshotStore(TSnapshotStore::DefaultRoot()), serialNumber, readSettings_);
+  historyForm_->show();
+  historyForm_->raise();
+}
+
+void TFormMain::RestoreSnapshot(const TSnapshot& snapshot) {
+  const std::vector<std::string> words = RestoreWords(readSettings_, snapshot.Settings);
+  if (words.empty()) {
+    SetStatusText(tr("Различий нет"));
+    return;
+  }
+  auto record = std::make_unique<ParamDUTWrite>();
+  bool addressGiven = false;
+  QString error;
+  if (!ParseWriteFields(words, *record, addressGiven, error)) {
+    SetStatusText(error);
+    return;
+  }
+  if (!LinkReady(PostNeedsAddress)) return;
+  if (!addressGiven) record->Address = LinkFacts().Address;
+  TSnapshot own;
+  own.SerialNumber = snapshot.SerialNumber;
+  own.Firmware = FirmwareText();
+  own.Action = QStringLiteral("restore");
+  own.Settings = readSettings_;
+  if (!TSnapshotStore(TSnapshotStore::DefaultRoot()).Save(own, error)) {
+    SetStatusText(tr("%1; настройки не записаны").arg(error));
+    return;
+  }
+  if (!AskPassword()) return;
+  Post(MakeDutMessage(WM_DUT_WRITE_SETTINGS, std::move(record)));
+}
 
 void TFormMain::ShowActionForm(const QString& text) { StatusForm().ShowAction(text, this); }
 
