@@ -1106,6 +1106,10 @@
         <source>%1; настройки не записаны</source>
         <translation>%1; the settings were not written</translation>
     </message>
+    <message>
+        <source>%1; команда не отправлена</source>
+        <translation>%1; the command was not sent</translation>
+    </message>
 </context>
 <context>
     <name>THelpWindow</name>

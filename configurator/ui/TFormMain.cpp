@@ -580,9 +580,38 @@ TLinkFacts TFormMain::LinkFacts() const {
   return facts;
 }
 
+// The action a snapshot names for a message that changes the sensor; empty for one that changes nothing kept.
+static QString ChangingAction(int messageId) {
+  static const std::pair<int, const char*> actions[] = {
+      {WM_DUT_WRITE_SETTINGS, "write-settings"}, {WM_DUT_WRITE_TARE, "tare write"},
+      {WM_DUT_WRITE_CALIBRATION, "calibration"}, {WM_DUT_AUTOTARE_START, "autotare start"},
+      {WM_DUT_RESET_PASSWORD, "reset-password"}, {WM_DUT_UPDATE_FIRMWARE, "firmware"}};
+  for (const auto& [id, action] : actions) {
+    if (id == messageId) return QString::fromLatin1(action);
+  }
+  return {};
+}
+
+bool TFormMain::KeepSnapshotBefore(int messageId) {
+  const QString action = ChangingAction(messageId);
+  bool plain = false;
+  const std::uint32_t serialNumber = SerialNumberText().toUInt(&plain);
+  // No sensor known (one in its boot loader): nothing it holds can be kept.
+  if (action.isEmpty() || !plain) return true;
+  TSnapshot snapshot;
+  snapshot.SerialNumber = serialNumber;
+  snapshot.Firmware = FirmwareText();
+  snapshot.Action = action;
+  snapshot.Settings = readSettings_;
+  QString error;
+  if (TSnapshotStore(TSnapshotStore::DefaultRoot()).Save(snapshot, error)) return true;
+  SetStatusText(tr("%1; команда не отправлена").arg(error));
+  return false;
+}
+
 bool TFormMain::Post(TDutMessage message) {
   TContactDut* dut = link_->Dut();
-  if (!dut) return false;
+  if (!dut || !KeepSnapshotBefore(message.Id)) return false;
   dut->Post(std::move(message));
   return true;
 }
@@ -659,7 +688,8 @@ void TFormMain::RestoreSnapshot(const TSnapshot& snapshot) {
     return;
   }
   if (!AskPassword()) return;
-  Post(MakeDutMessage(WM_DUT_WRITE_SETTINGS, std::move(record)));
+  // Past Post: the restore has its snapshot already.
+  if (TContactDut* dut = link_->Dut()) dut->Post(MakeDutMessage(WM_DUT_WRITE_SETTINGS, std::move(record)));
 }
 
 void TFormMain::ShowActionForm(const QString& text) { StatusForm().ShowAction(text, this); }

@@ -105,6 +105,9 @@ class TFormMain final : public QMainWindow,
   void ShowHistory();
   // Writes back what differs from `snapshot`, after a snapshot of its own; nothing is sent without that.
   void RestoreSnapshot(const TSnapshot& snapshot);
+  // Before a message that changes the sensor: a snapshot of the last read settings. False, with the reason in the
+  // status line, when it cannot be saved; the message must not go then.
+  bool KeepSnapshotBefore(int messageId);
   void ShowDisconnected();
   void SearchDone();
   void ShowActionForm(const QString& text);

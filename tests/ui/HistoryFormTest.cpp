@@ -3,11 +3,15 @@
 
 #include "NamedControls.h"
 #include "PasswordPromptDriving.h"
+#include "SettingsFields.h"
 #include "TFormFixture.h"
 #include "THistoryForm.h"
 #include "TSnapshotStore.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -18,6 +22,15 @@ constexpr std::uint32_t HistorySerialNumber = 6060;
 class HistoryFormTest : public TFormFixture {
  protected:
   QString Status() const { return Ui().StatusPanels[2]->text(); }
+  // A settings write as the pages post it, through the window's gate.
+  bool PostAverageTime(int averageTime) {
+    auto record = std::make_unique<ParamDUTWrite>();
+    bool addressGiven = false;
+    QString error;
+    EXPECT_TRUE(ParseWriteFields({"AverageTime=" + std::to_string(averageTime)}, *record, addressGiven, error));
+    record->Address = 1;
+    return static_cast<TPageHost&>(*form_).Post(MakeDutMessage(WM_DUT_WRITE_SETTINGS, std::move(record)));
+  }
 };
 
 }  // namespace
@@ -62,4 +75,34 @@ TEST_F(HistoryFormTest, ChosenSnapshot_showsItsDifferenceAndRestoreWritesItBackA
   ASSERT_EQ(after.size(), before + 2);
   EXPECT_EQ(after.front().Action, "restore");
   EXPECT_EQ(after.front().Settings.value("AverageTime"), averageTime) << "the restore can be undone in turn";
+}
+
+TEST_F(HistoryFormTest, WindowWrite_keepsTheReadSettingsFirstAndIsNotSentWithoutThem) {
+  constexpr std::uint32_t SerialNumber = 6061;
+  TSimSensorConfig sensor = Sensor(1, 19200);
+  sensor.SerialNumber = SerialNumber;
+  TSimBus& bus = StartBus({sensor});
+  ASSERT_TRUE(ShowConnected(bus, 1, 19200));
+  const int averageTime = bus.Sensor(1).Values().AverageTime;
+  const TSnapshotStore store(TSnapshotStore::DefaultRoot());
+  const QString folder = store.SensorFolder(SerialNumber);
+
+  // A file where the sensor's folder belongs: no snapshot can be saved there, not even by root.
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));
+  QFile blocker(folder);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  EXPECT_FALSE(PostAverageTime(averageTime + 3));
+  EXPECT_TRUE(Status().endsWith("; команда не отправлена")) << Status().toStdString();
+  EXPECT_EQ(bus.Sensor(1).SettingsCommands().WriteRequests(), 0u);
+
+  ASSERT_TRUE(QFile::remove(folder));
+  ASSERT_TRUE(PostAverageTime(averageTime + 3));
+  ASSERT_TRUE(WaitUntil([&] { return Status() == "Настройки записаны"; })) << Status().toStdString();
+  QStringList warnings;
+  const std::vector<TSnapshot> kept = store.List(SerialNumber, warnings);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].Action, "write-settings");
+  EXPECT_EQ(kept[0].Settings.value("AverageTime"), averageTime);
+  EXPECT_FALSE(kept[0].Settings.contains("NewPassword"));
 }
