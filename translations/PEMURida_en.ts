@@ -1641,6 +1641,10 @@ try again</translation>
         <source>Ошибка</source>
         <translation>Error</translation>
     </message>
+    <message>
+        <source>История...</source>
+        <translation>History...</translation>
+    </message>
 </context>
 <context>
     <name>TServicePage</name>

@@ -215,6 +215,7 @@ void TFormMain::BuildStrip(QWidget* central) {
   connect(cbAddrDut, &QComboBox::activated, this, &TFormMain::cbAddrDutSelect);
   connect(btFindDut, &QPushButton::clicked, this, &TFormMain::btFindDutClick);
   connect(TabRida, &TRidaPage::ReadSettingsClicked, this, &TFormMain::btReadSettingsClick);
+  connect(TabRida, &TRidaPage::HistoryClicked, this, &TFormMain::ShowHistory);
 }
 
 void TFormMain::BuildMenus() {
