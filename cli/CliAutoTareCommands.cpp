@@ -1,6 +1,7 @@
 #include "CliAutoTareCommands.h"
 
 #include "AutoTareOperations.h"
+#include "CliSnapshots.h"
 #include "CliText.h"
 #include "LocalTime.h"
 #include "SensorParamIds.h"
@@ -74,12 +75,7 @@ QString StateText(const paramDUT& polled, std::uint8_t points, bool pumpOn) {
 }
 
 // Posts a start, stop or pause, waits for its outcome and the next poll, and prints the taring state.
-int RunCommand(TCliRun& run, TDutMessage message) {
-  paramDUT checked;
-  if (!run.ConnectSensor(checked)) return run.Fail();
-  // As the page's button: a pause without a running taring is not sent.
-  if (message.Id == WM_DUT_AUTOTARE_PAUSE && !(checked.Status & StatusAutoTareRunning))
-    return run.Fail(CliText("Автотарировка не идёт"));
+int SendCommand(TCliRun& run, TDutMessage message) {
   run.Dut().Post(std::move(message));
   std::uint8_t points = 0;
   bool pumpOn = false;
@@ -98,6 +94,18 @@ int RunCommand(TCliRun& run, TDutMessage message) {
   if (!WaitForPoll(run, polled)) return run.Fail();
   run.PrintResult(StateJson(polled, points, pumpOn), StateText(polled, points, pumpOn));
   return ExitOk;
+}
+
+int RunCommand(TCliRun& run, TDutMessage message) {
+  paramDUT checked;
+  if (!run.ConnectSensor(checked)) return run.Fail();
+  // As the page's button: a pause without a running taring is not sent.
+  if (message.Id == WM_DUT_AUTOTARE_PAUSE && !(checked.Status & StatusAutoTareRunning))
+    return run.Fail(CliText("Автотарировка не идёт"));
+  if (message.Id != WM_DUT_AUTOTARE_START) return SendCommand(run, std::move(message));
+  // A start writes the taring settings, and the taring goes on to replace the table.
+  return SendAfterSnapshot(run, checked, "autotare start", TSnapshotRead::SettingsAndTare, {"AutoTare"},
+                           [&] { return SendCommand(run, std::move(message)); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 
 #include "CliFirmwareCommands.h"
+#include "CliHistoryCommands.h"
 #include "CliRemoteCommands.h"
 #include "CliAutoTareCommands.h"
 #include "CliTareLogCommands.h"
@@ -92,6 +93,18 @@ static constexpr TCliCommand Commands[] = {
      QT_TRANSLATE_NOOP("pemuctl",
                        "запись настроек: поля записи (Address, Protocol, AverageTime, NewPassword, ...); "
                        "без Address адрес не меняется")},
+    {"history", TCliTarget::Sensor, 0, RunHistory, "--port PATH --address N",
+     QT_TRANSLATE_NOOP("pemuctl",
+                       "снимки датчика, сделанные перед каждой записью, новые первыми: номер, время (UTC), команда, "
+                       "подтверждённые поля")},
+    {"diff", TCliTarget::Sensor, CliOptionSnapshot, RunDiff, "--snapshot ID --port PATH --address N",
+     QT_TRANSLATE_NOOP("pemuctl", "настройки, которые в датчике не такие, как в снимке: поле, датчик, снимок")},
+    {"restore", TCliTarget::Sensor, CliOptionArguments, RunRestore, "ID --port PATH --address N",
+     QT_TRANSLATE_NOOP("pemuctl",
+                       "запись в датчик отличающихся настроек и таблицы тарировки из снимка (перед ней — свой "
+                       "снимок)")},
+    {"undo", TCliTarget::Sensor, 0, RunUndo, "--port PATH --address N",
+     QT_TRANSLATE_NOOP("pemuctl", "восстановление из последнего снимка датчика")},
     {"hash", TCliTarget::Sensor, 0, RunHash, "--port PATH --address N",
      QT_TRANSLATE_NOOP("pemuctl", "HASH датчика для сброса пароля")},
     {"reset-password", TCliTarget::Sensor, CliOptionArguments, RunResetPassword, "КОД --port PATH --address N",

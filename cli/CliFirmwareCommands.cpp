@@ -1,5 +1,6 @@
 #include "CliFirmwareCommands.h"
 
+#include "CliSnapshots.h"
 #include "CliText.h"
 #include "FirmwareImage.h"
 #include "FirmwareMemory.h"
@@ -81,20 +82,25 @@ int RunFirmware(TCliRun& run) {
   if (QString failed; !RememberFirmware(memory, checked.SerialNumber, QString::fromStdString(path), failed))
     run.Events().Report(CliText("Не удалось запомнить файл прошивки (%1)").arg(failed));
 
-  run.Events().SetFirmwareFile(std::move(blocks), version);
-  run.Dut().Post(WM_DUT_UPDATE_FIRMWARE);
-  QString result;
-  for (;;) {
-    std::optional<TCliEvent> event = run.NextEvent(FirmwareEventBoundMs);
-    if (!event) return run.Fail();
-    if (event->Kind == TCliEventKind::Status) result = event->Text;
-    if (event->Kind == TCliEventKind::FirmwareEnded) break;
-  }
-  // The thread's own text, in its own translation context.
-  const QString updated = QCoreApplication::translate("TContactDut", "Датчик обновлён");
-  // Without a status the thread found nothing to do: the sensor was lost before the update began.
-  if (result.isEmpty()) return run.Fail(CliText("Ошибка обновления"));
-  if (result != updated) return run.Fail();
-  run.PrintResult(QJsonObject{{"result", result}}, result);
-  return ExitOk;
+  const auto update = [&] {
+    run.Events().SetFirmwareFile(std::move(blocks), version);
+    run.Dut().Post(WM_DUT_UPDATE_FIRMWARE);
+    QString result;
+    for (;;) {
+      std::optional<TCliEvent> event = run.NextEvent(FirmwareEventBoundMs);
+      if (!event) return run.Fail();
+      if (event->Kind == TCliEventKind::Status) result = event->Text;
+      if (event->Kind == TCliEventKind::FirmwareEnded) break;
+    }
+    // The thread's own text, in its own translation context.
+    const QString updated = QCoreApplication::translate("TContactDut", "Датчик обновлён");
+    // Without a status the thread found nothing to do: the sensor was lost before the update began.
+    if (result.isEmpty()) return run.Fail(CliText("Ошибка обновления"));
+    if (result != updated) return run.Fail();
+    run.PrintResult(QJsonObject{{"result", result}}, result);
+    return ExitOk;
+  };
+  // A sensor in its boot loader holds no settings to keep.
+  if (checked.BootMode) return update();
+  return SendAfterSnapshot(run, checked, "firmware", TSnapshotRead::IfReadable, {"Firmware"}, update);
 }

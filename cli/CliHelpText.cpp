@@ -26,6 +26,12 @@ constexpr TEnglishSummary EnglishSummaries[] = {
     {"write-settings",
      "write settings: write fields (Address, Protocol, AverageTime, NewPassword, ...); "
      "without Address the address stays"},
+    {"history",
+     "the sensor's snapshots, taken before every write, newest first: id, time (UTC), command, confirmed fields"},
+    {"diff", "the settings in which the sensor differs from a snapshot: field, sensor, snapshot"},
+    {"restore",
+     "write back the settings and the tare table that differ from a snapshot (after a snapshot of its own)"},
+    {"undo", "restore the sensor's newest snapshot"},
     {"hash", "the sensor's HASH for a password reset"},
     {"reset-password", "reset the password with a code of 32 hexadecimal digits"},
     {"incl-zero", "write the inclinometer zero (degrees, -128 to 127)"},
@@ -77,6 +83,8 @@ constexpr const char* EnglishOptions =
     "                    remote compose: save the lines to a command file (.atc)\n"
     "  --pdf FILE        tare read: write the tare certificate (PDF) in the language of this help\n"
     "                    and its JSON twin (FILE with .json)\n"
+    "  --snapshot ID     diff: the snapshot to compare with (ids from history); snapshots live in\n"
+    "                    $XDG_DATA_HOME/PEMURida/history/<serial>/\n"
     "\nRemote configuration (no port is opened):\n"
     "  --speed N         remote compose: the device's RS-485 speed, 19200 by default\n"
     "  --server ADDRESS  server address without https://\n"
@@ -110,6 +118,8 @@ constexpr const char* RussianOptions = QT_TRANSLATE_NOOP(
     "                    remote compose: сохранить строки в файл команд (.atc)\n"
     "  --pdf FILE        tare read: записать протокол тарировки (PDF) на языке этой справки\n"
     "                    и его JSON-двойник (FILE с .json)\n"
+    "  --snapshot ID     diff: снимок для сравнения (номера выводит history); снимки лежат в\n"
+    "                    $XDG_DATA_HOME/PEMURida/history/<серийный номер>/\n"
     "\nУдалённое конфигурирование (порт не открывается):\n"
     "  --speed N         remote compose: скорость RS-485 прибора, по умолчанию 19200\n"
     "  --server ADDRESS  адрес сервера без https://\n"

@@ -1,6 +1,7 @@
 #include "CliSettingsCommands.h"
 
 #include "CalibrationOperations.h"
+#include "CliSnapshots.h"
 #include "CliText.h"
 #include "Cp1251.h"
 #include "MonitorLinkOperations.h"
@@ -80,8 +81,13 @@ int RunWriteSettings(TCliRun& run) {
   paramDUT checked;
   if (!run.ConnectSensor(checked)) return run.Fail();
   if (!addressGiven) record->Address = run.Dut().CurrentAddress();
-  run.Dut().Post(WM_DUT_WRITE_SETTINGS, std::move(record));
-  return Finish(run, ThreadText("Настройки записаны"));
+  QStringList fields;
+  for (const std::string& word : run.Options().Arguments)
+    fields.append(QString::fromStdString(word.substr(0, word.find('='))));
+  return SendAfterSnapshot(run, checked, "write-settings", TSnapshotRead::Settings, fields, [&] {
+    run.Dut().Post(WM_DUT_WRITE_SETTINGS, std::move(record));
+    return Finish(run, ThreadText("Настройки записаны"));
+  });
 }
 
 int RunHash(TCliRun& run) {
@@ -101,11 +107,13 @@ int RunResetPassword(TCliRun& run) {
   if (!code) return run.UsageError(CliText("Код сброса: ровно 32 шестнадцатеричные цифры"));
   paramDUT checked;
   if (!run.ConnectSensor(checked)) return run.Fail();
-  run.Dut().Post(WM_DUT_RESET_PASSWORD, std::make_unique<TResetCode>(*code));
-  const TPassword fallback = ConfiguredDefaultPassword(run.Dut().Options().Passwords);
-  const QString shown = QString::fromStdString(
-      FromCp1251(std::string_view(reinterpret_cast<const char*>(fallback.data()), fallback.size())));
-  return Finish(run, ThreadText("Пароль сброшен на %1").arg(shown));
+  return SendAfterSnapshot(run, checked, "reset-password", TSnapshotRead::IfReadable, {"Password"}, [&] {
+    run.Dut().Post(WM_DUT_RESET_PASSWORD, std::make_unique<TResetCode>(*code));
+    const TPassword fallback = ConfiguredDefaultPassword(run.Dut().Options().Passwords);
+    const QString shown = QString::fromStdString(
+        FromCp1251(std::string_view(reinterpret_cast<const char*>(fallback.data()), fallback.size())));
+    return Finish(run, ThreadText("Пароль сброшен на %1").arg(shown));
+  });
 }
 
 int RunInclZero(TCliRun& run) {
@@ -117,9 +125,11 @@ int RunInclZero(TCliRun& run) {
     return run.UsageError(CliText("Крен и тангаж: целые числа от -128 до 127"));
   paramDUT checked;
   if (!run.ConnectSensor(checked)) return run.Fail();
-  run.Dut().Post(WM_DUT_WRITE_CALIBRATION, std::make_unique<TCalibrationRecord>(TCalibrationRecord{
-                                               static_cast<std::int8_t>(roll), static_cast<std::int8_t>(pitch)}));
-  return Finish(run, ThreadText("Калибровка записана"));
+  return SendAfterSnapshot(run, checked, "incl-zero", TSnapshotRead::Settings, {"InclZero"}, [&] {
+    run.Dut().Post(WM_DUT_WRITE_CALIBRATION, std::make_unique<TCalibrationRecord>(TCalibrationRecord{
+                                                 static_cast<std::int8_t>(roll), static_cast<std::int8_t>(pitch)}));
+    return Finish(run, ThreadText("Калибровка записана"));
+  });
 }
 
 int RunMonitorLink(TCliRun& run) {
@@ -136,6 +146,9 @@ int RunMonitorLink(TCliRun& run) {
   paramDUT checked;
   if (!run.ConnectSensor(checked)) return run.Fail();
   record->Address = run.Dut().CurrentAddress();
-  run.Dut().Post(WM_DUT_WRITE_SETTINGS, std::move(record));
-  return Finish(run, ThreadText("Настройки записаны"));
+  return SendAfterSnapshot(run, checked, "monitor-link", TSnapshotRead::Settings, {"PinEnabled", "Pin", "OldFormat"},
+                           [&] {
+                             run.Dut().Post(WM_DUT_WRITE_SETTINGS, std::move(record));
+                             return Finish(run, ThreadText("Настройки записаны"));
+                           });
 }

@@ -1,6 +1,7 @@
 #include "CliTareLogCommands.h"
 
 #include "CliHelpText.h"
+#include "CliSnapshots.h"
 #include "CliText.h"
 #include "TCliRun.h"
 #include "TTareCertificate.h"
@@ -165,14 +166,16 @@ int RunTareWrite(TCliRun& run) {
 
   paramDUT checked;
   if (!run.ConnectSensor(checked)) return run.Fail();
-  run.Dut().Post(WM_DUT_WRITE_TARE, std::move(table));
-  QString status;
-  if (!WaitForEnd(run, TCliEventKind::TareWriteEnded, status)) return run.Fail();
-  // Each accepted batch reports success; a later failed one has the last word.
-  const QString written = ThreadText("Таблица тарировки записана");
-  if (status != written) return run.Fail();
-  run.PrintResult(QJsonObject{{"result", written}}, written);
-  return ExitOk;
+  return SendAfterSnapshot(run, checked, "tare write", TSnapshotRead::SettingsAndTare, {"Tare"}, [&] {
+    run.Dut().Post(WM_DUT_WRITE_TARE, std::move(table));
+    QString status;
+    if (!WaitForEnd(run, TCliEventKind::TareWriteEnded, status)) return run.Fail();
+    // Each accepted batch reports success; a later failed one has the last word.
+    const QString written = ThreadText("Таблица тарировки записана");
+    if (status != written) return run.Fail();
+    run.PrintResult(QJsonObject{{"result", written}}, written);
+    return ExitOk;
+  });
 }
 
 int RunLogRead(TCliRun& run) {

@@ -216,9 +216,9 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
       continue;
     }
     if (name != "port" && name != "speed" && name != "address" && name != "password" && name != "count" &&
-        name != "device" && name != "out" && name != "pdf" && name != "server" && name != "login" &&
-        name != "ca-file" && name != "query" && name != "password-file" && name != "new-password-file" &&
-        name != "server-password-file" && !IsAutoTareOption(name)) {
+        name != "device" && name != "out" && name != "pdf" && name != "snapshot" && name != "server" &&
+        name != "login" && name != "ca-file" && name != "query" && name != "password-file" &&
+        name != "new-password-file" && name != "server-password-file" && !IsAutoTareOption(name)) {
       error = Message("Неизвестный параметр: --%1", name);
       return false;
     }
@@ -243,6 +243,12 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
         return false;
       }
       options.Device = value;
+    } else if (name == "snapshot") {
+      if (value.empty()) {
+        error = Message("Параметру --%1 нужно значение", name);
+        return false;
+      }
+      options.Snapshot = value;
     } else if (name == "out" || name == "pdf") {
       if (value.empty()) {
         error = Message("Параметру --%1 нужно значение", name);
@@ -312,6 +318,14 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
   }
   if (options.PdfFile && !(command.Options & CliOptionPdf)) {
     error = Message("Команда %1 не принимает --pdf", command.Name);
+    return false;
+  }
+  if (options.Snapshot && !(command.Options & CliOptionSnapshot)) {
+    error = Message("Команда %1 не принимает --snapshot", command.Name);
+    return false;
+  }
+  if ((command.Options & CliOptionSnapshot) && !options.Snapshot) {
+    error = Message("Команде %1 нужен снимок (--snapshot ID)", command.Name);
     return false;
   }
   if ((command.Options & CliOptionFile) && !(command.Options & CliOptionFileOptional) && options.File.empty()) {

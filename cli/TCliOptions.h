@@ -26,11 +26,12 @@ struct TCliOptions {
   std::optional<TPassword> Password;  // already in the sensor's code page
   bool Json = false;
   bool Help = false;
-  int Polls = DefaultWatchPolls;       // watch --count
-  std::string File;                    // the file argument of a command that takes one (firmware FILE)
-  std::optional<std::string> Device;   // BLE link: the scanned number of the sensor; remote send: the device
-  std::optional<std::string> OutFile;  // --out: where a read's result is saved (tare read)
-  std::optional<std::string> PdfFile;  // --pdf: where the tare certificate is written (tare read)
+  int Polls = DefaultWatchPolls;        // watch --count
+  std::string File;                     // the file argument of a command that takes one (firmware FILE)
+  std::optional<std::string> Device;    // BLE link: the scanned number of the sensor; remote send: the device
+  std::optional<std::string> OutFile;   // --out: where a read's result is saved (tare read)
+  std::optional<std::string> PdfFile;   // --pdf: where the tare certificate is written (tare read)
+  std::optional<std::string> Snapshot;  // --snapshot: the snapshot a diff compares with
   std::map<std::string, std::string> AutoTareValues;  // autotare start: --tank, --points, ... as given
   TAutoTareSettings AutoTare;                         // checked from AutoTareValues
   bool Save = false;                                  // autotare points --save

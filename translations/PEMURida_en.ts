@@ -1110,6 +1110,26 @@
         <source>Сформировать команду</source>
         <translation>Create command</translation>
     </message>
+    <message>
+        <source>История...</source>
+        <translation>History...</translation>
+    </message>
+    <message>
+        <source>Сначала считайте настройки</source>
+        <translation>Read the settings first</translation>
+    </message>
+    <message>
+        <source>Различий нет</source>
+        <translation>No differences</translation>
+    </message>
+    <message>
+        <source>%1; настройки не записаны</source>
+        <translation>%1; the settings were not written</translation>
+    </message>
+    <message>
+        <source>%1; команда не отправлена</source>
+        <translation>%1; the command was not sent</translation>
+    </message>
 </context>
 <context>
     <name>THelpWindow</name>
@@ -1140,6 +1160,49 @@
     <message>
         <source>Не найден файл справки </source>
         <translation>Help file not found: </translation>
+    </message>
+</context>
+<context>
+    <name>THistoryForm</name>
+    <message>
+        <source>История</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Действие</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>Подтверждено</source>
+        <translation>Confirmed</translation>
+    </message>
+    <message>
+        <source>Поле</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>Датчик</source>
+        <translation>Sensor</translation>
+    </message>
+    <message>
+        <source>Снимок</source>
+        <translation>Snapshot</translation>
+    </message>
+    <message>
+        <source>Восстановить</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>История датчика %1</source>
+        <translation>History of sensor %1</translation>
+    </message>
+    <message>
+        <source>Снимков этого датчика нет</source>
+        <translation>This sensor has no snapshots</translation>
     </message>
 </context>
 <context>
@@ -1285,6 +1348,26 @@
     <message>
         <source>Не удалось сохранить лог в файл</source>
         <translation>Failed to save log to file</translation>
+    </message>
+    <message>
+        <source>Чтение лога перед очисткой...</source>
+        <translation>Reading the log before clearing...</translation>
+    </message>
+    <message>
+        <source>Лог не стёрт: серийный номер датчика неизвестен</source>
+        <translation>The log was not erased: the sensor&apos;s serial number is unknown</translation>
+    </message>
+    <message>
+        <source>Стереть лог в датчике %1? Перед стиранием лог будет считан и сохранён в папку истории датчика.</source>
+        <translation>Erase the log in sensor %1? Before the erase the log is read and saved into the sensor&apos;s history folder.</translation>
+    </message>
+    <message>
+        <source>%1; лог не стёрт</source>
+        <translation>%1; the log was not erased</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить лог в %1; лог не стёрт</source>
+        <translation>Could not save the log to %1; the log was not erased</translation>
     </message>
 </context>
 <context>
@@ -1581,6 +1664,10 @@ try again</translation>
     <message>
         <source>Сначала считайте настройки</source>
         <translation>Read the settings first</translation>
+    </message>
+    <message>
+        <source>История...</source>
+        <translation>History...</translation>
     </message>
 </context>
 <context>

@@ -27,7 +27,11 @@
 #include "TStatusForm.h"
 #include "TTarePage.h"
 #include "TTokenStore.h"
+#include "THistoryForm.h"
 #include "TTrendWindow.h"
+#include "SettingsDiff.h"
+#include "SettingsFields.h"
+#include "TSnapshotStore.h"
 #include "TWindowContactEvents.h"
 
 #include <QApplication>
@@ -213,6 +217,7 @@ void TFormMain::BuildStrip(QWidget* central) {
   connect(cbAddrDut, &QComboBox::activated, this, &TFormMain::cbAddrDutSelect);
   connect(btFindDut, &QPushButton::clicked, this, &TFormMain::btFindDutClick);
   connect(TabRida, &TRidaPage::ReadSettingsClicked, this, &TFormMain::btReadSettingsClick);
+  connect(TabRida, &TRidaPage::HistoryClicked, this, &TFormMain::ShowHistory);
 }
 
 void TFormMain::BuildMenus() {
@@ -233,6 +238,9 @@ void TFormMain::BuildMenus() {
     trendWindow_->show();
     trendWindow_->raise();
   });
+  QAction* history = file->addAction(tr("История..."));
+  history->setObjectName(QStringLiteral("miHistory"));
+  connect(history, &QAction::triggered, this, &TFormMain::ShowHistory);
   file->addSeparator();
   QAction* exit = file->addAction(tr("Выход"));
   exit->setObjectName(QStringLiteral("N3"));
@@ -390,6 +398,8 @@ void TFormMain::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
 // --- status and hints -------------------------------------------------------------------------------------------
 
 void TFormMain::SetStatusText(const QString& text) { StatusPanels[2]->setText(text); }
+
+QString TFormMain::StatusText() const { return StatusPanels[2]->text(); }
 
 void TFormMain::ShowTareIndicator(bool on) { StatusPanels[1]->setText(on ? tr("Тарировка") : QString()); }
 
@@ -574,9 +584,38 @@ TLinkFacts TFormMain::LinkFacts() const {
   return facts;
 }
 
+// The action a snapshot names for a message that changes the sensor; empty for one that changes nothing kept.
+static QString ChangingAction(int messageId) {
+  static const std::pair<int, const char*> actions[] = {
+      {WM_DUT_WRITE_SETTINGS, "write-settings"}, {WM_DUT_WRITE_TARE, "tare write"},
+      {WM_DUT_WRITE_CALIBRATION, "calibration"}, {WM_DUT_AUTOTARE_START, "autotare start"},
+      {WM_DUT_RESET_PASSWORD, "reset-password"}, {WM_DUT_UPDATE_FIRMWARE, "firmware"}};
+  for (const auto& [id, action] : actions) {
+    if (id == messageId) return QString::fromLatin1(action);
+  }
+  return {};
+}
+
+bool TFormMain::KeepSnapshotBefore(int messageId) {
+  const QString action = ChangingAction(messageId);
+  bool plain = false;
+  const std::uint32_t serialNumber = SerialNumberText().toUInt(&plain);
+  // No sensor known (one in its boot loader): nothing it holds can be kept.
+  if (action.isEmpty() || !plain) return true;
+  TSnapshot snapshot;
+  snapshot.SerialNumber = serialNumber;
+  snapshot.Firmware = FirmwareText();
+  snapshot.Action = action;
+  snapshot.Settings = readSettings_;
+  QString error;
+  if (TSnapshotStore(TSnapshotStore::DefaultRoot()).Save(snapshot, error)) return true;
+  SetStatusText(tr("%1; команда не отправлена").arg(error));
+  return false;
+}
+
 bool TFormMain::Post(TDutMessage message) {
   TContactDut* dut = link_->Dut();
-  if (!dut) return false;
+  if (!dut || !KeepSnapshotBefore(message.Id)) return false;
   dut->Post(std::move(message));
   return true;
 }
@@ -607,10 +646,60 @@ bool TFormMain::AskPassword() {
 
 void TFormMain::ApplyParams(paramDUT& params, TContactDut& dut) {
   display_->ApplyParams(params, dut);
+  // Polls carry readings only; a settings read brings the values a snapshot keeps.
+  const QJsonObject settings = SnapshotSettings(params);
+  for (auto field = settings.begin(); field != settings.end(); ++field) readSettings_.insert(field.key(), *field);
   if (params.Has(ParamId::Level)) trendWindow_->AddSample(QDateTime::currentMSecsSinceEpoch(), params.Level);
 }
 
-void TFormMain::ShowDisconnected() { display_->ShowDisconnected(); }
+void TFormMain::ShowDisconnected() {
+  display_->ShowDisconnected();
+  readSettings_ = QJsonObject();
+}
+
+void TFormMain::ShowHistory() {
+  bool plain = false;
+  const std::uint32_t serialNumber = SerialNumberText().toUInt(&plain);
+  if (!plain || readSettings_.isEmpty()) {
+    SetStatusText(tr("Сначала считайте настройки"));
+    return;
+  }
+  if (!historyForm_)
+    historyForm_ =
+        std::make_unique<THistoryForm>([this](const TSnapshot& snapshot) { RestoreSnapshot(snapshot); }, this);
+  historyForm_->ShowSensor(TSnapshotStore(TSnapshotStore::DefaultRoot()), serialNumber, readSettings_);
+  historyForm_->show();
+  historyForm_->raise();
+}
+
+void TFormMain::RestoreSnapshot(const TSnapshot& snapshot) {
+  const std::vector<std::string> words = RestoreWords(readSettings_, snapshot.Settings);
+  if (words.empty()) {
+    SetStatusText(tr("Различий нет"));
+    return;
+  }
+  auto record = std::make_unique<ParamDUTWrite>();
+  bool addressGiven = false;
+  QString error;
+  if (!ParseWriteFields(words, *record, addressGiven, error)) {
+    SetStatusText(error);
+    return;
+  }
+  if (!LinkReady(PostNeedsAddress)) return;
+  if (!addressGiven) record->Address = LinkFacts().Address;
+  TSnapshot own;
+  own.SerialNumber = snapshot.SerialNumber;
+  own.Firmware = FirmwareText();
+  own.Action = QStringLiteral("restore");
+  own.Settings = readSettings_;
+  if (!TSnapshotStore(TSnapshotStore::DefaultRoot()).Save(own, error)) {
+    SetStatusText(tr("%1; настройки не записаны").arg(error));
+    return;
+  }
+  if (!AskPassword()) return;
+  // Past Post: the restore has its snapshot already.
+  if (TContactDut* dut = link_->Dut()) dut->Post(MakeDutMessage(WM_DUT_WRITE_SETTINGS, std::move(record)));
+}
 
 void TFormMain::ShowActionForm(const QString& text) { StatusForm().ShowAction(text, this); }
 

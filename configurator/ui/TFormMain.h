@@ -13,6 +13,7 @@
 #include "TLiveStatusDisplay.h"
 #include "TPageHost.h"
 
+#include <QJsonObject>
 #include <QMainWindow>
 
 #include <array>
@@ -40,6 +41,8 @@ class TStatusForm;
 class TTokenStore;
 class TTarePage;
 class TTrendWindow;
+class THistoryForm;
+struct TSnapshot;
 
 // What the entry hands the window: where it runs from, how it was started, which language it shows.
 struct TFormMainOptions {
@@ -69,6 +72,7 @@ class TFormMain final : public QMainWindow,
 
   // The status text of the last operation (status panel 2).
   void SetStatusText(const QString& text) override;
+  QString StatusText() const override;
   // A validation message in a balloon at `control`, whose page is brought to the front first.
   void ShowErrorHint(const QString& text, QWidget* control) override;
   void ShowTareIndicator(bool on);
@@ -97,6 +101,13 @@ class TFormMain final : public QMainWindow,
   // Callbacks of the contact thread, on the GUI thread (TWindowContactEvents).
   void EnableLinkControls();
   void ApplyParams(paramDUT& params, TContactDut& dut);
+  // "История...": the connected sensor's snapshots.
+  void ShowHistory();
+  // Writes back what differs from `snapshot`, after a snapshot of its own; nothing is sent without that.
+  void RestoreSnapshot(const TSnapshot& snapshot);
+  // Before a message that changes the sensor: a snapshot of the last read settings. False, with the reason in the
+  // status line, when it cannot be saved; the message must not go then.
+  bool KeepSnapshotBefore(int messageId);
   void ShowDisconnected();
   void SearchDone();
   void ShowActionForm(const QString& text);
@@ -226,6 +237,10 @@ class TFormMain final : public QMainWindow,
   std::unique_ptr<TStatusForm> statusForm_;
   std::unique_ptr<TTrendWindow> trendWindow_;
   std::unique_ptr<TCommandForm> commandForm_;
+  std::unique_ptr<THistoryForm> historyForm_;
+  // The settings of the last read, by write-settings' field names: what the history compares with and what a
+  // restore's own snapshot keeps. Empty while no sensor's settings are read.
+  QJsonObject readSettings_;
   // The configuration page's controls the command window composes for, kept until that window is made.
   std::vector<CommandList> remoteCatalogue_;
 };

@@ -55,7 +55,8 @@ TEST_F(PemuctlAutoTare, startThenPointsSave_readsTheFinishedTableAndWritesTheFil
   ASSERT_EQ(start.ExitCode, 0) << start.Err.join('\n').toStdString();
   ASSERT_EQ(start.Out.size(), 1);
   EXPECT_EQ(JsonObject(start.Out[0]).value("running"), true);
-  EXPECT_EQ(start.Err, QStringList{"Прибор найден"});
+  EXPECT_EQ(start.Err, (QStringList{"Прибор найден", "Настройки считаны", "Тарировка отсутствует"}))
+      << "the settings and the table are read for the snapshot first";
 
   ASSERT_TRUE(WaitForStatusBits(StatusAutoTareTableReady));
   const TRunResult points = Run({"autotare", "points", "--save", "--json"});
@@ -105,12 +106,12 @@ TEST_F(PemuctlAutoTare, pauseContinueStop_reportTheSensorsState) {
   EXPECT_EQ(refused.Out, QStringList{R"({"error":"Автотарировка не идёт"})"});
 }
 
-TEST_F(PemuctlAutoTare, startRefusedBySensor_failsWithTheStatusAsJsonError) {
+TEST_F(PemuctlAutoTare, startWithAWrongPassword_readsNothingForItsSnapshotAndSendsNothing) {
   StartBus();
   const TRunResult run =
       Run({"autotare", "start", "--tank", "10", "--points", "4", "--password", "wrongpwd", "--json"});
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(run.Out, QStringList{R"({"error":"Ошибка записи настроек автотарировки"})"});
+  EXPECT_EQ(run.Out, QStringList{R"({"error":"Снимок настроек не сохранён, команда не отправлена"})"});
   EXPECT_EQ(sensor_->Values().Status & StatusAutoTareRunning, 0u);
 }
 

@@ -24,12 +24,6 @@ namespace {
 
 constexpr std::uint32_t Mar5th2019 = 163260451;  // 14:07:31 05.03.2019 in the log's seconds since 2014
 
-std::vector<TSimTarePoint> StoredTare(TSimSensor& sensor) {
-  std::vector<TSimTarePoint> points;
-  sensor.UpdateTare([&](TSimTareStore& tare) { points = tare.Points; });
-  return points;
-}
-
 using PemuctlTareLog = TPemuctlOnBus;
 
 }  // namespace
@@ -190,7 +184,7 @@ TEST_F(PemuctlTareLog, TareWrite_fileWithoutTable_failsBeforeSendingAnything) {
   EXPECT_EQ(writes, 0u);
 }
 
-TEST_F(PemuctlTareLog, TareWrite_wrongPassword_failsWithTheSensorsRefusal) {
+TEST_F(PemuctlTareLog, TareWrite_wrongPassword_readsNothingForItsSnapshotAndSendsNothing) {
   TSimSensorConfig config = Sensor(1);
   config.Tare = TSimTareStore::SampleTable(3);
   StartBus({config});
@@ -200,8 +194,11 @@ TEST_F(PemuctlTareLog, TareWrite_wrongPassword_failsWithTheSensorsRefusal) {
   file.close();
   const TRunResult run = Run(At(1, {"tare", "write", File("t.txt"), "--password", "wrongpw1", "--json"}));
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(run.Out, QStringList{R"({"error":"Ошибка записи тарировки 1"})"});
+  EXPECT_EQ(run.Out, QStringList{R"({"error":"Снимок настроек не сохранён, команда не отправлена"})"});
   EXPECT_EQ(StoredTare(Bus().Sensor(1)), config.Tare);
+  std::uint64_t writes = 0;
+  Bus().Sensor(1).UpdateTare([&](TSimTareStore& tare) { writes = tare.WriteRequests; });
+  EXPECT_EQ(writes, 0u);
 }
 
 TEST_F(PemuctlTareLog, LogRead_printsOneElementPerGridRow) {

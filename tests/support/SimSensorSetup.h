@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 inline TSimSensorConfig Sensor(std::uint8_t address, std::uint32_t speed = 19200,
                                const std::string& firmware = "PEMU-1.55", std::uint32_t capabilities = 0) {
@@ -15,4 +16,11 @@ inline TSimSensorConfig Sensor(std::uint8_t address, std::uint32_t speed = 19200
   config.FirmwareText = firmware;
   config.Capabilities = capabilities;
   return config;
+}
+
+// The tare table the sensor holds now.
+inline std::vector<TSimTarePoint> StoredTare(TSimSensor& sensor) {
+  std::vector<TSimTarePoint> points;
+  sensor.UpdateTare([&](TSimTareStore& tare) { points = tare.Points; });
+  return points;
 }

@@ -6,9 +6,13 @@
 #include "TEnglishTranslation.h"
 #include "TFormFixture.h"
 #include "TLogPage.h"
+#include "TSnapshotStore.h"
+#include "WidgetDriving.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTableWidget>
 
 namespace {
@@ -45,7 +49,7 @@ class LogPageTest : public TFormFixture {
   }
 };
 
-TEST_F(LogPageTest, ReadExportAndClear_showTheSensorsJournal) {
+TEST_F(LogPageTest, ReadAndExport_showTheSensorsJournal) {
   TSimSensorConfig sensor = Sensor(1, 19200);
   sensor.Log = TSimEventLog::SampleRecords(8, FirstRecordTime);  // more than one page of 6
   TSimBus& bus = StartBus({sensor});
@@ -66,15 +70,62 @@ TEST_F(LogPageTest, ReadExportAndClear_showTheSensorsJournal) {
   EXPECT_EQ(lines[0], "Дата;Действие;Описание");
   EXPECT_EQ(lines[1], QString(journal[0]).replace(u'|', u';'));
   EXPECT_EQ(lines.last(), "");
+}
 
-  AnswerPasswordPrompt(*form_, QStringLiteral("rudobexa"));
-  QTest::mouseClick(Controls(Page()).Button2, Qt::LeftButton);
-  ASSERT_TRUE(WaitUntil([&] { return Status() == "Лог очищен"; }));
-  std::vector<TSimLogRecord> left;
-  bus.Sensor(1).UpdateLog([&](TSimEventLog& log) { left = log.Records; });
-  ASSERT_EQ(left.size(), 1u) << "the erasure records itself";
-  ASSERT_TRUE(ReadShows(Decoded(left)));
-  EXPECT_TRUE(GridRows().front().contains("|Стирание|"));
+// The erase asks first and reads the log into the sensor's history folder; it erases only a log kept whole.
+TEST_F(LogPageTest, Clear_asksFirstAndErasesOnlyALogSavedBesideTheSnapshots) {
+  const struct {
+    const char* Name;
+    bool Confirm;
+    std::size_t PageRecords;  // more than 6: a page the read refuses, midway through the log
+    bool Erased;
+  } cases[] = {
+      {"confirmed", true, TSimEventLog::DefaultPageRecords, true},
+      {"declined", false, TSimEventLog::DefaultPageRecords, false},
+      {"the read before fails", true, 7, false},
+  };
+  constexpr std::uint32_t SerialNumber = 5150;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSimSensorConfig sensor = Sensor(1, 19200);
+    sensor.SerialNumber = SerialNumber;
+    sensor.Log = TSimEventLog::SampleRecords(8, FirstRecordTime);
+    TSimBus& bus = StartBus({sensor});
+    ASSERT_TRUE(ShowConnected(bus, 1, 19200));
+    bus.Sensor(1).UpdateLog([&](TSimEventLog& log) { log.PageRecords = c.PageRecords; });
+    const QDir history(TSnapshotStore(TSnapshotStore::DefaultRoot()).SensorFolder(SerialNumber));
+    const QStringList logsBefore = history.entryList({"log-*.csv"}, QDir::Files);
+
+    AnswerNextMessageBox([&](QMessageBox* question) {
+      EXPECT_TRUE(question->text().contains(QString::number(SerialNumber)));
+      question->button(c.Confirm ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    if (c.Confirm) AnswerPasswordPrompt(*form_, QStringLiteral("rudobexa"));
+    QTest::mouseClick(Controls(Page()).Button2, Qt::LeftButton);
+    std::vector<TSimLogRecord> left;
+    if (c.Erased) {
+      ASSERT_TRUE(WaitUntil([&] { return Status() == "Лог очищен"; })) << Status().toStdString();
+    } else if (c.Confirm) {
+      ASSERT_TRUE(WaitUntil([&] { return Status().endsWith("; лог не стёрт"); })) << Status().toStdString();
+    }
+    bus.Sensor(1).UpdateLog([&](TSimEventLog& log) { left = log.Records; });
+    const QStringList logsAfter = history.entryList({"log-*.csv"}, QDir::Files);
+    if (!c.Erased) {
+      EXPECT_EQ(left, sensor.Log);
+      EXPECT_EQ(logsAfter, logsBefore);
+      continue;
+    }
+    ASSERT_EQ(left.size(), 1u) << "the erasure records itself";
+    ASSERT_EQ(logsAfter.size(), logsBefore.size() + 1);
+    QStringList saved = logsAfter;
+    for (const QString& old : logsBefore) saved.removeOne(old);
+    QFile csv(history.filePath(saved.first()));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll().mid(3)).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.size(), Decoded(sensor.Log).size() + 2) << "every record of the erased log";
+    ASSERT_TRUE(ReadShows(Decoded(left)));
+    EXPECT_TRUE(GridRows().front().contains("|Стирание|"));
+  }
 }
 
 TEST_F(LogPageTest, ReadOfAnEmptyJournal_clearsTheRowsOfTheReadBefore) {

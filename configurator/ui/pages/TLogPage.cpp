@@ -5,18 +5,22 @@
 #include "PageControls.h"
 #include "PlainNumber.h"
 #include "TDutMessage.h"
+#include "TSnapshotStore.h"
 #include "TranslateMarkedText.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QDateTime>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTableWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int EmptyGridRows = 2;
@@ -72,11 +76,49 @@ void TLogPage::ShowInitialLook() {
 }
 
 void TLogPage::btReadLogClick() {
+  // A read of the user's own never erases, even after an erase's read that never ended.
+  clearSerial_.clear();
   if (host_ != nullptr) host_->PostGated(MakeDutMessage(WM_DUT_READ_LOG), PostNeedsAddress);
 }
 
+// The status line while the log is read for an erase; a read that stops puts its reason there instead.
+static QString ReadBeforeClearText() { return TLogPage::tr("Чтение лога перед очисткой..."); }
+
 void TLogPage::Button2Click() {
-  if (host_ != nullptr) host_->PostGated(MakeDutMessage(WM_DUT_CLEAR_LOG), PostNeedsAddress | PostNeedsPassword);
+  if (host_ == nullptr || !host_->LinkReady(PostNeedsAddress)) return;
+  const QString serial = host_->SerialNumberText();
+  if (!PlainNumber(serial)) {
+    host_->SetStatusText(tr("Лог не стёрт: серийный номер датчика неизвестен"));
+    return;
+  }
+  if (QMessageBox::question(this, QStringLiteral("PEMU Vuzo"),
+                            tr("Стереть лог в датчике %1? Перед стиранием лог будет считан и сохранён в папку "
+                               "истории датчика.")
+                                .arg(serial),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    return;
+  if (!host_->AskPassword()) return;
+  clearSerial_ = serial;
+  host_->SetStatusText(ReadBeforeClearText());
+  if (!host_->Post(MakeDutMessage(WM_DUT_READ_LOG))) clearSerial_.clear();
+}
+
+void TLogPage::SaveThenClear() {
+  const QString serial = std::exchange(clearSerial_, QString());
+  if (host_ == nullptr) return;
+  const QString status = host_->StatusText();
+  if (status != ReadBeforeClearText()) {
+    host_->SetStatusText(tr("%1; лог не стёрт").arg(status));
+    return;
+  }
+  const QDir folder(TSnapshotStore(TSnapshotStore::DefaultRoot()).SensorFolder(serial.toUInt()));
+  const QString path =
+      folder.filePath(QStringLiteral("log-%1.csv").arg(QDateTime::currentDateTimeUtc().toString("yyyyMMdd-HHmmss")));
+  if (!QDir().mkpath(folder.path()) || !ExportLogCsv(path)) {
+    host_->SetStatusText(tr("Не удалось сохранить лог в %1; лог не стёрт").arg(QDir::toNativeSeparators(path)));
+    return;
+  }
+  host_->Post(MakeDutMessage(WM_DUT_CLEAR_LOG));
 }
 
 void TLogPage::btExportLogCsvClick() {
@@ -129,4 +171,5 @@ void TLogPage::LogReadEnded() {
   // "Лог отсутствует" and its kin come before any row: the rows of an earlier read are no longer the sensor's.
   if (!readClearedTable_) ShowInitialLook();
   readClearedTable_ = false;
+  if (!clearSerial_.isEmpty()) SaveThenClear();
 }

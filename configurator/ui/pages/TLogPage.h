@@ -28,6 +28,7 @@ class TLogPage : public QWidget {
   void ShowInitialLook();
 
   void btReadLogClick();
+  // Asks first, then reads the log, saves it beside the sensor's snapshots and only then erases it.
   void Button2Click();
   // The save dialog, then ExportLogCsv.
   void btExportLogCsvClick();
@@ -36,6 +37,9 @@ class TLogPage : public QWidget {
   bool ExportLogCsv(const QString& path);
 
  private:
+  // The read before an erase has ended: a whole log is saved, then erased; anything else erases nothing.
+  void SaveThenClear();
+
   TPageHost* host_ = nullptr;
 
   QTableWidget* sgLogTable;
@@ -45,4 +49,6 @@ class TLogPage : public QWidget {
 
   // Set when a read has cleared the grid for its rows; a read that never got so far ends with the grid empty.
   bool readClearedTable_ = false;
+  // The serial number whose log is read for an erase; empty when no erase waits.
+  QString clearSerial_;
 };

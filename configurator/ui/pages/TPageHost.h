@@ -65,6 +65,7 @@ class TPageHost {
   // A validation message in a balloon at `control` (its page comes to the front).
   virtual void ShowErrorHint(const QString& text, QWidget* control) = 0;
   virtual void SetStatusText(const QString& text) = 0;
+  virtual QString StatusText() const = 0;
   // The connected sensor's firmware as major * 100 + minor (200 before any report).
   virtual int FirmwareLevel() const = 0;
   // The strip's texts: the serial number panel ("--------" without a sensor), the firmware panel, the address box.

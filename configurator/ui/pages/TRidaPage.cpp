@@ -97,6 +97,7 @@ TRidaPage::TRidaPage(QWidget* parent) : QWidget(parent) {
   BuildCalibrationGroup();
   btReadSettings = MakeButton(this, "btReadSettings", tr("Считать настройки"));
   btWriteSettings = MakeButton(this, "btWriteSettings", tr("Записать настройки"));
+  btHistory = MakeButton(this, "btHistory", tr("История..."));
   btSrvCommand = MakeButton(this, "btSrvCommand", tr("Удалённое конфигурирование"));
   LayOutPage();
 
@@ -111,6 +112,7 @@ TRidaPage::TRidaPage(QWidget* parent) : QWidget(parent) {
   connect(btEmptyTankSave, &QPushButton::clicked, this, &TRidaPage::btEmptyTankSaveClick);
   connect(btReadSettings, &QPushButton::clicked, this, &TRidaPage::ReadSettingsClicked);
   connect(btSrvCommand, &QPushButton::clicked, this, &TRidaPage::RemoteConfigurationClicked);
+  connect(btHistory, &QPushButton::clicked, this, &TRidaPage::HistoryClicked);
   // A click on a reading copies it.
   for (QToolButton* reading : {sbLevelParrets, sbOutFreq}) {
     connect(reading, &QToolButton::clicked, this,
@@ -537,6 +539,7 @@ void TRidaPage::LayOutPage() {
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btReadSettings);
   buttons->addWidget(btWriteSettings);
+  buttons->addWidget(btHistory);
   buttons->addStretch();
   buttons->addWidget(btSrvCommand);
 

@@ -116,6 +116,8 @@ class TRidaPage : public QWidget {
  signals:
   void ReadSettingsClicked();
   void RemoteConfigurationClicked();
+  // "История...": the sensor's snapshots, shown by the main window.
+  void HistoryClicked();
 
  protected:
   // Arrow stepping in the calibration and frequency boxes.
@@ -207,5 +209,6 @@ class TRidaPage : public QWidget {
 
   QPushButton* btReadSettings;
   QPushButton* btWriteSettings;
+  QPushButton* btHistory;
   QPushButton* btSrvCommand;
 };

@@ -97,6 +97,7 @@ const ControlCase ExpectedControls[] = {
     {"TabRida", "btReadSettings", Kind::Button, "Считать настройки"},
     {"TabRida", "btWriteSettings", Kind::Button, "Записать настройки"},
     {"TabRida", "btSrvCommand", Kind::Button, "Удалённое конфигурирование"},
+    {"TabRida", "btHistory", Kind::Button, "История..."},
 
     {"TabTare", "sgTareTable", Kind::Grid},
     {"TabTare", "btReadTare", Kind::Button},

@@ -34,6 +34,7 @@ class TScriptedHost final : public TPageHost {
   }
   void ShowErrorHint(const QString&, QWidget*) override {}
   void SetStatusText(const QString&) override {}
+  QString StatusText() const override { return {}; }
   int FirmwareLevel() const override { return 200; }
   QString SerialNumberText() const override { return {}; }
   QString FirmwareText() const override { return {}; }

@@ -30,6 +30,7 @@ class TRecordingHost : public TPageHost {
     HintControl = control;
   }
   void SetStatusText(const QString& text) override { Statuses.append(text); }
+  QString StatusText() const override { return Statuses.value(Statuses.size() - 1); }
   int FirmwareLevel() const override { return 200; }
   QString SerialNumberText() const override { return Serial; }
   QString FirmwareText() const override { return {}; }
