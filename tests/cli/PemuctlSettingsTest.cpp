@@ -242,10 +242,10 @@ TEST_F(PemuctlSettings, RetriedPasswordChange_theSensorsPasswordIsAlwaysInThePas
       continue;
     }
     EXPECT_EQ(retry.ExitCode, 1);
-    EXPECT_EQ(JsonLine(retry),
-              (QJsonObject{
-                  {"error",
-                   "Датчик не подтвердил ни текущий, ни ранее отправленный новый пароль; настройки не записаны"}}));
+    // The snapshot's settings read meets the unsettled password first and stops the write.
+    EXPECT_EQ(JsonLine(retry), (QJsonObject{{"error", "Снимок настроек не сохранён, команда не отправлена"}}));
+    EXPECT_TRUE(retry.Err.contains("Датчик не принял пароль: настройки не считаны"))
+        << retry.Err.join('\n').toStdString();
     EXPECT_EQ(sensor_->SettingsCommands().WriteRequests(), writesBefore) << "nothing sent";
     const TRunResult again = Run({"write-settings", retryWord}, environment);
     EXPECT_EQ(again.ExitCode, 0) << again.Err.join('\n').toStdString();
