@@ -59,8 +59,12 @@ TTestProcess::TTestProcess(const std::filesystem::path& program, const std::vect
   startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION started{};
-  if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                       &started)) {
+  const auto start = [&] {
+    return ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                            &startup, &started);
+  };
+  // Under Wine on a loaded machine a start now and then fails at once, as wine-run.sh sees too: one more try.
+  if (start() || (::Sleep(200), start())) {
     ::CloseHandle(started.hThread);
     state->process = started.hProcess;
   }
