@@ -22,7 +22,6 @@ TProfileDiffDialog::TProfileDiffDialog(const QString& path, const QJsonObject& s
     : QDialog(parent) {
   setObjectName(QStringLiteral("ProfileDiffDialog"));
   setWindowTitle(tr("Профиль %1").arg(QFileInfo(path).fileName()));
-  resize(DialogWidth, DialogHeight);
 
   const std::vector<TSettingDifference> differences = DiffSettings(sensorSettings, profileSettings);
   lbProfileDiff = NameControl(new QLabel(this), "lbProfileDiff");
@@ -50,8 +49,9 @@ TProfileDiffDialog::TProfileDiffDialog(const QString& path, const QJsonObject& s
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(lbProfileDiff);
   layout->addWidget(sgProfileDiff, 1);
-  if (differences.empty()) layout->addStretch(1);
   layout->addLayout(buttons);
+  // Without a table the message and the buttons are all there is to show.
+  resize(DialogWidth, differences.empty() ? minimumSizeHint().height() : DialogHeight);
 }
 
 bool LoadProfileAfterDiff(TRidaPage& page, const QString& path, const QJsonObject& sensorSettings, QWidget* parent,
