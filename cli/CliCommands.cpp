@@ -97,8 +97,11 @@ static constexpr TCliCommand Commands[] = {
      QT_TRANSLATE_NOOP("pemuctl",
                        "снимки датчика, сделанные перед каждой записью, новые первыми: номер, время (UTC), команда, "
                        "подтверждённые поля")},
-    {"diff", TCliTarget::Sensor, CliOptionSnapshot, RunDiff, "--snapshot ID --port PATH --address N",
-     QT_TRANSLATE_NOOP("pemuctl", "настройки, которые в датчике не такие, как в снимке: поле, датчик, снимок")},
+    {"diff", TCliTarget::Sensor, CliOptionSnapshot, RunDiff,
+     "(--snapshot ID | --profile FILE) --port PATH --address N",
+     QT_TRANSLATE_NOOP("pemuctl",
+                       "настройки, которые в датчике не такие, как в снимке или профиле: поле, датчик, снимок или "
+                       "профиль")},
     {"restore", TCliTarget::Sensor, CliOptionArguments, RunRestore, "ID --port PATH --address N",
      QT_TRANSLATE_NOOP("pemuctl",
                        "запись в датчик отличающихся настроек и таблицы тарировки из снимка (перед ней — свой "

@@ -27,7 +27,7 @@ enum TCliCommandOption : unsigned {
   CliOptionQuery = 1u << 13,         // --query DEVICE:QUERY_ID, repeatable
   CliOptionPdf = 1u << 14,           // --pdf FILE (TCliOptions::PdfFile)
   CliOptionFileOptional = 1u << 15,  // with CliOptionFile: the command also runs without its file
-  CliOptionSnapshot = 1u << 16,      // --snapshot ID (TCliOptions::Snapshot), required
+  CliOptionSnapshot = 1u << 16,      // --snapshot ID or --profile FILE (TCliOptions), one of them required
 };
 
 struct TCliCommand {

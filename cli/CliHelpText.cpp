@@ -28,7 +28,8 @@ constexpr TEnglishSummary EnglishSummaries[] = {
      "without Address the address stays"},
     {"history",
      "the sensor's snapshots, taken before every write, newest first: id, time (UTC), command, confirmed fields"},
-    {"diff", "the settings in which the sensor differs from a snapshot: field, sensor, snapshot"},
+    {"diff",
+     "the settings in which the sensor differs from a snapshot or a profile: field, sensor, snapshot or profile"},
     {"restore",
      "write back the settings and the tare table that differ from a snapshot (after a snapshot of its own)"},
     {"undo", "restore the sensor's newest snapshot"},
@@ -85,6 +86,7 @@ constexpr const char* EnglishOptions =
     "                    and its JSON twin (FILE with .json)\n"
     "  --snapshot ID     diff: the snapshot to compare with (ids from history); snapshots live in\n"
     "                    $XDG_DATA_HOME/PEMURida/history/<serial>/\n"
+    "  --profile FILE    diff: the configuration page's profile to compare with (Profile/PEMU-*.ini)\n"
     "\nRemote configuration (no port is opened):\n"
     "  --speed N         remote compose: the device's RS-485 speed, 19200 by default\n"
     "  --server ADDRESS  server address without https://\n"
@@ -120,6 +122,7 @@ constexpr const char* RussianOptions = QT_TRANSLATE_NOOP(
     "                    и его JSON-двойник (FILE с .json)\n"
     "  --snapshot ID     diff: снимок для сравнения (номера выводит history); снимки лежат в\n"
     "                    $XDG_DATA_HOME/PEMURida/history/<серийный номер>/\n"
+    "  --profile FILE    diff: профиль страницы конфигурирования для сравнения (Profile/PEMU-*.ini)\n"
     "\nУдалённое конфигурирование (порт не открывается):\n"
     "  --speed N         remote compose: скорость RS-485 прибора, по умолчанию 19200\n"
     "  --server ADDRESS  адрес сервера без https://\n"

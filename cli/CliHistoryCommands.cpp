@@ -3,6 +3,7 @@
 #include "CliSettingsCommands.h"
 #include "CliSnapshots.h"
 #include "CliText.h"
+#include "SensorProfileFields.h"
 #include "SettingsDiff.h"
 #include "SettingsWrite.h"
 #include "TCliRun.h"
@@ -55,7 +56,35 @@ int RunHistory(TCliRun& run) {
   return ExitOk;
 }
 
+// A differing row of a diff, as JSON and as a line.
+struct TDiffOutput {
+  QJsonArray Rows;
+  QStringList Lines;
+  void Add(const QString& field, const QJsonValue& sensor, const QJsonValue& other) {
+    Rows.append(QJsonObject{{"field", field}, {"sensor", sensor}, {"other", other}});
+    Lines.append(QStringList{field, SettingValueText(sensor), SettingValueText(other)}.join('\t'));
+  }
+};
+
+static int RunProfileDiff(TCliRun& run) {
+  QJsonObject profile;
+  QString error;
+  if (!ReadProfileSettings(QString::fromStdString(*run.Options().Profile), profile, &error))
+    return run.Fail(CliText("Профиль не прочитан: %1").arg(error));
+  paramDUT checked;
+  if (!run.ConnectSensor(checked)) return run.Fail();
+  paramDUT read;
+  if (!ReadSensorSettings(run, read)) return run.Fail(CliText("Настройки не считаны"));
+  TDiffOutput output;
+  for (const TSettingDifference& row : DiffSettings(SnapshotSettings(read), profile))
+    output.Add(row.Field, row.Sensor, row.Other);
+  if (output.Lines.isEmpty()) output.Lines.append(CliText("Различий нет"));
+  run.PrintResult(output.Rows, output.Lines.join('\n'));
+  return ExitOk;
+}
+
 int RunDiff(TCliRun& run) {
+  if (run.Options().Profile) return RunProfileDiff(run);
   paramDUT checked;
   if (!run.ConnectSensor(checked)) return run.Fail();
   const std::optional<TSnapshot> snapshot =
@@ -63,22 +92,18 @@ int RunDiff(TCliRun& run) {
   if (!snapshot) return run.Fail();
   paramDUT read;
   if (!ReadSensorSettings(run, read)) return run.Fail(CliText("Настройки не считаны"));
-  QJsonArray rows;
-  QStringList lines;
-  const auto addRow = [&](const QString& field, const QJsonValue& sensor, const QJsonValue& other) {
-    rows.append(QJsonObject{{"field", field}, {"sensor", sensor}, {"other", other}});
-    lines.append(QStringList{field, SettingValueText(sensor), SettingValueText(other)}.join('\t'));
-  };
+  TDiffOutput output;
   for (const TSettingDifference& row : DiffSettings(SnapshotSettings(read), snapshot->Settings))
-    addRow(row.Field, row.Sensor, row.Other);
+    output.Add(row.Field, row.Sensor, row.Other);
   if (snapshot->Tare) {
     std::vector<TSnapshotTarePoint> points;
     if (!ReadSensorTare(run, points)) return run.Fail();
     if (points != *snapshot->Tare)
-      addRow(TareField, CliText("точек: %1").arg(points.size()), CliText("точек: %1").arg(snapshot->Tare->size()));
+      output.Add(TareField, CliText("точек: %1").arg(points.size()),
+                 CliText("точек: %1").arg(snapshot->Tare->size()));
   }
-  if (lines.isEmpty()) lines.append(CliText("Различий нет"));
-  run.PrintResult(rows, lines.join('\n'));
+  if (output.Lines.isEmpty()) output.Lines.append(CliText("Различий нет"));
+  run.PrintResult(output.Rows, output.Lines.join('\n'));
   return ExitOk;
 }
 

@@ -216,8 +216,8 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
       continue;
     }
     if (name != "port" && name != "speed" && name != "address" && name != "password" && name != "count" &&
-        name != "device" && name != "out" && name != "pdf" && name != "snapshot" && name != "server" &&
-        name != "login" && name != "ca-file" && name != "query" && name != "password-file" &&
+        name != "device" && name != "out" && name != "pdf" && name != "snapshot" && name != "profile" &&
+        name != "server" && name != "login" && name != "ca-file" && name != "query" && name != "password-file" &&
         name != "new-password-file" && name != "server-password-file" && !IsAutoTareOption(name)) {
       error = Message("Неизвестный параметр: --%1", name);
       return false;
@@ -243,12 +243,12 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
         return false;
       }
       options.Device = value;
-    } else if (name == "snapshot") {
+    } else if (name == "snapshot" || name == "profile") {
       if (value.empty()) {
         error = Message("Параметру --%1 нужно значение", name);
         return false;
       }
-      options.Snapshot = value;
+      (name == "snapshot" ? options.Snapshot : options.Profile) = value;
     } else if (name == "out" || name == "pdf") {
       if (value.empty()) {
         error = Message("Параметру --%1 нужно значение", name);
@@ -320,12 +320,15 @@ bool TCliOptions::Parse(const std::vector<std::string>& arguments, TCliOptions& 
     error = Message("Команда %1 не принимает --pdf", command.Name);
     return false;
   }
-  if (options.Snapshot && !(command.Options & CliOptionSnapshot)) {
-    error = Message("Команда %1 не принимает --snapshot", command.Name);
-    return false;
+  for (const auto& [given, name] :
+       {std::pair{options.Snapshot.has_value(), "snapshot"}, std::pair{options.Profile.has_value(), "profile"}}) {
+    if (given && !(command.Options & CliOptionSnapshot)) {
+      error = CliText("Команда %1 не принимает --%2").arg(command.Name, QString::fromLatin1(name)).toStdString();
+      return false;
+    }
   }
-  if ((command.Options & CliOptionSnapshot) && !options.Snapshot) {
-    error = Message("Команде %1 нужен снимок (--snapshot ID)", command.Name);
+  if ((command.Options & CliOptionSnapshot) && options.Snapshot.has_value() == options.Profile.has_value()) {
+    error = Message("Команде %1 нужен снимок (--snapshot ID) или профиль (--profile FILE)", command.Name);
     return false;
   }
   if ((command.Options & CliOptionFile) && !(command.Options & CliOptionFileOptional) && options.File.empty()) {

@@ -32,6 +32,7 @@ struct TCliOptions {
   std::optional<std::string> OutFile;   // --out: where a read's result is saved (tare read)
   std::optional<std::string> PdfFile;   // --pdf: where the tare certificate is written (tare read)
   std::optional<std::string> Snapshot;  // --snapshot: the snapshot a diff compares with
+  std::optional<std::string> Profile;   // --profile: the profile file a diff compares with
   std::map<std::string, std::string> AutoTareValues;  // autotare start: --tank, --points, ... as given
   TAutoTareSettings AutoTare;                         // checked from AutoTareValues
   bool Save = false;                                  // autotare points --save

@@ -553,6 +553,13 @@
     </message>
 </context>
 <context>
+    <name>SensorProfileFields</name>
+    <message>
+        <source>Файл профиля не найден: %1</source>
+        <translation>Profile file not found: %1</translation>
+    </message>
+</context>
+<context>
     <name>TAboutForm</name>
     <message>
         <source>О программе</source>
@@ -1181,14 +1188,6 @@
         <translation>Confirmed</translation>
     </message>
     <message>
-        <source>Поле</source>
-        <translation>Field</translation>
-    </message>
-    <message>
-        <source>Датчик</source>
-        <translation>Sensor</translation>
-    </message>
-    <message>
         <source>Снимок</source>
         <translation>Snapshot</translation>
     </message>
@@ -1399,6 +1398,37 @@
     <message>
         <source>Ошибка</source>
         <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>TProfileDiffDialog</name>
+    <message>
+        <source>Профиль %1</source>
+        <translation>Profile %1</translation>
+    </message>
+    <message>
+        <source>Настройки датчика ещё не считаны: сравнить профиль не с чем.</source>
+        <translation>The sensor&apos;s settings have not been read yet: there is nothing to compare the profile with.</translation>
+    </message>
+    <message>
+        <source>Профиль не отличается от считанных настроек датчика.</source>
+        <translation>The profile does not differ from the sensor&apos;s read settings.</translation>
+    </message>
+    <message>
+        <source>Профиль отличается от считанных настроек датчика:</source>
+        <translation>The profile differs from the sensor&apos;s read settings:</translation>
+    </message>
+    <message>
+        <source>Профиль</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>Заполнить страницу</source>
+        <translation>Fill the page</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -1847,6 +1877,17 @@ try again</translation>
     <message>
         <source>Датчик в загрузчике: файл его последнего обновления выбран, нажмите «Обновить»</source>
         <translation>Sensor in bootloader mode: the file of its last update is chosen, press &quot;Update&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>TSettingsDiffTable</name>
+    <message>
+        <source>Поле</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>Датчик</source>
+        <translation>Sensor</translation>
     </message>
 </context>
 <context>

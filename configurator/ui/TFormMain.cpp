@@ -28,6 +28,7 @@
 #include "TTarePage.h"
 #include "TTokenStore.h"
 #include "THistoryForm.h"
+#include "TProfileDiffDialog.h"
 #include "TTrendWindow.h"
 #include "SettingsDiff.h"
 #include "SettingsFields.h"
@@ -826,7 +827,8 @@ void TFormMain::N11Click() {
   const QString path = QFileDialog::getOpenFileName(this, tr("Загрузить профиль..."));
   if (path.isEmpty()) return;
   QString error;
-  if (!LoadSensorProfile(*TabRida, path, &error)) QMessageBox::critical(this, QStringLiteral("PEMU Vuzo"), error);
+  if (!LoadProfileAfterDiff(*TabRida, path, readSettings_, this, &error))
+    QMessageBox::critical(this, QStringLiteral("PEMU Vuzo"), error);
 }
 
 void TFormMain::N6Click() { THelpWindow::ShowHelp(this, programFolder_, languageId_); }

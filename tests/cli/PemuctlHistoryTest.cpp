@@ -161,5 +161,41 @@ TEST_F(PemuctlHistory, UnknownSnapshotOrNone_failsAndWritesNothing) {
   EXPECT_EQ(restore.ExitCode, 1);
   EXPECT_TRUE(History().isEmpty());
   EXPECT_EQ(SettingsWrites(), 0u);
-  EXPECT_EQ(Run({"diff"}).ExitCode, 2) << "diff needs --snapshot";
+  EXPECT_EQ(Run({"diff"}).ExitCode, 2) << "diff needs --snapshot or --profile";
+}
+
+TEST_F(PemuctlHistory, DiffWithProfile_listsWhatTheProfileHoldsUnlikeTheSensorAndWritesNothing) {
+  const paramDUT now = sensor_->Values();
+  const auto writeProfile = [&](const QString& name, const QString& settings) {
+    QFile file(File(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("[Common]\nVersionFormat=1.0.0\n[Settings]\n" + settings).toUtf8());
+    return File(name);
+  };
+  const QString same = writeProfile("same.ini", QString("Address=%1\nAveragingTime=%2\nProtocol=%3\n")
+                                                    .arg(HistoryAddress)
+                                                    .arg(now.AverageTime)
+                                                    .arg(now.Protocol));
+  const TRunResult unchanged = Run({"diff", "--profile", same});
+  EXPECT_EQ(unchanged.ExitCode, 0) << unchanged.Err.join('\n').toStdString();
+  EXPECT_EQ(JsonOut(unchanged), QJsonArray{});
+
+  // A text the page never checked (FullTank) cannot be compared and is left out.
+  const QString other = writeProfile("other.ini", QString("Address=%1\nAveragingTime=%2\nProtocol=%3\nFullTank=abc\n")
+                                                      .arg(HistoryAddress)
+                                                      .arg(now.AverageTime + 5)
+                                                      .arg(1 - now.Protocol));
+  const TRunResult differs = Run({"diff", "--profile", other});
+  EXPECT_EQ(differs.ExitCode, 0) << differs.Err.join('\n').toStdString();
+  EXPECT_EQ(
+      JsonOut(differs),
+      (QJsonArray{QJsonObject{{"field", "AverageTime"}, {"sensor", now.AverageTime}, {"other", now.AverageTime + 5}},
+                  QJsonObject{{"field", "Protocol"}, {"sensor", now.Protocol}, {"other", 1 - now.Protocol}}}));
+
+  const TRunResult missing = Run({"diff", "--profile", File("none.ini")});
+  EXPECT_EQ(missing.ExitCode, 1);
+  EXPECT_TRUE(JsonOut(missing).toObject()["error"].toString().startsWith("Профиль не прочитан: "))
+      << missing.Out.join('\n').toStdString();
+  EXPECT_EQ(SettingsWrites(), 0u);
+  EXPECT_TRUE(History().isEmpty()) << "a diff changes nothing, so it keeps no snapshot";
 }

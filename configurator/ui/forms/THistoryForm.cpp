@@ -2,7 +2,7 @@
 
 #include "ControlNames.h"
 #include "SettingsDiff.h"
-#include "SettingsFields.h"
+#include "TSettingsDiffTable.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -26,13 +26,6 @@ QTableWidget* MakeTable(QWidget* parent, const char* name, const QStringList& ca
   return table;
 }
 
-QString DisplayName(const QString& field) {
-  for (const TSettingsFieldName& name : SettingsFieldNames()) {
-    if (name.Name == field) return name.DisplayName;
-  }
-  return field;
-}
-
 }  // namespace
 
 THistoryForm::THistoryForm(std::function<void(const TSnapshot&)> restore, QWidget* parent)
@@ -41,8 +34,7 @@ THistoryForm::THistoryForm(std::function<void(const TSnapshot&)> restore, QWidge
   setWindowTitle(tr("История"));
   resize(WindowWidth, WindowHeight);
   sgSnapshots = MakeTable(this, "sgSnapshots", {tr("Время"), tr("Действие"), tr("Подтверждено")});
-  sgDifferences = MakeTable(this, "sgDifferences", {tr("Поле"), tr("Датчик"), tr("Снимок")});
-  sgDifferences->setSelectionMode(QAbstractItemView::NoSelection);
+  sgDifferences = NameControl(new TSettingsDiffTable(tr("Снимок"), this), "sgDifferences");
   lbWarnings = NameControl(new QLabel(this), "lbWarnings");
   lbWarnings->setWordWrap(true);
   btRestore = NameControl(new QPushButton(tr("Восстановить"), this), "btRestore");
@@ -84,14 +76,7 @@ void THistoryForm::ShowDifferences() {
   const int row = selected.isEmpty() ? -1 : selected.first().topRow();
   std::vector<TSettingDifference> differences;
   if (row >= 0) differences = DiffSettings(sensorSettings_, snapshots_[static_cast<std::size_t>(row)].Settings);
-  sgDifferences->setRowCount(static_cast<int>(differences.size()));
-  for (int line = 0; line < sgDifferences->rowCount(); ++line) {
-    const TSettingDifference& difference = differences[static_cast<std::size_t>(line)];
-    sgDifferences->setItem(line, 0, new QTableWidgetItem(DisplayName(difference.Field)));
-    sgDifferences->setItem(line, 1, new QTableWidgetItem(SettingValueText(difference.Sensor)));
-    sgDifferences->setItem(line, 2, new QTableWidgetItem(SettingValueText(difference.Other)));
-  }
-  sgDifferences->resizeColumnsToContents();
+  sgDifferences->ShowDifferences(differences);
   btRestore->setEnabled(!differences.empty());
 }
 

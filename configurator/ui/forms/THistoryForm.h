@@ -13,6 +13,7 @@
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class TSettingsDiffTable;
 
 class THistoryForm : public QWidget {
   Q_OBJECT
@@ -29,7 +30,7 @@ class THistoryForm : public QWidget {
   void btRestoreClick();
 
   QTableWidget* sgSnapshots;
-  QTableWidget* sgDifferences;
+  TSettingsDiffTable* sgDifferences;
   QLabel* lbWarnings;
   QPushButton* btRestore;
 

@@ -1,7 +1,6 @@
 #include "TSensorProfile.h"
 
-#include "LineSpeedItems.h"
-#include "SensorLimits.h"
+#include "SensorProfileFields.h"
 #include "TIniFile.h"
 #include "TRidaPage.h"
 
@@ -10,7 +9,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QStringList>
+#include <QJsonValue>
 
 namespace {
 const QString Common = QStringLiteral("Common");
@@ -21,6 +20,11 @@ const QString ProfileFormatVersion = QStringLiteral("1.0.0");
 bool Enabled(const TRidaPage& page, const QWidget* control) { return control->isEnabledTo(&page); }
 bool Visible(const TRidaPage& page, const QWidget* control) { return control->isVisibleTo(&page); }
 
+// The profile key that stands for a named settings field.
+QString Key(const char* field) { return QString::fromLatin1(ProfileKeyOf(field).Key); }
+
+QJsonValue Value(const TIniFile& file, const char* field) { return ProfileValue(file, ProfileKeyOf(field)); }
+
 void WriteText(TIniFile& file, const QString& key, const QString& text) {
   if (!text.isEmpty()) file.SetValue(Settings, key, text);
 }
@@ -29,22 +33,15 @@ void WriteItem(TIniFile& file, const QString& key, const QComboBox* list) {
   if (!list->currentText().isEmpty()) file.SetValue(Settings, key, QString::number(list->currentIndex()));
 }
 
-// An absent key, or one that is no whole number, reads -1.
-int ReadInteger(const TIniFile& file, const QString& key) {
-  bool ok = false;
-  const int value = file.Value(Settings, key).trimmed().toInt(&ok);
-  return ok ? value : -1;
-}
-
-void ReadText(const TIniFile& file, const QString& key, QLineEdit* edit) {
-  const QString text = file.Value(Settings, key);
+void ReadText(const TIniFile& file, const char* field, QLineEdit* edit) {
+  const QString text = ProfileText(file, ProfileKeyOf(field));
   if (!text.isEmpty()) edit->setText(text);
 }
 
-bool SelectItem(const TIniFile& file, const QString& key, QComboBox* list, int items) {
-  const int index = ReadInteger(file, key);
-  if (index < 0 || index >= items || index >= list->count()) return false;
-  list->setCurrentIndex(index);
+bool SelectItem(const TIniFile& file, const char* field, QComboBox* list) {
+  const QJsonValue index = Value(file, field);
+  if (index.isUndefined() || index.toInteger() >= list->count()) return false;
+  list->setCurrentIndex(static_cast<int>(index.toInteger()));
   return true;
 }
 }  // namespace
@@ -66,30 +63,28 @@ bool SaveSensorProfile(const TRidaPage& page, const QString& profileFolder, cons
       [&](TIniFile& file) {
         file.SetValue(Common, QStringLiteral("VersionFormat"), ProfileFormatVersion);
         file.SetValue(Common, QStringLiteral("VersionFW"), firmwareText);
-        if (Enabled(page, fields.edIDSmart)) WriteText(file, QStringLiteral("IDSmart"), fields.edIDSmart->text());
-        WriteText(file, QStringLiteral("FullTank"), fields.edFullTank->text());
-        WriteText(file, QStringLiteral("EmptyTank"), fields.edEmptyTank->text());
-        WriteText(file, QStringLiteral("AveragingTime"), fields.edTimeAveraging->text());
-        WriteText(file, QStringLiteral("Address"), fields.edNetAddr->text());
-        WriteText(file, QStringLiteral("BaudRate"), fields.cbBaudRateRS->currentText());
-        if (Enabled(page, fields.cbAutoIssue)) WriteItem(file, QStringLiteral("AutoIssue"), fields.cbAutoIssue);
+        if (Enabled(page, fields.edIDSmart)) WriteText(file, Key("BtIdent"), fields.edIDSmart->text());
+        WriteText(file, Key("FullTank"), fields.edFullTank->text());
+        WriteText(file, Key("EmptyTank"), fields.edEmptyTank->text());
+        WriteText(file, Key("AverageTime"), fields.edTimeAveraging->text());
+        WriteText(file, Key("Address"), fields.edNetAddr->text());
+        WriteText(file, Key("BaudRate"), fields.cbBaudRateRS->currentText());
+        if (Enabled(page, fields.cbAutoIssue)) WriteItem(file, Key("AutoIssueMode"), fields.cbAutoIssue);
         if (Enabled(page, fields.edIntervalAutoIssue))
-          WriteText(file, QStringLiteral("AutoIssueInterval"), fields.edIntervalAutoIssue->text());
-        WriteItem(file, QStringLiteral("Protocol"), fields.cbProtocolVersion);
-        WriteItem(file, QStringLiteral("FormatOut"), fields.cbFormatOut);
+          WriteText(file, Key("AutoIssueInterval"), fields.edIntervalAutoIssue->text());
+        WriteItem(file, Key("Protocol"), fields.cbProtocolVersion);
+        WriteItem(file, Key("OutputFormat"), fields.cbFormatOut);
         if (Visible(page, fields.gbFreq)) {
-          WriteItem(file, QStringLiteral("FreqTypeSignal"), fields.cbTypeSignal);
-          if (Enabled(page, fields.edFreqOutFull))
-            WriteText(file, QStringLiteral("FullTankFreq"), fields.edFreqOutFull->text());
-          if (Enabled(page, fields.edFreqOutEmpty))
-            WriteText(file, QStringLiteral("EmptyTankFreq"), fields.edFreqOutEmpty->text());
+          WriteItem(file, Key("FreqMode"), fields.cbTypeSignal);
+          if (Enabled(page, fields.edFreqOutFull)) WriteText(file, Key("FreqFull"), fields.edFreqOutFull->text());
+          if (Enabled(page, fields.edFreqOutEmpty)) WriteText(file, Key("FreqEmpty"), fields.edFreqOutEmpty->text());
         }
         if (Visible(page, fields.gbAnalogOut)) {
-          WriteText(file, QStringLiteral("FullTankAnalog"), fields.edFullTankAnalog->text());
-          WriteText(file, QStringLiteral("EmptyTankAnalog"), fields.edEmptyTankAnalog->text());
+          WriteText(file, Key("AnalogFull"), fields.edFullTankAnalog->text());
+          WriteText(file, Key("AnalogEmpty"), fields.edEmptyTankAnalog->text());
         }
         if (Enabled(page, fields.cbActivateBT))
-          file.SetValue(Settings, QStringLiteral("ActivateBT"),
+          file.SetValue(Settings, Key("Bluetooth"),
                         fields.cbActivateBT->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
       },
       error);
@@ -99,44 +94,34 @@ bool LoadSensorProfile(TRidaPage& page, const QString& path, QString* error) {
   TIniFile file;
   if (!file.Load(path, error)) return false;
   const TRidaPage::TSettingsControls fields = page.SettingsControls();
-  if (Enabled(page, fields.edIDSmart)) ReadText(file, QStringLiteral("IDSmart"), fields.edIDSmart);
-  ReadText(file, QStringLiteral("FullTank"), fields.edFullTank);
-  ReadText(file, QStringLiteral("EmptyTank"), fields.edEmptyTank);
-  ReadText(file, QStringLiteral("AveragingTime"), fields.edTimeAveraging);
-  ReadText(file, QStringLiteral("Address"), fields.edNetAddr);
+  if (Enabled(page, fields.edIDSmart)) ReadText(file, "BtIdent", fields.edIDSmart);
+  ReadText(file, "FullTank", fields.edFullTank);
+  ReadText(file, "EmptyTank", fields.edEmptyTank);
+  ReadText(file, "AverageTime", fields.edTimeAveraging);
+  ReadText(file, "Address", fields.edNetAddr);
 
-  const QString speed = file.Value(Settings, QStringLiteral("BaudRate"));
-  const QStringList speeds = LineSpeedItems();
-  if (speeds.contains(speed)) {
-    const int item = fields.cbBaudRateRS->findText(speed);
+  const QJsonValue speed = Value(file, "BaudRate");
+  if (!speed.isUndefined()) {
+    const int item = fields.cbBaudRateRS->findText(QString::number(speed.toInteger()));
     if (item >= 0) fields.cbBaudRateRS->setCurrentIndex(item);
   }
 
-  if (Enabled(page, fields.cbAutoIssue) &&
-      SelectItem(file, QStringLiteral("AutoIssue"), fields.cbAutoIssue, AutoIssueModeChoices))
+  if (Enabled(page, fields.cbAutoIssue) && SelectItem(file, "AutoIssueMode", fields.cbAutoIssue))
     page.cbAutoIssueSelect();
-  if (Enabled(page, fields.edIntervalAutoIssue))
-    ReadText(file, QStringLiteral("AutoIssueInterval"), fields.edIntervalAutoIssue);
+  if (Enabled(page, fields.edIntervalAutoIssue)) ReadText(file, "AutoIssueInterval", fields.edIntervalAutoIssue);
 
-  SelectItem(file, QStringLiteral("Protocol"), fields.cbProtocolVersion, ProtocolChoices);
-  SelectItem(file, QStringLiteral("FormatOut"), fields.cbFormatOut, OutputFormatChoices);
+  SelectItem(file, "Protocol", fields.cbProtocolVersion);
+  SelectItem(file, "OutputFormat", fields.cbFormatOut);
 
   if (Visible(page, fields.gbFreq)) {
-    if (SelectItem(file, QStringLiteral("FreqTypeSignal"), fields.cbTypeSignal, FreqModeChoices))
-      page.cbTypeSignalSelect();
-    if (Enabled(page, fields.edFreqOutFull)) ReadText(file, QStringLiteral("FullTankFreq"), fields.edFreqOutFull);
-    if (Enabled(page, fields.edFreqOutEmpty)) ReadText(file, QStringLiteral("EmptyTankFreq"), fields.edFreqOutEmpty);
+    if (SelectItem(file, "FreqMode", fields.cbTypeSignal)) page.cbTypeSignalSelect();
+    if (Enabled(page, fields.edFreqOutFull)) ReadText(file, "FreqFull", fields.edFreqOutFull);
+    if (Enabled(page, fields.edFreqOutEmpty)) ReadText(file, "FreqEmpty", fields.edFreqOutEmpty);
   }
   if (Visible(page, fields.gbAnalogOut)) {
-    if (Enabled(page, fields.edFullTankAnalog))
-      ReadText(file, QStringLiteral("FullTankAnalog"), fields.edFullTankAnalog);
-    if (Enabled(page, fields.edEmptyTankAnalog))
-      ReadText(file, QStringLiteral("EmptyTankAnalog"), fields.edEmptyTankAnalog);
+    if (Enabled(page, fields.edFullTankAnalog)) ReadText(file, "AnalogFull", fields.edFullTankAnalog);
+    if (Enabled(page, fields.edEmptyTankAnalog)) ReadText(file, "AnalogEmpty", fields.edEmptyTankAnalog);
   }
-  if (Enabled(page, fields.cbActivateBT)) {
-    bool ok = false;
-    const int activate = file.Value(Settings, QStringLiteral("ActivateBT")).trimmed().toInt(&ok);
-    fields.cbActivateBT->setChecked(ok && activate != 0);
-  }
+  if (Enabled(page, fields.cbActivateBT)) fields.cbActivateBT->setChecked(Value(file, "Bluetooth").toInteger() != 0);
   return true;
 }
