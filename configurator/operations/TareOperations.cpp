@@ -97,3 +97,17 @@ void RegisterTareOperations(TOperationTable& table) {
     dut.Events().TareWriteEnded();
   };
 }
+
+void TTareReadOutcome::NoteStatus(const QString& text) {
+  last_ = text;
+  if (text == TContactDut::tr("Ошибка чтения тарировки 4") || text == TContactDut::tr("Ошибка чтения тарировки 1"))
+    countFailed_ = true;
+}
+
+bool TTareReadOutcome::SensorHasNoTable() const {
+  return !countFailed_ && last_ == TContactDut::tr("Тарировка отсутствует");
+}
+
+bool TTareReadOutcome::TableRead() const {
+  return SensorHasNoTable() || last_ == TContactDut::tr("Тарировка считана");
+}
