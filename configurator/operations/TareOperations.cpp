@@ -101,11 +101,11 @@ void RegisterTareOperations(TOperationTable& table) {
 void TTareReadOutcome::NoteStatus(const QString& text) {
   last_ = text;
   if (text == TContactDut::tr("Ошибка чтения тарировки 4") || text == TContactDut::tr("Ошибка чтения тарировки 1"))
-    countFailed_ = true;
+    countError_ = text;
 }
 
 bool TTareReadOutcome::SensorHasNoTable() const {
-  return !countFailed_ && last_ == TContactDut::tr("Тарировка отсутствует");
+  return countError_.isEmpty() && last_ == TContactDut::tr("Тарировка отсутствует");
 }
 
 bool TTareReadOutcome::TableRead() const {

@@ -16,9 +16,10 @@ class TTareReadOutcome {
   bool TableRead() const;
   // The table is known to be empty: the read ends here without TareReadEnded's wait for points.
   bool SensorHasNoTable() const;
-  QString LastStatus() const { return last_; }
+  // Why a read that got no table stopped: the failed count read's text, else the last one (empty: none came).
+  QString Reason() const { return countError_.isEmpty() ? last_ : countError_; }
 
  private:
   QString last_;
-  bool countFailed_ = false;
+  QString countError_;
 };

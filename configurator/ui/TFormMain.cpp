@@ -672,7 +672,7 @@ bool TFormMain::EndSnapshotTareRead() {
   TContactDut* dut = link_->Dut();
   std::optional<TSnapshot> snapshot;
   if (!pending.Outcome.TableRead()) {
-    const QString reason = pending.Outcome.LastStatus();
+    const QString reason = pending.Outcome.Reason();
     SetStatusText(reason.isEmpty() ? tr("Таблица тарировки не считана; тарировка не записана")
                                    : tr("Таблица тарировки не считана (%1); тарировка не записана").arg(reason));
   } else {

@@ -114,6 +114,7 @@ TEST_F(TarePageTest, Write_keepsTheSensorsTableInASnapshotFirstAndSendsNothingWh
 
     if (c.ReadFails) {
       ASSERT_TRUE(WaitUntil([&] { return Status().endsWith("; тарировка не записана"); })) << Status().toStdString();
+      EXPECT_EQ(Status(), "Таблица тарировки не считана (Ошибка чтения тарировки 4); тарировка не записана");
       EXPECT_EQ(StoredTare(bus), before);
       EXPECT_EQ(store.List(SerialNumber, warnings).size(), snapshotsBefore);
       EXPECT_TRUE(Controls(Page()).sgTareTable->isEnabled()) << "the grid is the user's again";
