@@ -133,7 +133,9 @@ static constexpr TCliCommand Commands[] = {
     {"log read", TCliTarget::Sensor, 0, RunLogRead, "--port PATH --address N [--speed N]",
      QT_TRANSLATE_NOOP("pemuctl", "чтение лога событий датчика")},
     {"log clear", TCliTarget::Sensor, 0, RunLogClear, "--port PATH --address N [--speed N]",
-     QT_TRANSLATE_NOOP("pemuctl", "очистка лога событий в датчике")},
+     QT_TRANSLATE_NOOP("pemuctl",
+                       "очистка лога событий в датчике; перед ней лог считывается и сохраняется в папку истории "
+                       "датчика (log-<время UTC>.csv)")},
     {"autotare start", TCliTarget::Sensor, CliOptionAutoTare, RunAutoTareStart,
      "--port PATH --address N --tank L --points N [--barrel L] [--pulses X] [--fix S] [--deviation N]",
      QT_TRANSLATE_NOOP("pemuctl",

@@ -46,7 +46,9 @@ constexpr TEnglishSummary EnglishSummaries[] = {
     {"tare verify", "check the sensor's tare table against a certificate's JSON twin"},
     {"tare write", "write the tare table from a file"},
     {"log read", "read the sensor's event log"},
-    {"log clear", "clear the event log in the sensor"},
+    {"log clear",
+     "clear the event log in the sensor; it is read first and saved to the sensor's history folder "
+     "(log-<UTC time>.csv)"},
     {"autotare start", "start automatic taring (by default 200.00 pulses per litre, period 30 s, deviation 2)"},
     {"autotare stop", "stop automatic taring"},
     {"autotare pause", "pause or resume automatic taring"},

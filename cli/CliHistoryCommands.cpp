@@ -171,7 +171,7 @@ static int Restore(TCliRun& run, const paramDUT& checked, const TSnapshot& targe
   }
   if (written && !words.empty()) {
     written = WriteSettings(run, words, status);
-    if (written) confirmed.append(WordFields(words));
+    confirmed.append(SettingsConfirmed(run, WordFields(words)));
   }
   RecordConfirmed(run, *own, confirmed);
   if (!written) return run.Fail();

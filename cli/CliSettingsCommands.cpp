@@ -84,10 +84,12 @@ int RunWriteSettings(TCliRun& run) {
   QStringList fields;
   for (const std::string& word : run.Options().Arguments)
     fields.append(QString::fromStdString(word.substr(0, word.find('='))));
-  return SendAfterSnapshot(run, checked, "write-settings", TSnapshotRead::Settings, fields, [&] {
-    run.Dut().Post(WM_DUT_WRITE_SETTINGS, std::move(record));
-    return Finish(run, ThreadText("Настройки записаны"));
-  });
+  const std::optional<TSnapshot> snapshot = TakeSnapshot(run, checked, "write-settings", TSnapshotRead::Settings);
+  if (!snapshot) return run.Fail();
+  run.Dut().Post(WM_DUT_WRITE_SETTINGS, std::move(record));
+  const int exitCode = Finish(run, ThreadText("Настройки записаны"));
+  RecordConfirmed(run, *snapshot, SettingsConfirmed(run, fields));
+  return exitCode;
 }
 
 int RunHash(TCliRun& run) {

@@ -2,7 +2,9 @@
 
 #include "CliText.h"
 #include "SettingsDiff.h"
+#include "SettingsFields.h"
 #include "TCliRun.h"
+#include "TareOperations.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,26 +35,19 @@ bool ReadSensorSettings(TCliRun& run, paramDUT& read) {
 
 bool ReadSensorTare(TCliRun& run, std::vector<TSnapshotTarePoint>& points) {
   run.Dut().Post(WM_DUT_READ_TARE);
-  // A sensor without a table says so and ends there; the count's read errors come before that same text.
-  const QString absent = ThreadText("Тарировка отсутствует");
-  const QString countFailed[] = {ThreadText("Ошибка чтения тарировки 4"), ThreadText("Ошибка чтения тарировки 1")};
-  QString status;
-  bool countRead = true;
+  TTareReadOutcome outcome;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TareReadBoundMs);
   for (;;) {
     std::optional<TCliEvent> event = NextEventBefore(run, deadline);
     if (!event) return false;
-    if (event->Kind == TCliEventKind::Status) {
-      status = event->Text;
-      if (status == countFailed[0] || status == countFailed[1]) countRead = false;
-      if (status == absent) {
-        points.clear();
-        return countRead;
-      }
+    if (event->Kind == TCliEventKind::Status) outcome.NoteStatus(event->Text);
+    if (outcome.SensorHasNoTable()) {
+      points.clear();
+      return true;
     }
     if (event->Kind == TCliEventKind::TareReadEnded) break;
   }
-  if (status != ThreadText("Тарировка считана")) return false;
+  if (!outcome.TableRead()) return false;
   points.clear();
   for (const auto& [litres, raw] : run.Events().TakeTarePoints()) points.push_back({litres, raw});
   return true;
@@ -99,6 +94,14 @@ void RecordConfirmed(TCliRun& run, const TSnapshot& snapshot, const QStringList&
   QString error;
   if (!TSnapshotStore(TSnapshotStore::DefaultRoot()).RecordConfirmed(snapshot, fields, error))
     run.Events().Report(error);
+}
+
+QStringList SettingsConfirmed(TCliRun& run, const QStringList& given) {
+  const QStringList confirmed = WritableFieldNames(run.Events().SettingsWriteConfirmed());
+  QStringList fields;
+  for (const QString& field : given)
+    if (confirmed.contains(field)) fields.append(field);
+  return fields;
 }
 
 int SendAfterSnapshot(TCliRun& run, const paramDUT& checked, const QString& action, TSnapshotRead read,

@@ -36,6 +36,10 @@ std::optional<TSnapshot> TakeSnapshot(TCliRun& run, const paramDUT& checked, con
 // itself is done by then.
 void RecordConfirmed(TCliRun& run, const TSnapshot& snapshot, const QStringList& fields);
 
+// The fields of `given` that the last settings write's echo confirmed; after a failed write, those the sensor
+// took all the same.
+QStringList SettingsConfirmed(TCliRun& run, const QStringList& given);
+
 // The usual shape: a snapshot, then `send` (posts the command and waits for its end, giving the exit status),
 // then `fields` recorded as confirmed when it succeeded. With no snapshot nothing is sent and the run fails.
 int SendAfterSnapshot(TCliRun& run, const paramDUT& checked, const QString& action, TSnapshotRead read,

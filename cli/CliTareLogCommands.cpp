@@ -3,6 +3,7 @@
 #include "CliHelpText.h"
 #include "CliSnapshots.h"
 #include "CliText.h"
+#include "LogCsv.h"
 #include "TCliRun.h"
 #include "TTareCertificate.h"
 #include "TTareTable.h"
@@ -10,6 +11,7 @@
 #include "TareFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -18,6 +20,7 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <memory>
 
@@ -178,18 +181,26 @@ int RunTareWrite(TCliRun& run) {
   });
 }
 
+// Reads the whole log; false (reported) when the read stopped short.
+static bool ReadLog(TCliRun& run, std::vector<std::array<QString, 3>>& rows) {
+  run.Dut().Post(WM_DUT_READ_LOG);
+  QString status;
+  if (!WaitForEnd(run, TCliEventKind::LogReadEnded, status)) return false;
+  // A complete read says nothing; any text is why it stopped ("Лог отсутствует", an error).
+  if (!status.isEmpty()) return false;
+  rows = run.Events().TakeLogRows();
+  return true;
+}
+
 int RunLogRead(TCliRun& run) {
   paramDUT checked;
   if (!run.ConnectSensor(checked)) return run.Fail();
-  run.Dut().Post(WM_DUT_READ_LOG);
-  QString status;
-  if (!WaitForEnd(run, TCliEventKind::LogReadEnded, status)) return run.Fail();
-  // A complete read says nothing; any text is why it stopped ("Лог отсутствует", an error).
-  if (!status.isEmpty()) return run.Fail();
+  std::vector<std::array<QString, 3>> read;
+  if (!ReadLog(run, read)) return run.Fail();
 
   QJsonArray rows;
   QStringList lines;
-  for (const auto& [date, action, description] : run.Events().TakeLogRows()) {
+  for (const auto& [date, action, description] : read) {
     rows.append(QJsonObject{{"date", date}, {"action", action}, {"description", description}});
     lines.append(date + '\t' + action + '\t' + description);
   }
@@ -200,6 +211,15 @@ int RunLogRead(TCliRun& run) {
 int RunLogClear(TCliRun& run) {
   paramDUT checked;
   if (!run.ConnectSensor(checked)) return run.Fail();
+  // The erase loses nothing: the log is kept beside the sensor's snapshots first, and erased only once kept.
+  std::vector<TLogCsvRow> rows{{CliText("Дата"), CliText("Действие"), CliText("Описание")}};
+  std::vector<std::array<QString, 3>> read;
+  if (!ReadLog(run, read)) return run.Fail(CliText("Лог не считан; лог не стёрт"));
+  rows.insert(rows.end(), read.begin(), read.end());
+  QString path;
+  if (!SaveLogBeforeClear(checked.SerialNumber, rows, path))
+    return run.Fail(CliText("Не удалось сохранить лог в %1; лог не стёрт").arg(QDir::toNativeSeparators(path)));
+  run.Events().Report(CliText("Лог сохранён в %1").arg(QDir::toNativeSeparators(path)));
   run.Dut().Post(WM_DUT_CLEAR_LOG);
   // The erase ends in exactly one status text.
   for (;;) {
@@ -208,7 +228,7 @@ int RunLogClear(TCliRun& run) {
     if (event->Kind != TCliEventKind::Status) continue;
     const QString cleared = ThreadText("Лог очищен");
     if (event->Text != cleared) return run.Fail();
-    run.PrintResult(QJsonObject{{"result", cleared}}, cleared);
+    run.PrintResult(QJsonObject{{"result", cleared}, {"saved", QDir::toNativeSeparators(path)}}, cleared);
     return ExitOk;
   }
 }

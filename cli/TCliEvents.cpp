@@ -153,6 +153,16 @@ bool TCliEvents::AutoTareSucceeded() const {
   return autoTareSucceeded_;
 }
 
+void TCliEvents::SettingsWriteEnded(std::uint64_t confirmedMask) {
+  std::lock_guard lock(lock_);
+  settingsConfirmed_ = confirmedMask;
+}
+
+std::uint64_t TCliEvents::SettingsWriteConfirmed() const {
+  std::lock_guard lock(lock_);
+  return settingsConfirmed_;
+}
+
 void TCliEvents::ShowHash(const QString& hash) {
   std::lock_guard lock(lock_);
   hash_ = hash;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -71,6 +72,9 @@ class TCliEvents final : public TContactEvents {
   void AutoTareCommandDone(int messageId, bool succeeded) override;
   std::vector<TCliAutoTarePoint> AutoTarePoints() const;
   bool AutoTareSucceeded() const;
+  // Settings write: the parameters the last one's echo confirmed (ParamBit bits); its status follows.
+  void SettingsWriteEnded(std::uint64_t confirmedMask) override;
+  std::uint64_t SettingsWriteConfirmed() const;
   // Password reset: the hash the sensor reported last (empty before one); its status follows it.
   void ShowHash(const QString& hash) override;
   QString LastHash() const;
@@ -97,4 +101,5 @@ class TCliEvents final : public TContactEvents {
   std::vector<TCliAutoTarePoint> autoTarePoints_;           // guarded by lock_
   bool autoTareSucceeded_ = false;                          // guarded by lock_
   QString hash_;                                            // guarded by lock_
+  std::uint64_t settingsConfirmed_ = 0;                     // guarded by lock_
 };

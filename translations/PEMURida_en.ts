@@ -1137,6 +1137,14 @@
         <source>%1; команда не отправлена</source>
         <translation>%1; the command was not sent</translation>
     </message>
+    <message>
+        <source>Таблица тарировки не считана; тарировка не записана</source>
+        <translation>The sensor&apos;s tare table was not read; the tare table was not written</translation>
+    </message>
+    <message>
+        <source>Таблица тарировки не считана (%1); тарировка не записана</source>
+        <translation>The sensor&apos;s tare table was not read (%1); the tare table was not written</translation>
+    </message>
 </context>
 <context>
     <name>THelpWindow</name>

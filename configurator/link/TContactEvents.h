@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 class TContactEvents {
@@ -40,6 +41,9 @@ class TContactEvents {
   // A settings read found the sensor, which left the read unanswered for its password: the driver may get the
   // password from the user, hand it to SetCurrentPassword and read again. The read's status text follows.
   virtual void SettingsReadNeedsPassword() {}
+  // A settings write is over, sent or not: `confirmedMask` holds the bits (ParamBit) of the parameters whose echo
+  // confirmed them. Its status text follows.
+  virtual void SettingsWriteEnded(std::uint64_t confirmedMask) { (void)confirmedMask; }
   // A confirmed write moved the sensor to `address`: the address box shows it.
   virtual void ShowAddress(std::uint8_t address) { (void)address; }
   // An inclinometer zero write is over; `applied` when the sensor echoed it. Its status text came before.

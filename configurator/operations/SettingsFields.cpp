@@ -123,3 +123,10 @@ std::vector<TSettingsFieldName> SettingsFieldNames() {
     if (field.Read) names.push_back({field.Name, QCoreApplication::translate("ParamTable", field.DisplayName)});
   return names;
 }
+
+QStringList WritableFieldNames(std::uint64_t mask) {
+  QStringList names;
+  for (const TNamedField& field : NamedFields())
+    if (field.Write.Kind != TFieldWriteKind::None && (mask & ParamBit(field.Id)) != 0) names.append(field.Name);
+  return names;
+}

@@ -9,7 +9,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,3 +37,7 @@ struct TSettingsFieldName {
 
 // Every field SettingsToJson can give, in its order.
 std::vector<TSettingsFieldName> SettingsFieldNames();
+
+// The names of the writable fields that the parameters of `mask` (a ParamDUTWrite Mask) carry, in parameter id
+// order.
+QStringList WritableFieldNames(std::uint64_t mask);

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 
 #include <array>
+#include <cstdint>
 
 namespace {
 
@@ -40,7 +41,9 @@ class TContactEchoThread final : public TWriteEchoThread {
   bool commitFailed_ = false;
 };
 
-void ReportWriteError(TContactDut& dut, const QString& text, bool noReply) {
+// `confirmedMask`: the parameters the sensor's echo confirmed before the write failed (none when nothing was sent).
+void ReportWriteError(TContactDut& dut, const QString& text, bool noReply, std::uint64_t confirmedMask = 0) {
+  dut.Events().SettingsWriteEnded(confirmedMask);
   dut.Events().ShowSettingsWriteError(text, noReply);
   dut.ReportStatus(text);
 }
@@ -92,6 +95,8 @@ void WriteSettings(TContactDut& dut, const TDutMessage& message) {
   const TPasswordSource& passwords = dut.Options().Passwords;
   const std::uint32_t serialNumber = dut.Params().SerialNumber;
   const bool passwordChanges = (record->Mask & ParamBit(ParamId::Password)) != 0;
+  // The echo check clears the bits it confirms.
+  const std::uint64_t sent = record->Mask;
   if (passwordChanges) {
     if (!SettlePendingPassword(dut)) return;
     // The only copy of the new password must exist before the sensor can take it.
@@ -128,7 +133,7 @@ void WriteSettings(TContactDut& dut, const TDutMessage& message) {
   }
   state.Connected = true;
   if (!confirmed) {
-    ReportWriteError(dut, failed, false);
+    ReportWriteError(dut, failed, false, sent & ~record->Mask);
     return;
   }
   state.PasswordAccepted = true;
@@ -143,9 +148,10 @@ void WriteSettings(TContactDut& dut, const TDutMessage& message) {
                      TContactDut::tr("Настройки записаны, но новый пароль не удалось перенести в папку паролей: "
                                      "он остался в файле %1")
                          .arg(QString::fromStdString(PendingPasswordFileName(serialNumber))),
-                     false);
+                     false, sent);
     return;
   }
+  dut.Events().SettingsWriteEnded(sent);
   dut.ReportStatus(TContactDut::tr("Настройки записаны"));
 }
 

@@ -97,3 +97,17 @@ void RegisterTareOperations(TOperationTable& table) {
     dut.Events().TareWriteEnded();
   };
 }
+
+void TTareReadOutcome::NoteStatus(const QString& text) {
+  last_ = text;
+  if (text == TContactDut::tr("Ошибка чтения тарировки 4") || text == TContactDut::tr("Ошибка чтения тарировки 1"))
+    countError_ = text;
+}
+
+bool TTareReadOutcome::SensorHasNoTable() const {
+  return countError_.isEmpty() && last_ == TContactDut::tr("Тарировка отсутствует");
+}
+
+bool TTareReadOutcome::TableRead() const {
+  return SensorHasNoTable() || last_ == TContactDut::tr("Тарировка считана");
+}

@@ -32,6 +32,7 @@
 #include "TTrendWindow.h"
 #include "SettingsDiff.h"
 #include "SettingsFields.h"
+#include "SettingsFields.h"
 #include "TSnapshotStore.h"
 #include "TWindowContactEvents.h"
 
@@ -503,6 +504,11 @@ void TFormMain::SetLinkControlsEnabled(bool enabled) {
 
 void TFormMain::ShowLinkReleased() {
   display_->ShowLinkEnded();
+  // Writes the thread never answered: nothing of theirs is left to record.
+  pendingTareWrite_.reset();
+  tareReadsInFlight_ = 0;
+  settingsWriteSnapshot_.reset();
+  tareWriteSnapshot_.reset();
   TabTare->TareWriteEnded();
   HideActionForm();
   SetLinkControlsEnabled(true);
@@ -597,28 +603,113 @@ static QString ChangingAction(int messageId) {
   return {};
 }
 
-bool TFormMain::KeepSnapshotBefore(int messageId) {
+std::optional<TSnapshot> TFormMain::KeepSnapshotBefore(int messageId,
+                                                       std::optional<std::vector<TSnapshotTarePoint>> tare) {
   const QString action = ChangingAction(messageId);
   bool plain = false;
   const std::uint32_t serialNumber = SerialNumberText().toUInt(&plain);
-  // No sensor known (one in its boot loader): nothing it holds can be kept.
-  if (action.isEmpty() || !plain) return true;
   TSnapshot snapshot;
+  // No sensor known (one in its boot loader): nothing it holds can be kept.
+  if (action.isEmpty() || !plain) return snapshot;
   snapshot.SerialNumber = serialNumber;
   snapshot.Firmware = FirmwareText();
   snapshot.Action = action;
   snapshot.Settings = readSettings_;
+  snapshot.Tare = std::move(tare);
   QString error;
-  if (TSnapshotStore(TSnapshotStore::DefaultRoot()).Save(snapshot, error)) return true;
+  if (TSnapshotStore(TSnapshotStore::DefaultRoot()).Save(snapshot, error)) return snapshot;
   SetStatusText(tr("%1; команда не отправлена").arg(error));
-  return false;
+  return std::nullopt;
 }
 
 bool TFormMain::Post(TDutMessage message) {
   TContactDut* dut = link_->Dut();
-  if (!dut || !KeepSnapshotBefore(message.Id)) return false;
+  if (!dut) return false;
+  if (message.Id == WM_DUT_WRITE_TARE) {
+    // The snapshot needs the table the sensor holds: read it first, through the thread like any read.
+    if (pendingTareWrite_) return false;
+    pendingTareWrite_.emplace(TPendingTareWrite{std::move(message), {}, {}, tareReadsInFlight_});
+    ++tareReadsInFlight_;
+    dut->Post(WM_DUT_READ_TARE);
+    return true;
+  }
+  std::optional<TSnapshot> snapshot = KeepSnapshotBefore(message.Id);
+  if (!snapshot) return false;
+  if (message.Id == WM_DUT_READ_TARE) ++tareReadsInFlight_;
+  if (message.Id == WM_DUT_WRITE_SETTINGS && !snapshot->Id.isEmpty()) settingsWriteSnapshot_ = std::move(snapshot);
   dut->Post(std::move(message));
   return true;
+}
+
+bool TFormMain::SnapshotTareReadRunning() const { return pendingTareWrite_ && pendingTareWrite_->ReadsAhead == 0; }
+
+void TFormMain::ShowThreadStatus(const QString& text) {
+  SetStatusText(text);
+  if (SnapshotTareReadRunning()) pendingTareWrite_->Outcome.NoteStatus(text);
+}
+
+bool TFormMain::ClearSnapshotTare() {
+  if (!SnapshotTareReadRunning()) return false;
+  pendingTareWrite_->Points.clear();
+  return true;
+}
+
+bool TFormMain::AddSnapshotTarePoint(float volumeLitres, std::int32_t raw) {
+  if (!SnapshotTareReadRunning()) return false;
+  pendingTareWrite_->Points.push_back({volumeLitres, raw});
+  return true;
+}
+
+bool TFormMain::EndSnapshotTareRead() {
+  if (tareReadsInFlight_ > 0) --tareReadsInFlight_;
+  if (!pendingTareWrite_) return false;
+  // The end of a read posted before the snapshot's: that one is still to come.
+  if (pendingTareWrite_->ReadsAhead > 0) {
+    --pendingTareWrite_->ReadsAhead;
+    return false;
+  }
+  TPendingTareWrite pending = std::move(*pendingTareWrite_);
+  pendingTareWrite_.reset();
+  TContactDut* dut = link_->Dut();
+  std::optional<TSnapshot> snapshot;
+  if (!pending.Outcome.TableRead()) {
+    const QString reason = pending.Outcome.Reason();
+    SetStatusText(reason.isEmpty() ? tr("Таблица тарировки не считана; тарировка не записана")
+                                   : tr("Таблица тарировки не считана (%1); тарировка не записана").arg(reason));
+  } else {
+    if (pending.Outcome.SensorHasNoTable()) pending.Points.clear();
+    snapshot = KeepSnapshotBefore(WM_DUT_WRITE_TARE, std::move(pending.Points));
+  }
+  if (!dut || !snapshot) {
+    // The grid the write was checked from is the user's again.
+    TabTare->TareWriteEnded();
+    return true;
+  }
+  if (!snapshot->Id.isEmpty()) tareWriteSnapshot_ = std::move(snapshot);
+  dut->Post(std::move(pending.Write));
+  return true;
+}
+
+void TFormMain::SettingsWriteEnded(std::uint64_t confirmedMask) {
+  if (!settingsWriteSnapshot_) return;
+  const TSnapshot snapshot = std::move(*settingsWriteSnapshot_);
+  settingsWriteSnapshot_.reset();
+  QString error;
+  if (!TSnapshotStore(TSnapshotStore::DefaultRoot())
+           .RecordConfirmed(snapshot, WritableFieldNames(confirmedMask), error))
+    SetStatusText(error);
+}
+
+void TFormMain::TareWriteEnded() {
+  if (!tareWriteSnapshot_) return;
+  const TSnapshot snapshot = std::move(*tareWriteSnapshot_);
+  tareWriteSnapshot_.reset();
+  // A write of several batches reports each; the last text tells whether the whole table went.
+  QStringList confirmed;
+  if (StatusText() == TContactDut::tr("Таблица тарировки записана")) confirmed.append(QStringLiteral("Tare"));
+  QString error;
+  if (!TSnapshotStore(TSnapshotStore::DefaultRoot()).RecordConfirmed(snapshot, confirmed, error))
+    SetStatusText(error);
 }
 
 void TFormMain::btReadSettingsClick() {
@@ -699,7 +790,10 @@ void TFormMain::RestoreSnapshot(const TSnapshot& snapshot) {
   }
   if (!AskPassword()) return;
   // Past Post: the restore has its snapshot already.
-  if (TContactDut* dut = link_->Dut()) dut->Post(MakeDutMessage(WM_DUT_WRITE_SETTINGS, std::move(record)));
+  TContactDut* dut = link_->Dut();
+  if (!dut) return;
+  settingsWriteSnapshot_ = std::move(own);
+  dut->Post(MakeDutMessage(WM_DUT_WRITE_SETTINGS, std::move(record)));
 }
 
 void TFormMain::ShowActionForm(const QString& text) { StatusForm().ShowAction(text, this); }

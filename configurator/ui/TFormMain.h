@@ -12,6 +12,8 @@
 #include "TLinkController.h"
 #include "TLiveStatusDisplay.h"
 #include "TPageHost.h"
+#include "TSnapshotStore.h"
+#include "TareOperations.h"
 
 #include <QJsonObject>
 #include <QMainWindow>
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -42,7 +45,6 @@ class TTokenStore;
 class TTarePage;
 class TTrendWindow;
 class THistoryForm;
-struct TSnapshot;
 
 // What the entry hands the window: where it runs from, how it was started, which language it shows.
 struct TFormMainOptions {
@@ -105,9 +107,22 @@ class TFormMain final : public QMainWindow,
   void ShowHistory();
   // Writes back what differs from `snapshot`, after a snapshot of its own; nothing is sent without that.
   void RestoreSnapshot(const TSnapshot& snapshot);
-  // Before a message that changes the sensor: a snapshot of the last read settings. False, with the reason in the
-  // status line, when it cannot be saved; the message must not go then.
-  bool KeepSnapshotBefore(int messageId);
+  // Before a message that changes the sensor: a snapshot of the last read settings (and `tare`, the table a tare
+  // write replaces). Nothing, with the reason in the status line, when it cannot be saved; the message must not go
+  // then.
+  std::optional<TSnapshot> KeepSnapshotBefore(int messageId,
+                                              std::optional<std::vector<TSnapshotTarePoint>> tare = std::nullopt);
+  // A status text of the contact thread: the status line, and the outcome of a tare read a write waits for.
+  void ShowThreadStatus(const QString& text);
+  // While a tare write waits for the table it replaces, the read's callbacks fill its snapshot, not the grid:
+  // each returns false when no such read runs. TareReadEnded then saves the snapshot and posts the write, or
+  // says why nothing is sent.
+  bool ClearSnapshotTare();
+  bool AddSnapshotTarePoint(float volumeLitres, std::int32_t raw);
+  bool EndSnapshotTareRead();
+  // A settings or tare write is over: its snapshot records what the sensor confirmed.
+  void SettingsWriteEnded(std::uint64_t confirmedMask);
+  void TareWriteEnded();
   void ShowDisconnected();
   void SearchDone();
   void ShowActionForm(const QString& text);
@@ -241,6 +256,20 @@ class TFormMain final : public QMainWindow,
   // The settings of the last read, by write-settings' field names: what the history compares with and what a
   // restore's own snapshot keeps. Empty while no sensor's settings are read.
   QJsonObject readSettings_;
+  // A tare write waiting for the read of the table it replaces.
+  struct TPendingTareWrite {
+    TDutMessage Write;
+    std::vector<TSnapshotTarePoint> Points;
+    TTareReadOutcome Outcome;
+    int ReadsAhead = 0;  // tare reads posted before the snapshot's and not yet ended: their callbacks are theirs
+  };
+  std::optional<TPendingTareWrite> pendingTareWrite_;
+  // Tare reads posted and not yet ended (TareReadEnded).
+  int tareReadsInFlight_ = 0;
+  bool SnapshotTareReadRunning() const;
+  // The snapshots of the settings or tare write under way, until the sensor's confirmation is recorded.
+  std::optional<TSnapshot> settingsWriteSnapshot_;
+  std::optional<TSnapshot> tareWriteSnapshot_;
   // The configuration page's controls the command window composes for, kept until that window is made.
   std::vector<CommandList> remoteCatalogue_;
 };

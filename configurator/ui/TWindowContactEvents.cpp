@@ -30,7 +30,7 @@ void TWindowContactEvents::OnWindow(Work&& work) {
 }
 
 void TWindowContactEvents::ShowStatus(const QString& text) {
-  OnWindow([&] { form_.SetStatusText(text); });
+  OnWindow([&] { form_.ShowThreadStatus(text); });
 }
 
 void TWindowContactEvents::ShowTareMark(bool active) {
@@ -92,20 +92,33 @@ void TWindowContactEvents::CalibrationWriteEnded(bool applied) {
   OnWindow([&] { pages_.Service->CalibrationWriteEnded(applied); });
 }
 
+void TWindowContactEvents::SettingsWriteEnded(std::uint64_t confirmedMask) {
+  OnWindow([&] { form_.SettingsWriteEnded(confirmedMask); });
+}
+
 void TWindowContactEvents::ClearTareTable() {
-  OnWindow([&] { pages_.Tare->ClearTareTable(); });
+  OnWindow([&] {
+    if (!form_.ClearSnapshotTare()) pages_.Tare->ClearTareTable();
+  });
 }
 
 void TWindowContactEvents::AddTarePoint(float volumeLitres, std::int32_t raw) {
-  OnWindow([&] { pages_.Tare->AddTarePoint(volumeLitres, raw); });
+  OnWindow([&] {
+    if (!form_.AddSnapshotTarePoint(volumeLitres, raw)) pages_.Tare->AddTarePoint(volumeLitres, raw);
+  });
 }
 
 void TWindowContactEvents::TareReadEnded() {
-  OnWindow([&] { pages_.Tare->TareReadEnded(); });
+  OnWindow([&] {
+    if (!form_.EndSnapshotTareRead()) pages_.Tare->TareReadEnded();
+  });
 }
 
 void TWindowContactEvents::TareWriteEnded() {
-  OnWindow([&] { pages_.Tare->TareWriteEnded(); });
+  OnWindow([&] {
+    form_.TareWriteEnded();
+    pages_.Tare->TareWriteEnded();
+  });
 }
 
 void TWindowContactEvents::ClearLogTable() {

@@ -43,6 +43,7 @@ class TWindowContactEvents final : public QObject, public TLinkEvents {
   void UpdateActionForm(const QString& text) override;
   void HideActionForm() override;
   void ShowSettingsWriteError(const QString& text, bool noReply) override;
+  void SettingsWriteEnded(std::uint64_t confirmedMask) override;
   void ShowAddress(std::uint8_t address) override;
   void SettingsReadNeedsPassword() override;
   void ShowHash(const QString& hash) override;

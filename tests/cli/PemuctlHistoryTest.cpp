@@ -1,6 +1,7 @@
 // Snapshots before pemuctl's writes, and history, diff, restore and undo on them, against a simulated sensor on a
 // real pseudo-terminal, with the snapshot store in the test's own folder.
 
+#include "SensorParamIds.h"
 #include "SimSensorSetup.h"
 #include "TPemuctlOnBus.h"
 
@@ -96,6 +97,17 @@ TEST_F(PemuctlHistory, WriteThenUndo_putsTheSettingsBackAndUndoOfTheRestoreRedoe
 
   ASSERT_EQ(Run({"undo"}).ExitCode, 0);
   EXPECT_EQ(sensor_->Values().AverageTime, 25) << "the restore's own snapshot undoes the restore";
+}
+
+// A write the sensor's echo confirms only in part: the snapshot names the fields the sensor did take.
+TEST_F(PemuctlHistory, PartlyEchoedWrite_recordsTheFieldsTheSensorTook) {
+  sensor_->SettingsCommands().CorruptNextEcho(ParamId::Protocol);
+  const TRunResult write = Run({"write-settings", "AverageTime=25", "Protocol=1"});
+  EXPECT_EQ(write.ExitCode, 1);
+  EXPECT_TRUE(write.Err.contains("Ошибка записи настроек")) << write.Err.join('\n').toStdString();
+  const QJsonArray history = History();
+  ASSERT_EQ(history.size(), 1);
+  EXPECT_EQ(history[0].toObject()["confirmed"], QJsonArray{"AverageTime"});
 }
 
 TEST_F(PemuctlHistory, TareWriteThenRestore_putsTheTableBack) {

@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -227,18 +229,59 @@ TEST_F(PemuctlTareLog, LogRead_noLog_exits1AfterTheStatus) {
   EXPECT_EQ(run.Out, QStringList{R"({"error":"Лог отсутствует"})"});
 }
 
-TEST_F(PemuctlTareLog, LogClear_erasesAndTheNextReadShowsOnlyTheErasure) {
-  TSimSensorConfig config = Sensor(1);
-  config.Log = TSimEventLog::SampleRecords(30, Mar5th2019);
-  StartBus({config});
-  const TRunResult clear = Run(At(1, {"log", "clear", "--json"}));
-  EXPECT_EQ(clear.ExitCode, 0);
-  EXPECT_EQ(clear.Out, QStringList{R"({"result":"Лог очищен"})"});
+// The erase keeps the log it reads just before it as CSV in the sensor's history folder, and erases only a log
+// kept whole.
+TEST_F(PemuctlTareLog, LogClear_keepsTheLogAsCsvFirstAndErasesOnlyALogKeptWhole) {
+  const struct {
+    const char* Name;
+    std::size_t PageRecords;  // more than 6: a page the read refuses, midway through the log
+    bool Erased;
+  } cases[] = {
+      {"a whole log", TSimEventLog::DefaultPageRecords, true},
+      {"the read before fails", 7, false},
+  };
+  constexpr std::uint32_t SerialNumber = 4242;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSimSensorConfig config = Sensor(1);
+    config.SerialNumber = SerialNumber;
+    config.Log = TSimEventLog::SampleRecords(30, Mar5th2019);
+    TSimSensor& sensor = StartBus({config});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", File(c.Name));
+    const QDir history(File(QString(c.Name) + "/PEMURida/history/" + QString::number(SerialNumber)));
+    const TRunResult before = Run(At(1, {"log", "read"}));
+    ASSERT_EQ(before.ExitCode, 0);
+    sensor.UpdateLog([&](TSimEventLog& log) { log.PageRecords = c.PageRecords; });
 
-  const TRunResult read = Run(At(1, {"log", "read"}));
-  EXPECT_EQ(read.ExitCode, 0);
-  ASSERT_EQ(read.Out.size(), 1);
-  EXPECT_TRUE(read.Out[0].endsWith("\tСтирание\tСтирание лога")) << read.Out[0].toStdString();
+    const TRunResult clear = RunPemuctl(At(1, {"log", "clear", "--json"}), folder_.path(), environment);
+    std::vector<TSimLogRecord> left;
+    sensor.UpdateLog([&](TSimEventLog& log) { left = log.Records; });
+    const QStringList saved = history.entryList({"log-*.csv"}, QDir::Files);
+    if (!c.Erased) {
+      EXPECT_EQ(clear.ExitCode, 1);
+      EXPECT_TRUE(clear.Err.contains("Лог не считан; лог не стёрт")) << clear.Err.join('\n').toStdString();
+      EXPECT_EQ(left, config.Log);
+      EXPECT_TRUE(saved.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(clear.ExitCode, 0) << clear.Err.join('\n').toStdString();
+    ASSERT_EQ(saved.size(), 1);
+    ASSERT_EQ(clear.Out.size(), 1);
+    EXPECT_EQ(Json(clear.Out[0]), (QJsonObject{{"result", "Лог очищен"},
+                                               {"saved", QDir::toNativeSeparators(history.filePath(saved[0]))}}));
+    ASSERT_EQ(left.size(), 1u) << "the erasure records itself";
+    QFile csv(history.filePath(saved[0]));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = csv.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.takeFirst(), "Дата;Действие;Описание");
+    EXPECT_EQ(lines.takeLast(), "");
+    QStringList read = before.Out.join('\n').split('\n');
+    read.replaceInStrings(QStringLiteral("\t"), QStringLiteral(";"));
+    EXPECT_EQ(lines, read) << "every record of the erased log";
+  }
 }
 
 TEST_F(PemuctlTareLog, UsageErrors_exit2WithOneLine) {

@@ -7,11 +7,13 @@
 #include "TFormFixture.h"
 #include "THistoryForm.h"
 #include "TSnapshotStore.h"
+#include "WidgetDriving.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -23,14 +25,15 @@ class HistoryFormTest : public TFormFixture {
  protected:
   QString Status() const { return Ui().StatusPanels[2]->text(); }
   // A settings write as the pages post it, through the window's gate.
-  bool PostAverageTime(int averageTime) {
+  bool PostSettings(const std::vector<std::string>& words) {
     auto record = std::make_unique<ParamDUTWrite>();
     bool addressGiven = false;
     QString error;
-    EXPECT_TRUE(ParseWriteFields({"AverageTime=" + std::to_string(averageTime)}, *record, addressGiven, error));
+    EXPECT_TRUE(ParseWriteFields(words, *record, addressGiven, error));
     record->Address = 1;
     return static_cast<TPageHost&>(*form_).Post(MakeDutMessage(WM_DUT_WRITE_SETTINGS, std::move(record)));
   }
+  bool PostAverageTime(int averageTime) { return PostSettings({"AverageTime=" + std::to_string(averageTime)}); }
 };
 
 }  // namespace
@@ -105,4 +108,36 @@ TEST_F(HistoryFormTest, WindowWrite_keepsTheReadSettingsFirstAndIsNotSentWithout
   EXPECT_EQ(kept[0].Action, "write-settings");
   EXPECT_EQ(kept[0].Settings.value("AverageTime"), averageTime);
   EXPECT_FALSE(kept[0].Settings.contains("NewPassword"));
+}
+
+// After the write, the snapshot names the fields whose echo the sensor confirmed, also when it refused some.
+TEST_F(HistoryFormTest, WindowWrite_recordsTheFieldsTheSensorConfirmed) {
+  const struct {
+    const char* Name;
+    bool CorruptEcho;
+    const char* Status;
+    QStringList Confirmed;
+  } cases[] = {
+      {"every field echoed", false, "Настройки записаны", {"Protocol", "AverageTime"}},
+      {"one field's echo differs", true, "Ошибка записи настроек", {"Protocol"}},
+  };
+  constexpr std::uint32_t SerialNumber = 6062;
+  const TSnapshotStore store(TSnapshotStore::DefaultRoot());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSimSensorConfig sensor = Sensor(1, 19200);
+    sensor.SerialNumber = SerialNumber;
+    TSimBus& bus = StartBus({sensor});
+    ASSERT_TRUE(ShowConnected(bus, 1, 19200));
+    if (c.CorruptEcho) bus.Sensor(1).SettingsCommands().CorruptNextEcho(ParamId::AverageTime);
+    // The error box of a refused write is closed as a person would.
+    if (c.CorruptEcho) AnswerNextMessageBox([](QMessageBox* box) { box->accept(); });
+    const paramDUT values = bus.Sensor(1).Values();
+    ASSERT_TRUE(PostSettings({"AverageTime=" + std::to_string(values.AverageTime + 2),
+                              "Protocol=" + std::to_string(values.Protocol == 1 ? 0 : 1)}));
+    ASSERT_TRUE(WaitUntil([&] { return Status() == c.Status; })) << Status().toStdString();
+    QStringList warnings;
+    ASSERT_TRUE(WaitUntil([&] { return store.List(SerialNumber, warnings).front().Confirmed.has_value(); }));
+    EXPECT_EQ(store.List(SerialNumber, warnings).front().Confirmed, c.Confirmed);
+  }
 }

@@ -4,6 +4,7 @@
 #include "PasswordPromptDriving.h"
 #include "TFormFixture.h"
 #include "TTareChart.h"
+#include "TSnapshotStore.h"
 #include "TTarePage.h"
 
 #include <QDir>
@@ -72,6 +73,67 @@ TEST_F(TarePageTest, ReadEditWriteReadBack_sensorKeepsTheEditedTable) {
   QTest::mouseClick(Controls(Page()).btReadTare, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return GridPoints().size() == 4; }));
   EXPECT_EQ(GridPoints(), QStringList({"0|1000", "12.5|1317", "20|1634", "30.29|1951"}));
+}
+
+// The window reads the table a write replaces into a snapshot first, leaving the grid as the user typed it; a
+// failed read sends nothing.
+TEST_F(TarePageTest, Write_keepsTheSensorsTableInASnapshotFirstAndSendsNothingWhenItCannotBeRead) {
+  const struct {
+    const char* Name;
+    std::size_t SensorPoints;
+    bool ReadFails;
+  } cases[] = {
+      {"the sensor's table is kept", 3, false},
+      {"a sensor without a table", 0, false},
+      {"the read fails", 3, true},
+  };
+  constexpr std::uint32_t SerialNumber = 7070;
+  const TSnapshotStore store(TSnapshotStore::DefaultRoot());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSimSensorConfig sensor = Sensor(1, 19200);
+    sensor.SerialNumber = SerialNumber;
+    sensor.Tare = TSimTareStore::SampleTable(c.SensorPoints);
+    TSimBus& bus = StartBus({sensor});
+    ASSERT_TRUE(ShowConnected(bus, 1, 19200));
+    const std::vector<TSimTarePoint> before = StoredTare(bus);
+    QStringList warnings;
+    const std::size_t snapshotsBefore = store.List(SerialNumber, warnings).size();
+
+    Page().ShowInitialLook();
+    Controls(Page()).sgTareTable->setRowCount(3);
+    SetCell(1, 1, QStringLiteral("5"));
+    SetCell(1, 2, QStringLiteral("1100"));
+    SetCell(2, 1, QStringLiteral("15"));
+    SetCell(2, 2, QStringLiteral("1400"));
+    const QStringList typed = GridPoints();
+    // Every try of the count read goes unanswered.
+    if (c.ReadFails) bus.Sensor(1).InjectFault({.Kind = SimFaultSilence, .Replies = 20, .Command = CMD_READ_TARE});
+    AnswerPasswordPrompt(*form_, QStringLiteral("rudobexa"));
+    QTest::mouseClick(Controls(Page()).btWriteTare, Qt::LeftButton);
+
+    if (c.ReadFails) {
+      ASSERT_TRUE(WaitUntil([&] { return Status().endsWith("; тарировка не записана"); })) << Status().toStdString();
+      EXPECT_EQ(Status(), "Таблица тарировки не считана (Ошибка чтения тарировки 4); тарировка не записана");
+      EXPECT_EQ(StoredTare(bus), before);
+      EXPECT_EQ(store.List(SerialNumber, warnings).size(), snapshotsBefore);
+      EXPECT_TRUE(Controls(Page()).sgTareTable->isEnabled()) << "the grid is the user's again";
+      EXPECT_EQ(GridPoints(), typed);
+      continue;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Status() == "Таблица тарировки записана" && StoredTare(bus).size() == 2; }))
+        << Status().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Controls(Page()).sgTareTable->isEnabled(); }));
+    EXPECT_EQ(GridPoints(), typed) << "the read for the snapshot leaves the grid alone";
+    const std::vector<TSnapshot> kept = store.List(SerialNumber, warnings);
+    ASSERT_EQ(kept.size(), snapshotsBefore + 1);
+    EXPECT_EQ(kept.front().Action, "tare write");
+    ASSERT_TRUE(kept.front().Tare.has_value());
+    std::vector<TSnapshotTarePoint> expected;
+    for (const TSimTarePoint& point : before) expected.push_back({point.VolumeHundredths / 100.0, point.Raw});
+    EXPECT_EQ(*kept.front().Tare, expected);
+    EXPECT_EQ(kept.front().Confirmed, QStringList{"Tare"});
+  }
 }
 
 TEST_F(TarePageTest, SaveThenLoad_givesTheSameTableFromANamedFileInTheTareFolder) {

@@ -2,21 +2,18 @@
 
 #include "ControlNames.h"
 #include "GridLook.h"
+#include "LogCsv.h"
 #include "PageControls.h"
 #include "PlainNumber.h"
 #include "TDutMessage.h"
-#include "TSnapshotStore.h"
 #include "TranslateMarkedText.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QDateTime>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QStringList>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -25,15 +22,6 @@
 namespace {
 constexpr int EmptyGridRows = 2;
 constexpr int LogColumns = 3;
-
-// A field holding the separator, a quote or a line end is quoted, its quotes doubled.
-QString CsvField(const QString& text) {
-  if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r')) return text;
-  QString quoted = text;
-  quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-  return u'"' + quoted + u'"';
-}
-
 }  // namespace
 
 TLogPage::TLogPage(QWidget* parent) : QWidget(parent) {
@@ -111,10 +99,8 @@ void TLogPage::SaveThenClear() {
     host_->SetStatusText(tr("%1; лог не стёрт").arg(status));
     return;
   }
-  const QDir folder(TSnapshotStore(TSnapshotStore::DefaultRoot()).SensorFolder(serial.toUInt()));
-  const QString path =
-      folder.filePath(QStringLiteral("log-%1.csv").arg(QDateTime::currentDateTimeUtc().toString("yyyyMMdd-HHmmss")));
-  if (!QDir().mkpath(folder.path()) || !ExportLogCsv(path)) {
+  QString path;
+  if (!SaveLogBeforeClear(serial.toUInt(), GridRows(), path)) {
     host_->SetStatusText(tr("Не удалось сохранить лог в %1; лог не стёрт").arg(QDir::toNativeSeparators(path)));
     return;
   }
@@ -131,23 +117,24 @@ void TLogPage::btExportLogCsvClick() {
   ExportLogCsv(path);
 }
 
-bool TLogPage::ExportLogCsv(const QString& path) {
-  QString text;
+std::vector<TLogCsvRow> TLogPage::GridRows() const {
+  std::vector<TLogCsvRow> rows;
   for (int row = 0; row < sgLogTable->rowCount(); ++row) {
-    QStringList fields;
+    TLogCsvRow fields;
     bool empty = true;
     for (int column = 0; column < LogColumns; ++column) {
       const QTableWidgetItem* cell = sgLogTable->item(row, column);
-      const QString value = cell ? cell->text() : QString();
-      empty = empty && value.isEmpty();
-      fields.append(CsvField(value));
+      fields[static_cast<std::size_t>(column)] = cell ? cell->text() : QString();
+      empty = empty && fields[static_cast<std::size_t>(column)].isEmpty();
     }
     // The grid always ends with an empty row for the next record.
-    if (!empty) text += fields.join(u';') + QStringLiteral("\r\n");
+    if (!empty) rows.push_back(fields);
   }
-  QSaveFile file(path);
-  const bool written = file.open(QIODevice::WriteOnly) && file.write("\xEF\xBB\xBF") == 3 &&
-                       file.write(text.toUtf8()) >= 0 && file.commit();
+  return rows;
+}
+
+bool TLogPage::ExportLogCsv(const QString& path) {
+  const bool written = WriteLogCsv(path, GridRows());
   if (host_ != nullptr)
     host_->SetStatusText(written ? tr("Лог сохранён в файл") : tr("Не удалось сохранить лог в файл"));
   return written;

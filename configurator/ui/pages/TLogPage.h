@@ -1,9 +1,12 @@
 #pragma once
 // The log page: the sensor's journal, one decoded change per row, read-only, and its export for spreadsheets.
 
+#include "LogCsv.h"
 #include "TPageHost.h"
 
 #include <QWidget>
+
+#include <vector>
 
 class QPushButton;
 class QTableWidget;
@@ -39,6 +42,8 @@ class TLogPage : public QWidget {
  private:
   // The read before an erase has ended: a whole log is saved, then erased; anything else erases nothing.
   void SaveThenClear();
+  // The captions and every filled row of the grid.
+  std::vector<TLogCsvRow> GridRows() const;
 
   TPageHost* host_ = nullptr;
 
