@@ -76,6 +76,8 @@ TEST_F(FormMainTest, SearchAuto_findsTheSensor_liveValuesMove_silencedSensorShow
   const QString firstRaw = Controls(*Ui().TabRida).lbRawFreq->text();
   ASSERT_TRUE(WaitUntil([&] { return Controls(*Ui().TabRida).lbRawFreq->text() != firstRaw; })) << "live values move";
   EXPECT_NE(Ui().lbErrorCode->text(), Disconnected);
+  ASSERT_FALSE(Controls(*Ui().TabRida).edPassBT->text().isEmpty()) << "the read shows the sensor's password";
+  Controls(*Ui().TabRida).edPassBT->setEchoMode(QLineEdit::Normal);  // shown, as the eye in the box does
 
   TSimFault silence;
   silence.Replies = 1000000;
@@ -85,6 +87,10 @@ TEST_F(FormMainTest, SearchAuto_findsTheSensor_liveValuesMove_silencedSensorShow
   EXPECT_EQ(Ui().pFWVersion->text(), "----------");
   EXPECT_EQ(Controls(*Ui().TabRida).sbLevelParrets->text(), "0");
   EXPECT_FALSE(Controls(*Ui().TabAutoTare).btTare->isEnabled());
+  QLineEdit* password = Controls(*Ui().TabRida).edPassBT;
+  EXPECT_TRUE(password->text().isEmpty());
+  password->undo();
+  EXPECT_TRUE(password->text().isEmpty()) << "the sensor's password cannot come back with undo";
 }
 
 // Counts the paint events each watched widget gets.

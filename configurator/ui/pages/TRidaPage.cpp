@@ -351,7 +351,8 @@ void TRidaPage::ApplyBluetoothGating(bool bluetooth, bool btIdent) {
 
 void TRidaPage::ShowDisconnected() {
   programSets_ = true;
-  edPassBT->clear();
+  // setText, not clear: undo must not bring the sensor's password back into a shown box.
+  edPassBT->setText(QString());
   programSets_ = false;
   // The values shown stay the sensor's until another serial number answers; an emptied password box is no
   // choice.
